@@ -1,0 +1,283 @@
+#pragma once
+// Public C API of the Squirrel 2.2 language: 16-bit characters, 32-bit integers, 32-bit floats.
+// Names, signatures and stack effects follow the 2.2 embedding API.
+
+#include <cstddef>
+#include <cstdint>
+
+typedef int32_t SQInteger;
+typedef uint32_t SQUnsignedInteger;
+typedef uint32_t SQHash;
+typedef int32_t SQInt32;
+typedef float SQFloat;
+typedef char16_t SQChar;
+typedef void* SQUserPointer;
+typedef SQUnsignedInteger SQBool;
+typedef SQInteger SQRESULT;
+
+#define SQTrue (1)
+#define SQFalse (0)
+#define SQ_OK (0)
+#define SQ_ERROR (-1)
+#define SQ_FAILED(res) ((res) < 0)
+#define SQ_SUCCEEDED(res) ((res) >= 0)
+
+#define SQ_VMSTATE_IDLE 0
+#define SQ_VMSTATE_RUNNING 1
+#define SQ_VMSTATE_SUSPENDED 2
+
+#define SQ_BYTECODE_STREAM_TAG 0xFAFA
+#define SQ_MATCHTYPEMASKSTRING (-99999)
+
+#define SQOBJECT_REF_COUNTED 0x08000000
+#define SQOBJECT_NUMERIC 0x04000000
+#define SQOBJECT_DELEGABLE 0x02000000
+#define SQOBJECT_CANBEFALSE 0x01000000
+
+#define _RT_MASK 0x00FFFFFF
+#define _RAW_TYPE(type) ((type) & _RT_MASK)
+
+#define _RT_NULL 0x00000001
+#define _RT_INTEGER 0x00000002
+#define _RT_FLOAT 0x00000004
+#define _RT_BOOL 0x00000008
+#define _RT_STRING 0x00000010
+#define _RT_TABLE 0x00000020
+#define _RT_ARRAY 0x00000040
+#define _RT_USERDATA 0x00000080
+#define _RT_CLOSURE 0x00000100
+#define _RT_NATIVECLOSURE 0x00000200
+#define _RT_GENERATOR 0x00000400
+#define _RT_USERPOINTER 0x00000800
+#define _RT_THREAD 0x00001000
+#define _RT_FUNCPROTO 0x00002000
+#define _RT_CLASS 0x00004000
+#define _RT_INSTANCE 0x00008000
+#define _RT_WEAKREF 0x00010000
+
+enum SQObjectType : uint32_t {
+  OT_NULL = _RT_NULL | SQOBJECT_CANBEFALSE,
+  OT_INTEGER = _RT_INTEGER | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE,
+  OT_FLOAT = _RT_FLOAT | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE,
+  OT_BOOL = _RT_BOOL | SQOBJECT_CANBEFALSE,
+  OT_STRING = _RT_STRING | SQOBJECT_REF_COUNTED,
+  OT_TABLE = _RT_TABLE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE,
+  OT_ARRAY = _RT_ARRAY | SQOBJECT_REF_COUNTED,
+  OT_USERDATA = _RT_USERDATA | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE,
+  OT_CLOSURE = _RT_CLOSURE | SQOBJECT_REF_COUNTED,
+  OT_NATIVECLOSURE = _RT_NATIVECLOSURE | SQOBJECT_REF_COUNTED,
+  OT_GENERATOR = _RT_GENERATOR | SQOBJECT_REF_COUNTED,
+  OT_USERPOINTER = _RT_USERPOINTER,
+  OT_THREAD = _RT_THREAD | SQOBJECT_REF_COUNTED,
+  OT_FUNCPROTO = _RT_FUNCPROTO | SQOBJECT_REF_COUNTED,
+  OT_CLASS = _RT_CLASS | SQOBJECT_REF_COUNTED,
+  OT_INSTANCE = _RT_INSTANCE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE,
+  OT_WEAKREF = _RT_WEAKREF | SQOBJECT_REF_COUNTED,
+};
+
+#define ISREFCOUNTED(t) ((t) & SQOBJECT_REF_COUNTED)
+
+struct SQVM;
+struct SQRefCounted;
+struct SQString;
+struct SQTable;
+struct SQArray;
+struct SQUserData;
+struct SQClosure;
+struct SQNativeClosure;
+struct SQGenerator;
+struct SQFunctionProto;
+struct SQClass;
+struct SQInstance;
+struct SQWeakRef;
+
+// The payload of a value. `raw` covers the whole union so that two values of the same type
+// compare by one integer: numbers and bools use its low 32 bits and keep the rest zero.
+union SQObjectValue {
+  SQTable* pTable;
+  SQArray* pArray;
+  SQClosure* pClosure;
+  SQGenerator* pGenerator;
+  SQNativeClosure* pNativeClosure;
+  SQString* pString;
+  SQUserData* pUserData;
+  SQInteger nInteger;
+  SQFloat fFloat;
+  SQUserPointer pUserPointer;
+  SQFunctionProto* pFunctionProto;
+  SQRefCounted* pRefCounted;
+  SQVM* pThread;
+  SQClass* pClass;
+  SQInstance* pInstance;
+  SQWeakRef* pWeakRef;
+  uint64_t raw;
+};
+
+struct SQObject {
+  SQObjectType _type;
+  SQObjectValue _unVal;
+};
+
+typedef SQVM* HSQUIRRELVM;
+typedef SQObject HSQOBJECT;
+typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
+typedef SQInteger (*SQRELEASEHOOK)(SQUserPointer, SQInteger size);
+typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* desc, const SQChar* source,
+                                SQInteger line, SQInteger column);
+// The print sink gets a format and its arguments; the base library's print always passes "%s"
+// and one const SQChar* argument.
+typedef void (*SQPRINTFUNCTION)(HSQUIRRELVM, const SQChar* fmt, ...);
+typedef SQInteger (*SQWRITEFUNC)(SQUserPointer, SQUserPointer, SQInteger);
+typedef SQInteger (*SQREADFUNC)(SQUserPointer, SQUserPointer, SQInteger);
+typedef SQInteger (*SQLEXREADFUNC)(SQUserPointer);
+
+struct SQRegFunction {
+  const SQChar* name;
+  SQFUNCTION f;
+  SQInteger nparamscheck;
+  const SQChar* typemask;
+};
+
+struct SQStackInfos {
+  const SQChar* funcname;
+  const SQChar* source;
+  SQInteger line;
+};
+
+// VM
+HSQUIRRELVM sq_open(SQInteger initialstacksize);
+void sq_seterrorhandler(HSQUIRRELVM v);
+void sq_close(HSQUIRRELVM v);
+void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p);
+SQUserPointer sq_getforeignptr(HSQUIRRELVM v);
+void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc);
+SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v);
+SQInteger sq_getvmstate(HSQUIRRELVM v);
+
+// compiler
+SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar* sourcename,
+                    SQBool raiseerror);
+SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size,
+                          const SQChar* sourcename, SQBool raiseerror);
+void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable);
+void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable);
+void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
+
+// stack
+void sq_push(HSQUIRRELVM v, SQInteger idx);
+void sq_pop(HSQUIRRELVM v, SQInteger nelemstopop);
+void sq_poptop(HSQUIRRELVM v);
+void sq_remove(HSQUIRRELVM v, SQInteger idx);
+SQInteger sq_gettop(HSQUIRRELVM v);
+void sq_settop(HSQUIRRELVM v, SQInteger newtop);
+void sq_reservestack(HSQUIRRELVM v, SQInteger nsize);
+SQInteger sq_cmp(HSQUIRRELVM v);
+void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx);
+
+// object creation
+SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size);
+void sq_newtable(HSQUIRRELVM v);
+void sq_newarray(HSQUIRRELVM v, SQInteger size);
+void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars);
+SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask);
+SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx);
+void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len);
+void sq_pushfloat(HSQUIRRELVM v, SQFloat f);
+void sq_pushinteger(HSQUIRRELVM v, SQInteger n);
+void sq_pushbool(HSQUIRRELVM v, SQBool b);
+void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p);
+void sq_pushnull(HSQUIRRELVM v);
+SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx);
+SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_tostring(HSQUIRRELVM v, SQInteger idx);
+void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b);
+SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c);
+SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i);
+SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f);
+SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b);
+SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p);
+SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer* typetag);
+SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag);
+SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag);
+void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook);
+SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize);
+SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* nparams,
+                           SQUnsignedInteger* nfreevars);
+SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name);
+
+// object manipulation
+void sq_pushroottable(HSQUIRRELVM v);
+void sq_pushregistrytable(HSQUIRRELVM v);
+void sq_pushconsttable(HSQUIRRELVM v);
+SQRESULT sq_setroottable(HSQUIRRELVM v);
+SQRESULT sq_setconsttable(HSQUIRRELVM v);
+SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic);
+SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval);
+SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval);
+SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval);
+SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize);
+SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx);
+SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos);
+SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_getdelegate(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
+SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_getdefaultdelegate(HSQUIRRELVM v, SQObjectType t);
+
+// calls
+SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
+const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
+SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err);
+void sq_reseterror(HSQUIRRELVM v);
+void sq_getlasterror(HSQUIRRELVM v);
+
+// raw object handling
+SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT* po);
+void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj);
+void sq_addref(HSQUIRRELVM v, HSQOBJECT* po);
+SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po);
+void sq_resetobject(HSQOBJECT* po);
+const SQChar* sq_objtostring(HSQOBJECT* o);
+SQBool sq_objtobool(HSQOBJECT* o);
+SQInteger sq_objtointeger(HSQOBJECT* o);
+SQFloat sq_objtofloat(HSQOBJECT* o);
+SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag);
+
+// serialization
+SQRESULT sq_writeclosure(HSQUIRRELVM vm, SQWRITEFUNC writef, SQUserPointer up);
+SQRESULT sq_readclosure(HSQUIRRELVM vm, SQREADFUNC readf, SQUserPointer up);
+
+// memory
+void* sq_malloc(SQUnsignedInteger size);
+void* sq_realloc(void* p, SQUnsignedInteger oldsize, SQUnsignedInteger newsize);
+void sq_free(void* p, SQUnsignedInteger size);
+
+#define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)
+#define sq_istable(o) ((o)._type == OT_TABLE)
+#define sq_isarray(o) ((o)._type == OT_ARRAY)
+#define sq_isfunction(o) ((o)._type == OT_FUNCPROTO)
+#define sq_isclosure(o) ((o)._type == OT_CLOSURE)
+#define sq_isgenerator(o) ((o)._type == OT_GENERATOR)
+#define sq_isnativeclosure(o) ((o)._type == OT_NATIVECLOSURE)
+#define sq_isstring(o) ((o)._type == OT_STRING)
+#define sq_isinteger(o) ((o)._type == OT_INTEGER)
+#define sq_isfloat(o) ((o)._type == OT_FLOAT)
+#define sq_isuserpointer(o) ((o)._type == OT_USERPOINTER)
+#define sq_isuserdata(o) ((o)._type == OT_USERDATA)
+#define sq_isthread(o) ((o)._type == OT_THREAD)
+#define sq_isnull(o) ((o)._type == OT_NULL)
+#define sq_isclass(o) ((o)._type == OT_CLASS)
+#define sq_isinstance(o) ((o)._type == OT_INSTANCE)
+#define sq_isbool(o) ((o)._type == OT_BOOL)
+#define sq_isweakref(o) ((o)._type == OT_WEAKREF)
+#define sq_type(o) ((o)._type)
+
+#define sq_createslot(v, n) sq_newslot(v, n, SQFalse)

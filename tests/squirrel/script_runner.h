@@ -1,0 +1,25 @@
+#pragma once
+// Helpers for the Squirrel suites: running scripts the way the reference host does, compiling
+// to closure streams and reading files.
+
+#include <string>
+
+namespace sqtest {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs source text or a closure stream with the reference host conventions.
+RunResult Run(const std::string& name, const std::string& data);
+
+// Compiles UTF-8 source to a closure stream; `debuginfo` adds LINE instructions. Returns an
+// empty string when compiling fails.
+std::string Compile(const std::string& name, const std::string& source, bool debuginfo = false);
+
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace sqtest
