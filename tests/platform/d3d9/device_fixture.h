@@ -31,20 +31,22 @@ protected:
     ~DeviceTest() override;
 
     // Makes the Direct3D object over `profiles` and a device of width x height on adapter 0.
-    void createDevice(UINT width, UINT height, std::vector<AdapterProfile> profiles = {softwareAdapterProfile()});
+    void createDevice(UINT width, UINT height,
+                      std::vector<AdapterProfile> profiles = {softwareAdapterProfile()});
 
     // The render target's pixels (ARGB), read through GetRenderTargetData.
     std::vector<std::uint32_t> readTarget(IDirect3DSurface9* target = nullptr);
     std::uint32_t pixel(int x, int y);
 
     // Fills a texture's level 0 (A8R8G8B8 or X8R8G8B8, MANAGED) with `texels`.
-    IDirect3DTexture9* makeTexture(UINT width, UINT height, const std::vector<std::uint32_t>& texels,
+    IDirect3DTexture9* makeTexture(UINT width, UINT height,
+                                   const std::vector<std::uint32_t>& texels,
                                    D3DFORMAT format = D3DFMT_A8R8G8B8);
 
     // Draws the axis-aligned rectangle [x0, x1) x [y0, y1) as two sprite triangles, with
     // texture coordinates u0..u1, v0..v1 on stage 0 and the given diffuse colour.
-    void drawRect(float x0, float y0, float x1, float y1, D3DCOLOR colour, float u0 = 0, float v0 = 0, float u1 = 1,
-                  float v1 = 1, float z = 0);
+    void drawRect(float x0, float y0, float x1, float y1, D3DCOLOR colour, float u0 = 0,
+                  float v0 = 0, float u1 = 1, float v1 = 1, float z = 0);
 
     unsigned rasterThreads_ = 1;  // threads drawing tiles in devices made after it is set
     IDirect3D9* d3d_ = nullptr;
