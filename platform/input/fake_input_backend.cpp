@@ -8,7 +8,11 @@ namespace {
 class FakeKeyboard final : public KeyboardSource {
 public:
     explicit FakeKeyboard(std::shared_ptr<FakeInput> input) : input_(std::move(input)) {}
-    void read(std::array<BYTE, kKeyboardStateSize>& keys) override { keys = input_->keys; }
+    void read(std::array<BYTE, kKeyboardStateSize>& keys) override {
+        const PressLatch::Presses presses = input_->keyLatch.take();
+        for (size_t code = 0; code < keys.size(); ++code)
+            keys[code] = input_->keys[code] | (presses.downOr(code, false) ? 0x80 : 0);
+    }
 
 private:
     std::shared_ptr<FakeInput> input_;
@@ -26,8 +30,12 @@ public:
                                 &pad_.state.lRx, &pad_.state.lRy, &pad_.state.lRz};
         for (int axis = 0; axis < 6; ++axis)
             if (shape.hasAxis(axis)) *axes[axis] = *values[axis];
-        std::copy_n(pad_.state.rgdwPOV, shape.hats, state.rgdwPOV);
-        std::copy_n(pad_.state.rgbButtons, shape.buttons, state.rgbButtons);
+        const PressLatch::Presses presses = pad_.latch.take();
+        for (size_t hat = 0; hat < shape.hats; ++hat)
+            state.rgdwPOV[hat] = presses.hatOr(hat, pad_.state.rgdwPOV[hat]);
+        for (size_t button = 0; button < shape.buttons; ++button)
+            state.rgbButtons[button] =
+                pad_.state.rgbButtons[button] | (presses.downOr(button, false) ? 0x80 : 0);
     }
     bool answersRange() const override { return !pad_.rangeFails; }
 
@@ -74,6 +82,32 @@ FakePad& FakeInput::addPad(PadShape shape, std::u16string name) {
     pad.description.shape = shape;
     std::fill(std::begin(pad.state.rgdwPOV), std::end(pad.state.rgdwPOV), kPovCentred);
     return pad;
+}
+
+void FakePad::pressButton(size_t button) {
+    if (button >= std::size(state.rgbButtons)) return;
+    state.rgbButtons[button] = 0x80;
+    latch.press(button);
+}
+
+void FakePad::releaseButton(size_t button) {
+    if (button < std::size(state.rgbButtons)) state.rgbButtons[button] = 0;
+}
+
+void FakePad::moveHat(size_t hat, DWORD pov) {
+    if (hat >= std::size(state.rgdwPOV)) return;
+    state.rgdwPOV[hat] = pov;
+    latch.leaveCentre(hat, pov);
+}
+
+void FakeInput::pressKey(size_t code) {
+    if (code >= keys.size()) return;
+    keys[code] = 0x80;
+    keyLatch.press(code);
+}
+
+void FakeInput::releaseKey(size_t code) {
+    if (code < keys.size()) keys[code] = 0;
 }
 
 IDirectInput8* createFakeDirectInput(std::shared_ptr<FakeInput> input) {

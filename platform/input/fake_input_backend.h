@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/input/direct_input8.h"
+#include "platform/input/press_latch.h"
 
 namespace platform::input {
 
@@ -16,6 +17,12 @@ struct FakePad {
     bool opens = true;
     bool rangeFails = false;
     int polls = 0;
+    PressLatch latch;  // presses since the last read, as the SDL pads latch them
+
+    // Button and hat events: a press is latched, so it reads once even if let go before a read.
+    void pressButton(size_t button);
+    void releaseButton(size_t button);
+    void moveHat(size_t hat, DWORD pov);
 };
 
 struct FakeInput {
@@ -23,6 +30,11 @@ struct FakeInput {
     std::array<BYTE, kKeyboardStateSize> keys{};  // by key code; codes without a key read 0
     HWND focusWindow = nullptr;
     std::deque<FakePad> pads;  // references stay valid as pads are added
+    PressLatch keyLatch;       // presses since the last read, as the SDL keyboard latches them
+
+    // Key events by key code, latched as the SDL keyboard latches them.
+    void pressKey(size_t code);
+    void releaseKey(size_t code);
 
     // Adds an attached pad with the instance GUID {n, 0, 0, {0}} for the nth pad (from 1).
     FakePad& addPad(PadShape shape, std::u16string name = u"Fake pad");

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/input/key_table.h"
+#include "platform/input/press_latch.h"
 #include "platform/os/utf8.h"
 
 namespace platform::input {
@@ -45,35 +48,69 @@ DWORD povOfHat(Uint8 bits) {
 
 LONG clampAxis(int value) { return std::clamp(value, -32768, 32767); }
 
+// Hands SDL's events to a device as the window's pump adds them, so that a press let go before
+// the next read is not lost; each device latches the presses that are its own. A device holds
+// its watch as its last member: the watch ends before anything it reaches is destroyed.
+class EventWatch {
+public:
+    explicit EventWatch(std::function<void(const SDL_Event&)> latch) : latch_(std::move(latch)) {
+        SDL_AddEventWatch(&EventWatch::seen, this);
+    }
+    ~EventWatch() { SDL_DelEventWatch(&EventWatch::seen, this); }
+    EventWatch(const EventWatch&) = delete;
+    EventWatch& operator=(const EventWatch&) = delete;
+
+private:
+    static int seen(void* self, SDL_Event* event) {
+        static_cast<EventWatch*>(self)->latch_(*event);
+        return 0;
+    }
+
+    std::function<void(const SDL_Event&)> latch_;
+};
+
 class SdlKeyboard final : public KeyboardSource {
 public:
     void read(std::array<BYTE, kKeyboardStateSize>& keys) override {
+        const PressLatch::Presses presses = latch_.take();
         int count = 0;
         const Uint8* state = SDL_GetKeyboardState(&count);
         for (DWORD code = 1; code < kKeyboardStateSize; ++code) {
             const int scancode = sdlScancodeOfKey(code);
-            if (scancode != 0 && scancode < count && state[scancode]) keys[code] = 0x80;
+            if (scancode != 0 && scancode < count &&
+                presses.downOr(static_cast<size_t>(scancode), state[scancode] != 0))
+                keys[code] = 0x80;
         }
     }
+
+private:
+    void latch(const SDL_Event& event) {
+        if (event.type == SDL_KEYDOWN) latch_.press(static_cast<size_t>(event.key.keysym.scancode));
+    }
+
+    PressLatch latch_;
+    EventWatch watch_{[this](const SDL_Event& event) { latch(event); }};
 };
 
 class SdlJoystickPad final : public PadSource {
 public:
-    explicit SdlJoystickPad(SDL_Joystick* joystick) : joystick_(joystick) {}
+    explicit SdlJoystickPad(SDL_Joystick* joystick)
+        : joystick_(joystick), id_(SDL_JoystickInstanceID(joystick)) {}
     ~SdlJoystickPad() override { SDL_JoystickClose(joystick_); }
 
     void poll() override { SDL_JoystickUpdate(); }
     void read(DIJOYSTATE& state) override {
+        const PressLatch::Presses presses = latch_.take();
         LONG* axes[kMaxAxes] = {&state.lX,  &state.lY,  &state.lZ,
                                 &state.lRx, &state.lRy, &state.lRz};
         const int axisCount = std::min(SDL_JoystickNumAxes(joystick_), kMaxAxes);
         for (int i = 0; i < axisCount; ++i) *axes[i] = axis(i);
         const int hats = std::min(SDL_JoystickNumHats(joystick_), kMaxHats);
         for (int i = 0; i < hats; ++i)
-            state.rgdwPOV[i] = povOfHat(SDL_JoystickGetHat(joystick_, i));
+            state.rgdwPOV[i] = presses.hatOr(i, povOfHat(SDL_JoystickGetHat(joystick_, i)));
         const int buttons = std::min(SDL_JoystickNumButtons(joystick_), kMaxButtons);
         for (int i = 0; i < buttons; ++i)
-            state.rgbButtons[i] = SDL_JoystickGetButton(joystick_, i) ? 0x80 : 0;
+            state.rgbButtons[i] = presses.downOr(i, SDL_JoystickGetButton(joystick_, i)) ? 0x80 : 0;
     }
 
 private:
@@ -88,16 +125,29 @@ private:
         return value;
     }
 
+    void latch(const SDL_Event& event) {
+        if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.which == id_)
+            latch_.press(event.jbutton.button);
+        else if (event.type == SDL_JOYHATMOTION && event.jhat.which == id_)
+            latch_.leaveCentre(event.jhat.hat, povOfHat(event.jhat.value));
+    }
+
     SDL_Joystick* joystick_;
+    SDL_JoystickID id_;
+    PressLatch latch_;
+    EventWatch watch_{[this](const SDL_Event& event) { latch(event); }};
 };
 
 class SdlGamepad final : public PadSource {
 public:
-    explicit SdlGamepad(SDL_GameController* controller) : controller_(controller) {}
+    explicit SdlGamepad(SDL_GameController* controller)
+        : controller_(controller),
+          id_(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))) {}
     ~SdlGamepad() override { SDL_GameControllerClose(controller_); }
 
     void poll() override { SDL_GameControllerUpdate(); }
     void read(DIJOYSTATE& state) override {
+        presses_ = latch_.take();
         state.lX = axis(SDL_CONTROLLER_AXIS_LEFTX);
         state.lY = axis(SDL_CONTROLLER_AXIS_LEFTY);
         state.lRx = axis(SDL_CONTROLLER_AXIS_RIGHTX);
@@ -131,11 +181,22 @@ public:
 
 private:
     int axis(SDL_GameControllerAxis which) { return SDL_GameControllerGetAxis(controller_, which); }
+    // Down now, or pressed since the last read (the directional pad's buttons included, so a
+    // tap on it reads as a hat move).
     bool button(SDL_GameControllerButton which) {
-        return SDL_GameControllerGetButton(controller_, which) != 0;
+        return presses_.downOr(static_cast<size_t>(which),
+                               SDL_GameControllerGetButton(controller_, which) != 0);
+    }
+    void latch(const SDL_Event& event) {
+        if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.which == id_)
+            latch_.press(event.cbutton.button);
     }
 
     SDL_GameController* controller_;
+    SDL_JoystickID id_;
+    PressLatch latch_;
+    PressLatch::Presses presses_;  // taken at the start of each read
+    EventWatch watch_{[this](const SDL_Event& event) { latch(event); }};
 };
 
 // The shape of a joystick that SDL does not know as a game controller.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/input/direct_input8.h"
@@ -321,3 +322,80 @@ TEST_F(FakeDirectInput, KeyNamesComeFromTheKeyTable) {
 }
 
 }  // namespace
+
+// What happens to one key, button or hat between two reads, and what the reads then show.
+enum class Event { Press, Release };
+struct TapCase {
+    const char* name;
+    std::vector<std::vector<Event>> between;  // the events before each read
+    std::vector<bool> down;                   // what each read shows
+};
+
+const TapCase kTapCases[] = {
+    {"tap between reads", {{Event::Press, Event::Release}, {}}, {true, false}},
+    {"hold", {{Event::Press}, {}, {}, {Event::Release}}, {true, true, true, false}},
+    {"two taps are one press",
+     {{Event::Press, Event::Release, Event::Press, Event::Release}, {}},
+     {true, false}},
+    {"let go and tapped again while held",
+     {{Event::Press}, {Event::Release, Event::Press, Event::Release}, {}},
+     {true, true, false}},
+    {"released, then tapped after a read",
+     {{Event::Press}, {Event::Release}, {Event::Press, Event::Release}},
+     {true, false, true}},
+};
+
+TEST_F(FakeDirectInput, PressesBetweenReadsReadOnceAsDown) {
+    FakePad& fake = input_->addPad({0, 1, 4});
+    IDirectInputDevice8* keys = keyboard();
+    IDirectInputDevice8* pads = pad(fake);
+    ASSERT_EQ(keys->Acquire(), DI_OK);
+    ASSERT_EQ(pads->Acquire(), DI_OK);
+    constexpr size_t kKey = 30, kButton = 3;
+    for (const TapCase& c : kTapCases) {
+        for (size_t read = 0; read < c.down.size(); ++read) {
+            for (Event event : c.between[read]) {
+                const bool press = event == Event::Press;
+                press ? input_->pressKey(kKey) : input_->releaseKey(kKey);
+                press ? fake.pressButton(kButton) : fake.releaseButton(kButton);
+                fake.moveHat(0, press ? 27000 : kPovCentred);
+            }
+            BYTE keyState[256] = {};
+            ASSERT_EQ(keys->GetDeviceState(sizeof keyState, keyState), DI_OK);
+            DIJOYSTATE padState;
+            ASSERT_EQ(pads->Poll(), DI_OK);
+            ASSERT_EQ(pads->GetDeviceState(sizeof padState, &padState), DI_OK);
+            const BYTE expected = c.down[read] ? 0x80 : 0;
+            EXPECT_EQ(keyState[kKey], expected) << c.name << ", read " << read;
+            EXPECT_EQ(keyState[kKey + 1], 0) << c.name << ", read " << read;
+            EXPECT_EQ(padState.rgbButtons[kButton], expected) << c.name << ", read " << read;
+            EXPECT_EQ(padState.rgbButtons[0], 0) << c.name << ", read " << read;
+            EXPECT_EQ(padState.rgdwPOV[0], c.down[read] ? 27000u : kPovCentred)
+                << c.name << ", read " << read;
+        }
+    }
+    keys->Release();
+    pads->Release();
+}
+
+TEST_F(FakeDirectInput, CentredHatReadsTheLastDirectionItLeftForOnce) {
+    FakePad& fake = input_->addPad({0, 2, 0});
+    IDirectInputDevice8* device = pad(fake);
+    ASSERT_EQ(device->Acquire(), DI_OK);
+    const auto read = [&] {
+        DIJOYSTATE state;
+        EXPECT_EQ(device->GetDeviceState(sizeof state, &state), DI_OK);
+        return std::pair(state.rgdwPOV[0], state.rgdwPOV[1]);
+    };
+    fake.moveHat(0, 0);
+    fake.moveHat(0, 9000);
+    fake.moveHat(0, kPovCentred);
+    EXPECT_EQ(read(), std::pair(DWORD{9000}, kPovCentred));
+    EXPECT_EQ(read(), std::pair(kPovCentred, kPovCentred));
+    // A hat held off the centre reads where it is now, not where it went before.
+    fake.moveHat(1, 18000);
+    fake.moveHat(1, 4500);
+    EXPECT_EQ(read(), std::pair(kPovCentred, DWORD{4500}));
+    EXPECT_EQ(read(), std::pair(kPovCentred, DWORD{4500}));
+    device->Release();
+}

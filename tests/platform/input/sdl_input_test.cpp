@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,59 @@ TEST_F(SdlPads, GameControllerTakesTheFixedShape) {
     }
 }
 
+// A press and its release that both reach SDL's queue before a read.
+void pushTap(Uint32 downType, Uint32 upType, SDL_Event event) {
+    event.type = downType;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    event.type = upType;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+TEST_F(SdlPads, TapsBetweenReadsReadOnceAsDown) {
+    const int stick = attach(virtualPad(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 1, 4, "Stick"));
+    attach(virtualPad(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 0, 15, "Pad"));
+    IDirectInputDevice8* stickDevice = open(0);
+    IDirectInputDevice8* padDevice = open(1);
+    ASSERT_TRUE(stickDevice && padDevice);
+    const SDL_JoystickID stickId = SDL_JoystickInstanceID(handle(stick));
+    const SDL_JoystickID padId = SDL_JoystickGetDeviceInstanceID(SDL_NumJoysticks() - 1);
+
+    SDL_Event button{};
+    button.jbutton.which = stickId;
+    button.jbutton.button = 2;
+    pushTap(SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP, button);
+    SDL_Event hat{};
+    hat.type = SDL_JOYHATMOTION;
+    hat.jhat.which = stickId;
+    hat.jhat.value = SDL_HAT_LEFT;
+    ASSERT_EQ(SDL_PushEvent(&hat), 1);
+    hat.jhat.value = SDL_HAT_CENTERED;
+    ASSERT_EQ(SDL_PushEvent(&hat), 1);
+    SDL_Event controller{};
+    controller.cbutton.which = padId;
+    controller.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+    pushTap(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP, controller);
+    controller.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+    pushTap(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP, controller);
+
+    DIJOYSTATE state = read(stickDevice);
+    EXPECT_EQ(state.rgbButtons[2], 0x80);
+    EXPECT_EQ(state.rgbButtons[1], 0);
+    EXPECT_EQ(state.rgdwPOV[0], 27000u);
+    state = read(padDevice);
+    EXPECT_EQ(state.rgbButtons[1], 0x80);  // B
+    EXPECT_EQ(state.rgbButtons[0], 0);
+    EXPECT_EQ(state.rgdwPOV[0], 18000u);
+
+    // The next reads show what the pads hold now: nothing.
+    state = read(stickDevice);
+    EXPECT_EQ(state.rgbButtons[2], 0);
+    EXPECT_EQ(state.rgdwPOV[0], kPovCentred);
+    state = read(padDevice);
+    EXPECT_EQ(state.rgbButtons[1], 0);
+    EXPECT_EQ(state.rgdwPOV[0], kPovCentred);
+}
+
 TEST_F(SdlPads, IdenticalPadsGetDistinctInstanceGuids) {
     const SDL_VirtualJoystickDesc desc = virtualPad(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 0, 4, "Twin");
     attach(desc);
@@ -330,6 +384,30 @@ TEST_F(SdlFocus, KeyboardReadsOnlyWhileItsWindowHasTheFocus) {
     focus(first_);
     EXPECT_EQ(keyboard->Acquire(), DI_OK);
     keyboard->Release();
+}
+
+// A tap that SDL saw as a press and a release on the display before the keyboard was read.
+TEST_F(SdlFocus, KeyTapShorterThanAFrameReadsOnce) {
+    IDirectInputDevice8* keyboard = nullptr;
+    ASSERT_EQ(directInput_->CreateDevice(GUID_SysKeyboard, &keyboard), DI_OK);
+    const std::unique_ptr<IDirectInputDevice8, void (*)(IDirectInputDevice8*)> owner(
+        keyboard, [](IDirectInputDevice8* device) { device->Release(); });
+    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(first_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    constexpr BYTE kDownArrow = 0xD0, kUpArrow = 0xC8;
+    SDL_Event key{};
+    key.key.windowID = SDL_GetWindowID(first_);
+    key.key.keysym.scancode = SDL_SCANCODE_DOWN;
+    key.key.keysym.sym = SDLK_DOWN;
+    pushTap(SDL_KEYDOWN, SDL_KEYUP, key);
+    SDL_PumpEvents();
+    BYTE keys[256] = {};
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(keys[kDownArrow], 0x80);
+    EXPECT_EQ(keys[kUpArrow], 0);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(keys[kDownArrow], 0);
 }
 
 }  // namespace
