@@ -28,8 +28,8 @@ protected:
         ModelFile model = figureModel();
         model.anims[0].events = events;
         model.anims[0].pool = names.text;
-        instance_ = withResource ? create(model)
-                                 : renderer_->CreateObjectInstance(loadModel(model), {});
+        instance_ =
+            withResource ? create(model) : renderer_->CreateObjectInstance(loadModel(model), {});
         walk_ = instance_->CreateAnim("walk");
         instance_->SetCurrentAnim(walk_, 1);
         return *instance_;
@@ -40,8 +40,8 @@ protected:
         data.roots.resize(1);
         data.roots[0].flags = 3;
         packs_.pack->files["other/effdata.dat"] = effectDataFile(data);
-        return renderer_->effectManager->LoadData(renderer_->names.AddNnid("other/"),
-                                                  packs_.index, "other/effdata");
+        return renderer_->effectManager->LoadData(renderer_->names.AddNnid("other/"), packs_.index,
+                                                  "other/effdata");
     }
     const L3DEventInstance& event(uint32_t i) const { return walk_->events.events[i]; }
 
@@ -113,7 +113,8 @@ TEST_F(EffectEventsTest, MissingEffectDataIsWarnedAndTheEventStays) {
         EXPECT_EQ(activeEffects(), 0u);
     }
     const std::string text = log_.text();
-    const std::string line = mirel::Sjis("[L3DAnimInstance::__CreateEvents] エフェクトデータが存在しない");
+    const std::string line =
+        mirel::Sjis("[L3DAnimInstance::__CreateEvents] エフェクトデータが存在しない");
     EXPECT_EQ(occurrences(text, line), 2u) << text;
     EXPECT_EQ(occurrences(text, line + "(chr/)"), 1u) << text;
 }
@@ -123,8 +124,9 @@ TEST_F(EffectEventsTest, ASwitchNamingNoCollisionGroupIsFatal) {
     ModelEvent wrong = modelEvent(L3DEventSetColl, 0);
     wrong.name1 = names("guards");
     EXPECT_THROW(playWalk({wrong}, names), LExceptGame);
-    EXPECT_NE(log_.text().find(mirel::Sjis("[L3DAnimInstance::__CreateEvents] setcollのnameが異常")),
-              std::string::npos)
+    EXPECT_NE(
+        log_.text().find(mirel::Sjis("[L3DAnimInstance::__CreateEvents] setcollのnameが異常")),
+        std::string::npos)
         << log_.text();
 }
 
