@@ -54,10 +54,11 @@ public:
     void SetSeGroupList(L3D_EFFECT_DATA* data, const L3D_SEGROUPLIST& list);
 
     // Playing (effect_manager.cpp). Position and scale are 3 floats, rotation a quaternion
-    // (x, y, z, w); key, attach target and trail points may be null.
+    // (x, y, z, w); key, attach target and trail points may be null. The user pair (a model
+    // event's name reference, or none) is kept with the instance for its owner.
     void Play(const L3D_EFFECT_DATA* data, uint32_t index, uint32_t startDelay, uint32_t lifetime,
               const float position[3], const float rotation[4], const float scale[3],
-              const uint32_t user[2], const void* key, const float* attach, const float* trailA,
+              const L3D_NAMEREF& user, const void* key, const float* attach, const float* trailA,
               const float* trailB);
     void PlayAt(const float* attach, const void* key, const L3D_EFFECT_DATA* data, uint32_t index,
                 uint32_t lifetime, const float position[3], const float rotation[4],

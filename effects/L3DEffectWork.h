@@ -4,6 +4,7 @@
 
 #include "effects/L3DEffectData.h"
 #include "render3d/LMat.h"
+#include "render3d/text/text_token.h"
 
 struct L3D_EFFECT_WORKROOT;
 
@@ -99,7 +100,7 @@ struct L3D_EFFECT_WORKROOT {
     const float* trailB = nullptr;
     LMat world{};
     LMat scale{};
-    uint32_t user[2] = {};
+    L3D_NAMEREF user;  // the user pair given to Play, handed on unread
     uint32_t startDelay = 0;
     uint32_t holdFlags = 0;
     uint32_t holdCounter = 0;

@@ -56,13 +56,13 @@ void L3DEffectManager::Clear() {
 void L3DEffectManager::PlayAt(const float* attach, const void* key, const L3D_EFFECT_DATA* data,
                               uint32_t index, uint32_t lifetime, const float position[3],
                               const float rotation[4], const float scale[3]) {
-    const uint32_t user[2] = {0, 0};
-    Play(data, index, 0, lifetime, position, rotation, scale, user, key, attach, nullptr, nullptr);
+    Play(data, index, 0, lifetime, position, rotation, scale, L3D_NAMEREF{}, key, attach, nullptr,
+         nullptr);
 }
 
 void L3DEffectManager::Play(const L3D_EFFECT_DATA* data, uint32_t index, uint32_t startDelay,
                             uint32_t lifetime, const float position[3], const float rotation[4],
-                            const float scale[3], const uint32_t user[2], const void* key,
+                            const float scale[3], const L3D_NAMEREF& user, const void* key,
                             const float* attach, const float* trailA, const float* trailB) {
     if (!data) {
         l3dWarning("%s", DSjis<"[L3DEffectManager::Play] 無効なエフェクトデータ">());
@@ -102,8 +102,7 @@ void L3DEffectManager::Play(const L3D_EFFECT_DATA* data, uint32_t index, uint32_
     for (int i = 0; i < 3; ++i) translation.m[3][i] = position[i];
     LMat::Multiply(s, rotationMatrix, instance->world);
     LMat::Multiply(instance->world, translation, instance->world);
-    instance->user[0] = user[0];
-    instance->user[1] = user[1];
+    instance->user = user;
     instance->startDelay = startDelay;
     instance->lifetime = lifetime;
 

@@ -109,6 +109,12 @@ public:
     void _RestorePositions();
     void _RestoreTexCoords();
 
+    // Drops a sub-record's handle to its plain array; the handle is empty afterwards.
+    template <class T>
+    static void _ReleaseBuffer(mirel::rcptr<T>& buffer) {
+        buffer.Reset();
+    }
+
     // Calls visit(bone instance) for every bone, a bone before its children.
     template <class Visit>
     void forEachBone(Visit visit) {

@@ -89,11 +89,8 @@ void playEffect(L3DEventInstance& event, L3DObjectInstance& instance, uint32_t s
         instance.renderer ? instance.renderer->effectManager.Get() : nullptr;
     if (!event.effectData || !effects) return;
     const auto& record = static_cast<const L3D_OBJDATA_EVENT_EFFECT&>(*event.event);
-    // The record's user pair is a name inside the model; effects only carry their user words,
-    // and a name does not fit two 32-bit words here: they get 0.
-    const uint32_t user[2] = {0, 0};
     effects->Play(event.effectData, event.effectIndex, startDelay, record.lifetime, record.position,
-                  record.rotation, record.scale, user, &instance, event.attach->floats(),
+                  record.rotation, record.scale, record.userPair, &instance, event.attach->floats(),
                   event.trailA ? event.trailA->floats() : nullptr,
                   event.trailB ? event.trailB->floats() : nullptr);
 }

@@ -1,5 +1,6 @@
 #include "render3d/LMat.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d9/d3dx9_math.h"
@@ -39,6 +40,16 @@ void LMat::Scaling(LMat& out, float sx, float sy, float sz) {
     out.m[0][0] = sx;
     out.m[1][1] = sy;
     out.m[2][2] = sz;
+}
+
+void LMat::RotationZ(LMat& out, float angle) {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    out = Identity();
+    out.m[0][0] = c;
+    out.m[0][1] = s;
+    out.m[1][0] = -s;
+    out.m[1][1] = c;
 }
 
 void LMat::Inverse(const LMat& src, LMat& dst) {

@@ -10,6 +10,9 @@ struct LMat {
     static void Multiply(const LMat& a, const LMat& b, LMat& out);
     static void Transpose(LMat& dst, const LMat& src);
     static void Scaling(LMat& out, float sx, float sy, float sz);
+    // out = rows (c, s, 0, 0), (-s, c, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1) for the angle's cosine
+    // and sine: a row vector turns by the angle (radians) from x towards y.
+    static void RotationZ(LMat& out, float angle);
     // dst = the inverse of src, or the identity when src is singular (determinant exactly 0).
     static void Inverse(const LMat& src, LMat& dst);
     static void MultiplyInPlace(LMat& m, const LMat& n);

@@ -11,6 +11,7 @@
 #include "render3d/blend_types.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "render3d/shader_pass.h"
+#include "render3d/vertex_poses.h"
 
 using mirel::DSjis;
 using namespace platform::d3d9;
@@ -87,7 +88,8 @@ void L3DRenderer::DrawObjectInstance(std::span<L3DPartDraw* const> parts, const 
 }
 
 void L3DRenderer::_DrawAnimMotionInstance(L3DPartDraw& part, uint32_t drawFlags) {
-    if ((part.flags & L3DPartDraw::FlagHidden) || part.matrixCount == 0) return;
+    if (part.flags & L3DPartDraw::FlagHidden) return;
+    l3dRequireMatrices(part.matrixCount);
     _LoadBoneMatrices(part);
     const bool allAtOnce = (drawFlags & L3DDrawAllAtOnce) != 0;
 

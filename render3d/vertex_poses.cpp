@@ -5,6 +5,10 @@
 
 using mirel::DSjis;
 
+void l3dRequireMatrices(uint32_t matrixCount) {
+    if (matrixCount == 0) l3dError(DSjis<"[L3DRenderer::ProcessVertexPoses] matcountが0">());
+}
+
 void l3dTransformPoint(const float in[3], const LMat& m, float out[3]) {
     float r[4];
     for (int c = 0; c < 4; ++c)
@@ -18,7 +22,7 @@ void l3dProcessVertexPoses(const L3DVertexSource& source, const L3DBoneList& bon
                            const LMat* matrices, uint32_t matrixCount, const LMat& view,
                            mirel::DBuffer<LMat, 32>& skinMatrices,
                            mirel::DBuffer<L3D_RENDERER_VERTEX, 256>& positions) {
-    if (matrixCount == 0) l3dError(DSjis<"[L3DRenderer::ProcessVertexPoses] matcountが0">());
+    l3dRequireMatrices(matrixCount);
     if (source.weightCount > 4)
         l3dError(DSjis<"[L3DRenderer::ProcessVertexPoses] サポートしていないボーン数(%d)">(),
                  static_cast<int>(source.weightCount));

@@ -25,6 +25,9 @@ inline const LMat& l3dPaletteEntry(const LMat* matrices, uint32_t matrixCount, u
     return matrices[slot < matrixCount ? slot : 0];
 }
 
+// Fatal when a part has no matrices: entry 0, its world matrix, is read by every draw.
+void l3dRequireMatrices(uint32_t matrixCount);
+
 // (x, y, z, 1) x m, divided by the resulting w.
 void l3dTransformPoint(const float in[3], const LMat& m, float out[3]);
 

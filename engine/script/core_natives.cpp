@@ -179,12 +179,6 @@ void registerCoreNatives(const ScriptObject& root) {
         .addFunction(u"mathAtan2", &mathAtan2);
 }
 
-uint8_t unitToByte(float x) {
-    if (x <= 0.0f) return 0;
-    if (x >= 1.0f) return 255;
-    return static_cast<uint8_t>(x * 255.0f + 0.5f);
-}
-
 int32_t randomRangeInt(int32_t a, int32_t b, PEL_RAND* generator) {
     const int64_t lo = a < b ? a : b;
     const uint64_t span = static_cast<uint64_t>(a < b ? int64_t{b} - a : int64_t{a} - b);

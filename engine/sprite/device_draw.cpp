@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/script/core_natives.h"
+#include "engine/script/unit_to_byte.h"
 #include "engine/sprite/device_set.h"
 #include "framework/core/report.h"
 #include "platform/d3d9/d3d9_enums.h"

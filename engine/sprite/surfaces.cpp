@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/script/core_natives.h"
+#include "engine/script/unit_to_byte.h"
 #include "engine/sprite/device_set.h"
 #include "engine/sprite/pixel_rows.h"
 #include "engine/sprite/texture_lock.h"

@@ -1,26 +1,21 @@
 #include "engine/spriterect/sprite_rect.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
+
+#include "engine/script/unit_to_byte.h"
+#include "render3d/LMat.h"
 
 namespace {
 
 constexpr uint32_t RectsPerBlock = 64;
 
-uint32_t unitToByte(float value) {
-    value = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint32_t>(static_cast<int>(value * 255.0f + 0.5f));
-}
-
-// Rotates (x, y) about (cx, cy) by minus the angle, as a row vector times a Z rotation.
-void rotateAbout(float& x, float& y, float cx, float cy, float angle) {
-    const float c = std::cos(-angle);
-    const float s = std::sin(-angle);
+// Rotates (x, y) about (cx, cy): the offset as a row vector times the rotation.
+void rotateAbout(float& x, float& y, float cx, float cy, const LMat& rotation) {
     const float dx = x - cx;
     const float dy = y - cy;
-    x = cx + dx * c - dy * s;
-    y = cy + dx * s + dy * c;
+    x = cx + dx * rotation.m[0][0] + dy * rotation.m[1][0];
+    y = cy + dx * rotation.m[0][1] + dy * rotation.m[1][1];
 }
 
 }  // namespace
@@ -131,12 +126,13 @@ void spriteRectSetLevel(SpriteRect* rect, int32_t n) {
 }
 
 void spriteRectSetColor(SpriteRect* rect, float r, float g, float b) {
-    const uint32_t rgb = unitToByte(r) << 16 | unitToByte(g) << 8 | unitToByte(b);
+    const uint32_t rgb =
+        uint32_t{unitToByte(r)} << 16 | uint32_t{unitToByte(g)} << 8 | unitToByte(b);
     for (L3D_RENDERER_VERTEX& v : rect->vertices) v.color = (v.color & 0xFF000000u) | rgb;
 }
 
 void spriteRectSetAlpha(SpriteRect* rect, float a) {
-    const uint32_t alpha = unitToByte(a) << 24;
+    const uint32_t alpha = uint32_t{unitToByte(a)} << 24;
     for (L3D_RENDERER_VERTEX& v : rect->vertices) v.color = (v.color & 0x00FFFFFFu) | alpha;
 }
 
@@ -161,12 +157,14 @@ void spriteRectUpdateVertices(SpriteRect& rect) {
                                  : left + static_cast<float>(rect.pivotX);
         const float cy = mirrorY ? bottom - static_cast<float>(rect.pivotY)
                                  : top + static_cast<float>(rect.pivotY);
+        LMat rotation;
+        LMat::RotationZ(rotation, -rect.rotation);
         for (int i = 0; i < 4; ++i) {
             L3D_RENDERER_VERTEX& v = rect.vertices[i];
             v.x = xs[i];
             v.y = ys[i];
             v.z = 0.0f;
-            if (rect.rotation != 0.0f) rotateAbout(v.x, v.y, cx, cy, rect.rotation);
+            if (rect.rotation != 0.0f) rotateAbout(v.x, v.y, cx, cy, rotation);
         }
     }
     if (rect.flags & SPRITE_RECT_UVS_DIRTY) {

@@ -35,3 +35,9 @@ void pelAllocatorFreeAligned(const PEL_ALLOCATOR* allocator, void* block) {
         std::free(block);
     }
 }
+
+void pelBlockFree(PEL_BLOCK* block) {
+    if (block->data == nullptr) return;
+    pelAllocatorFree(block->allocator, block->data);
+    block->data = nullptr;
+}

@@ -22,3 +22,12 @@ void pelAllocatorFree(const PEL_ALLOCATOR* allocator, void* block);
 bool pelAllocatorResizeInPlace(const PEL_ALLOCATOR* allocator, void* block, size_t size);
 void* pelAllocatorAllocateAligned(const PEL_ALLOCATOR* allocator, size_t size, size_t alignment);
 void pelAllocatorFreeAligned(const PEL_ALLOCATOR* allocator, void* block);
+
+// A data block and the allocator it came from (NULL: the heap).
+struct PEL_BLOCK {
+    const PEL_ALLOCATOR* allocator;
+    void* data;  // NULL: no block
+};
+
+// Frees the record's block, if any, the way it was allocated, and leaves the data pointer NULL.
+void pelBlockFree(PEL_BLOCK* block);

@@ -147,6 +147,13 @@ void pelLookupSetResolver(PEL_RESOLVER resolve) { resolver.store(resolve); }
 
 void pelLookupFailWorkerStart(bool fail) { failWorkerStart.store(fail); }
 
+bool pelLookupAllAnswered() {
+    std::lock_guard guard(lookupLock);
+    for (const PEL_LOOKUP* lookup : lookups)
+        if (lookup->flags & (PEL_LOOKUP_REQUESTED | PEL_LOOKUP_RESOLVING)) return false;
+    return true;
+}
+
 uint32_t pelLookupGetRecordCount() {
     std::lock_guard guard(lookupLock);
     return static_cast<uint32_t>(lookups.size());

@@ -32,6 +32,9 @@ void pelLookupShutdown();
 using PEL_RESOLVER = bool (*)(const char* name, uint32_t* address);
 void pelLookupSetResolver(PEL_RESOLVER resolver);
 void pelLookupFailWorkerStart(bool fail);
+// Whether every lookup asked for has been answered (no worker has one to resolve), so that a
+// test on fake time can let that time move without outrunning the workers.
+bool pelLookupAllAnswered();
 // The lookup records made so far and the flags of one (for tests).
 uint32_t pelLookupGetRecordCount();
 uint32_t pelLookupGetFlags(const PEL_LOOKUP* lookup);

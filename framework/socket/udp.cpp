@@ -116,6 +116,43 @@ void hostDatagram(PEL_UDP* host, const uint8_t* bytes, size_t size, net::Address
     ++host->phase;
 }
 
+// Calls `step` (host, peer) → false when it closed the peer, for each peer in list order. The
+// list is walked in place, so the pumps allocate nothing.
+template <class Step>
+void forEachPeer(PEL_UDP* host, Step step) {
+    for (size_t i = 0; i < host->peers.size();) {
+        if (step(host, host->peers[i])) ++i;
+    }
+}
+
+// Raises a peer's idle counter, or times it out: a waiting peer is closed, an accepted one breaks.
+bool agePeer(PEL_UDP* host, PEL_UDP* peer) {
+    if (peer->streams.idle < host->params.timeout) {
+        ++peer->streams.idle;
+    } else if (state(peer) == 2) {
+        pelUdpClose(peer);
+        return false;
+    } else if (state(peer) == 4) {
+        state(peer) = 0;
+    }
+    return true;
+}
+
+// A waiting peer whose send fails is closed; the host's skip bit leaves out one accepted peer.
+bool sendToPeer(PEL_UDP* host, PEL_UDP* peer) {
+    if (state(peer) == 2 && !sendDatagram(peer)) {
+        pelUdpClose(peer);
+        return false;
+    }
+    if (state(peer) == 4) {
+        if ((host->flags & PEL_UDP_SKIP_NEXT_SEND) != 0)
+            host->flags &= ~PEL_UDP_SKIP_NEXT_SEND;
+        else
+            sendDatagram(peer);
+    }
+    return true;
+}
+
 PEL_STATUS openClient(PEL_UDP** out, const char16_t* host, int32_t port,
                       const PEL_UDP_PARAMS* params, const int32_t* localPort) {
     if (host == nullptr || host[0] == 0) return PEL_E_INVALIDARG;
@@ -272,15 +309,7 @@ bool pelUdpReceivePump(PEL_UDP* s) {
         }
         ++s->streams.idle;
     } else {
-        std::vector<PEL_UDP*> peers = s->peers;
-        for (PEL_UDP* peer : peers) {
-            if (peer->streams.idle < s->params.timeout)
-                ++peer->streams.idle;
-            else if (state(peer) == 2)
-                pelUdpClose(peer);
-            else if (state(peer) == 4)
-                state(peer) = 0;
-        }
+        forEachPeer(s, agePeer);
     }
     for (;;) {
         net::Address from;
@@ -301,16 +330,12 @@ bool pelUdpReceivePump(PEL_UDP* s) {
 
 void pelUdpSendPump(PEL_UDP* s) {
     if (isClient(s)) {
-        if (state(s) == 2 || state(s) == 4) sendDatagram(s);
+        if ((s->flags & PEL_UDP_SKIP_NEXT_SEND) != 0)
+            s->flags &= ~PEL_UDP_SKIP_NEXT_SEND;
+        else if (state(s) == 2 || state(s) == 4)
+            sendDatagram(s);
     } else {
-        std::vector<PEL_UDP*> peers = s->peers;
-        for (PEL_UDP* peer : peers) {
-            if (state(peer) == 2) {
-                if (!sendDatagram(peer)) pelUdpClose(peer);
-            } else if (state(peer) == 4) {
-                sendDatagram(peer);
-            }
-        }
+        forEachPeer(s, sendToPeer);
     }
     if (s->faults) s->faults->flush();
 }

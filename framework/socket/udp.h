@@ -10,6 +10,10 @@
 // and no timer: the owner pumps each session once per tick, usually with pelUdpUpdate.
 struct PEL_UDP;
 
+// Bit of a session's flags word (set directly by its owner): the next send pump leaves out the
+// client's datagram, or a host's datagram to the first accepted peer it reaches.
+inline constexpr uint32_t PEL_UDP_SKIP_NEXT_SEND = 1;
+
 struct PEL_UDP_PARAMS {
     uint32_t datagramSize;     // the largest datagram sent or received
     uint32_t receiveUnits;     // reliable receive queue, in units of 256 bytes
@@ -48,7 +52,8 @@ PEL_STATUS pelUdpReceive(PEL_UDP* session, uint32_t* length, void* buffer, uint3
 PEL_STATUS pelUdpReceiveLatest(PEL_UDP* session, uint32_t* length, void* buffer, uint32_t size);
 // Reads every waiting datagram; true when the socket ran dry (the send pump may follow).
 bool pelUdpReceivePump(PEL_UDP* session);
-// Sends one datagram to the host (client) or to each waiting and accepted peer (host).
+// Sends one datagram to the host (client) or to each waiting and accepted peer (host), except
+// the one PEL_UDP_SKIP_NEXT_SEND leaves out; that bit is then cleared.
 void pelUdpSendPump(PEL_UDP* session);
 void pelUdpUpdate(PEL_UDP* session);
 // Closes any kind of session (a host closes its peers first) and frees it.

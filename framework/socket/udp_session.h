@@ -18,6 +18,7 @@ struct PEL_UDP {
     platform::net::Address address;  // the other side
     PEL_UDP_PARAMS params{};
     std::vector<uint8_t> buffer;  // datagram buffer (none for a peer)
+    uint32_t flags = 0;           // PEL_UDP_SKIP_NEXT_SEND
     framework::socket::UdpStreams streams;
     std::unique_ptr<platform::net::FaultyEndpoint> faults;  // tests only
 };

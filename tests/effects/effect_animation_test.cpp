@@ -400,7 +400,7 @@ TEST_F(EffectAnimation, MatricesPlaceThePartOnItsParent) {
     float target[13] = {10.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f};
     const float position[3] = {0.0f, 0.0f, 5.0f}, unturned[4] = {0, 0, 0, 1},
                 scale[3] = {3.0f, 3.0f, 3.0f};
-    const uint32_t user[2] = {};
+    const L3D_NAMEREF user{};
     int key = 0;
     manager_.Play(loaded, 0, 0, L3DEffectEndless, position, unturned, scale, user, &key, target,
                   nullptr, nullptr);

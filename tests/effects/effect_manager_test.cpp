@@ -17,7 +17,7 @@ using tools::writers::EffectEvent;
 constexpr float kPosition[3] = {1.0f, 2.0f, 3.0f};
 constexpr float kNoTurn[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kUnit[3] = {1.0f, 1.0f, 1.0f};
-constexpr uint32_t kNoUser[2] = {0, 0};
+const L3D_NAMEREF kNoUser{};
 
 // A world block: position at floats 0 to 2, rotation at 9 to 12.
 struct Block {
@@ -108,7 +108,7 @@ TEST_F(EffectManager, PlaySetsPlacementAndWorldMatrix) {
     Block block;
     const float rotation[4] = {0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)};  // 90 deg about z
     const float scale[3] = {2.0f, 3.0f, 4.0f};
-    const uint32_t user[2] = {7, 9};
+    const L3D_NAMEREF user{"pair", 4};
     manager_.Play(data, 0, 5, 100, kPosition, rotation, scale, user, &keyA_, block.f, nullptr,
                   nullptr);
     const L3D_EFFECT_WORKROOT& instance = *manager_.active;
@@ -119,7 +119,8 @@ TEST_F(EffectManager, PlaySetsPlacementAndWorldMatrix) {
     EXPECT_EQ(instance.rotation[3], 0.8f);
     EXPECT_EQ(instance.startDelay, 5u);
     EXPECT_EQ(instance.lifetime, 100u);
-    EXPECT_EQ(instance.user[1], 9u);
+    EXPECT_EQ(instance.user.text, user.text);
+    EXPECT_EQ(instance.user.length, 4u);
     EXPECT_EQ(instance.holdFlags, 0u);
     EXPECT_EQ(instance.rootPart.instance, &instance);
     EXPECT_EQ(instance.rootPart.frame, -1);

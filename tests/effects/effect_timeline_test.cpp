@@ -142,7 +142,7 @@ TEST_F(EffectTimelineFlow, HoldFlagsStopEverythingWhileStillAndClearWhenTheCount
     const L3D_EFFECT_DATA* loaded = load(data);
     float target[13] = {4.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f};
     const float origin[3] = {}, unturned[4] = {0, 0, 0, 1}, unscaled[3] = {1, 1, 1};
-    const uint32_t user[2] = {};
+    const L3D_NAMEREF user{};
     int key = 0;
     manager_.Play(loaded, 0, 0, 10, origin, unturned, unscaled, user, &key, target, nullptr,
                   nullptr);

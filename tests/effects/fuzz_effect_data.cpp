@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const L3D_EFFECT_DATA* loaded = manager.LoadData(&nnid, pack, "fuzz");
         const float zero[3] = {}, turn[4] = {0, 0, 0, 1}, unit[3] = {1, 1, 1};
         const float pointA[3] = {0, 0, 0}, pointB[3] = {0, 1, 0};
-        const uint32_t user[2] = {};
+        const L3D_NAMEREF user{};
         for (uint32_t r = 0; r < loaded->rootCount; ++r)
             manager.Play(loaded, r, 0, kFrames, zero, turn, unit, user, &nnid, nullptr, pointA,
                          pointB);

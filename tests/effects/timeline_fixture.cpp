@@ -105,7 +105,7 @@ L3D_EFFECT_WORKROOT* EffectTimeline::play(const L3D_EFFECT_DATA* data, const voi
     const float origin[3] = {};
     const float unturned[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const float unscaled[3] = {1.0f, 1.0f, 1.0f};
-    const uint32_t user[2] = {};
+    const L3D_NAMEREF user{};
     manager_.Play(data, 0, startDelay, lifetime, origin, unturned, unscaled, user, key, nullptr,
                   trailA, trailB);
     return manager_.active;

@@ -229,6 +229,17 @@ TEST_F(PartInstanceTest, MorphMapsAndEmptyPiecesAreSafeWithAnyRunTimeMeshOrder) 
     EXPECT_FALSE(part().piece(0).vertexBuffer);
 }
 
+TEST(PartInstanceBuffer, ReleaseEmptiesTheHandleAndKeepsOtherOwners) {
+    L3D_PARTINST_MMAP map;
+    map.vertices.Allocate(3);
+    mirel::rcptr<L3D_PARTINST_MMAPVERTEX> other = map.vertices;
+    L3DPartInstance::_ReleaseBuffer(map.vertices);
+    EXPECT_FALSE(map.vertices);
+    EXPECT_EQ(other.UseCount(), 1);
+    L3DPartInstance::_ReleaseBuffer(map.vertices);  // an empty handle stays empty
+    EXPECT_FALSE(map.vertices);
+}
+
 TEST_F(PartInstanceTest, GetMatTakesTheFirstNameEqualButForCase) {
     ModelFile model = limbModel();
     ModelPart& body = model.parts[0];

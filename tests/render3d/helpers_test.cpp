@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,25 +63,43 @@ TEST_F(Helpers, MatrixOperations) {
     expectMatrix(inverse, LMat::Identity(), "inverse of zeros");
 }
 
-TEST_F(Helpers, RandomSeedFollowsTheMersenneTwisterInitialisation) {
-    // The first four words of that initialisation for seed 0, then 32 xorshift128 steps.
-    uint32_t x = 1, y = 1812433255u, z = 1900727105u, w = 1208447044u;
-    auto step = [&] {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return w;
-    };
-    for (int i = 0; i < 32; ++i) step();
+TEST_F(Helpers, RotationZTurnsRowVectorsFromXTowardsY) {
+    const float angle = 0.5f;
+    LMat rotation;
+    LMat::RotationZ(rotation, angle);
+    LMat expected = LMat::Identity();
+    expected.m[0][0] = expected.m[1][1] = std::cos(angle);
+    expected.m[0][1] = std::sin(angle);
+    expected.m[1][0] = -std::sin(angle);
+    expectMatrix(rotation, expected, "rows");
+
+    LMat::RotationZ(rotation, 1.5707964f);  // a quarter turn
+    LVec turned;
+    LMat::TransformCoord({1.0f, 0.0f, 0.0f}, rotation, turned);
+    EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(turned.y, 1.0f);
+    LMat::TransformCoord({0.0f, 1.0f, 2.0f}, rotation, turned);
+    EXPECT_FLOAT_EQ(turned.x, -1.0f);
+    EXPECT_NEAR(turned.y, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(turned.z, 2.0f);
+}
+
+TEST_F(Helpers, RandomGivesPublishedXorshift128AndMersenneTwisterValues) {
+    // The first outputs of xorshift128 from Marsaglia's example state, as his paper lists them.
+    L3DRandom published{123456789u, 362436069u, 521288629u, 88675123u};
+    for (uint32_t expected : {3701687786u, 458299110u, 2500872618u, 3633119408u, 516391518u})
+        EXPECT_EQ(published.Next(), expected);
+
+    // Seed 0: the Mersenne Twister initialisation's words after the seed (as MT19937 libraries
+    // publish them for seed 0), then 32 steps dropped.
+    L3DRandom expected{1u, 1812433255u, 1900727105u, 1208447044u};
+    for (int i = 0; i < 32; ++i) expected.Next();
     L3DRandom random;
     L3DRandom::Seed(0, random);
-    EXPECT_EQ(random.x, x);
-    EXPECT_EQ(random.y, y);
-    EXPECT_EQ(random.z, z);
-    EXPECT_EQ(random.w, w);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(random.Next(), step());
+    EXPECT_EQ(random.x, expected.x);
+    EXPECT_EQ(random.y, expected.y);
+    EXPECT_EQ(random.z, expected.z);
+    EXPECT_EQ(random.w, expected.w);
     L3DRandom other;
     L3DRandom::Seed(4357, other);
     EXPECT_NE(other.w, random.w);

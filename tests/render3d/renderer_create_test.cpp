@@ -184,7 +184,7 @@ TEST_F(Renderer, CreateBindsAnEffectManagerThatStopAllEmpties) {
     const float zero[3] = {}, turn[4] = {0, 0, 0, 1}, unit[3] = {1, 1, 1};
     int key = 0;
     for (int i = 0; i < 3; ++i) effects.PlayAt(nullptr, &key, &data, 0, 10, zero, turn, unit);
-    const uint32_t user[2] = {};
+    const L3D_NAMEREF user{};
     effects.Play(&data, 0, 0, 10, zero, turn, unit, user, &key, nullptr, zero, nullptr);
     EXPECT_EQ(effects.keyCount, 1u);
     ASSERT_NE(effects.active, nullptr);

@@ -120,6 +120,17 @@ TEST_F(RendererInstance, HiddenPartsDrawNothing) {
     EXPECT_EQ(renderer.zsd.groupCount, 0u);
 }
 
+TEST_F(RendererInstance, AVisiblePartWithoutMatricesIsFatal) {
+    L3DRenderer& renderer = make();
+    PartBuilder builder({});
+    builder.add(nearAndFar(0), device_.get());
+    expectFatal([&] { draw(renderer, builder.part()); },
+                "[L3DRenderer::ProcessVertexPoses] matcountが0");
+    EXPECT_EQ(drawCalls(), 0u);
+    builder.part().flags = L3DPartDraw::FlagHidden;
+    draw(renderer, builder.part());
+}
+
 TEST_F(RendererInstance, BlendedStripsAndThreeUvPiecesAreFatal) {
     L3DRenderer& renderer = make();
     PieceSpec strip = quadPiece(0, 0, 1, 1, 1, 0xFFFFFFFF);

@@ -90,21 +90,27 @@ TEST_F(Textures, ImagesAreResampledToTheSizeTheDeviceAllows) {
 TEST_F(Textures, AdjustsSizesByTheCapabilities) {
     struct Case {
         DWORD textureCaps;
-        DWORD maxSide;
+        DWORD maxWidth, maxHeight;
         uint32_t width, height, expectWidth, expectHeight;
     };
     const Case cases[] = {
-        {0, 4096, 300, 200, 300, 200},
-        {D3DPTEXTURECAPS_POW2, 4096, 300, 200, 512, 256},
-        {D3DPTEXTURECAPS_NONPOW2CONDITIONAL, 4096, 1, 3, 1, 4},
-        {D3DPTEXTURECAPS_SQUAREONLY, 4096, 300, 200, 300, 300},
-        {D3DPTEXTURECAPS_POW2, 1024, 2000, 600, 1024, 1024},
-        {D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY, 1024, 2000, 600, 1024, 1024},
+        {0, 4096, 4096, 300, 200, 300, 200},
+        {D3DPTEXTURECAPS_POW2, 4096, 4096, 300, 200, 512, 256},
+        {D3DPTEXTURECAPS_NONPOW2CONDITIONAL, 4096, 4096, 1, 3, 1, 4},
+        {D3DPTEXTURECAPS_SQUAREONLY, 4096, 4096, 300, 200, 300, 300},
+        {D3DPTEXTURECAPS_POW2, 1024, 1024, 2000, 600, 1024, 1024},
+        {D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY, 1024, 1024, 2000, 600, 1024, 1024},
+        // Square only with unequal limits: the square shrinks to the smaller limit.
+        {D3DPTEXTURECAPS_SQUAREONLY, 2048, 1024, 1024, 100, 1024, 1024},
+        {D3DPTEXTURECAPS_SQUAREONLY, 2048, 1024, 1025, 100, 1024, 1024},
+        {D3DPTEXTURECAPS_SQUAREONLY, 1024, 2048, 100, 1025, 1024, 1024},
+        {D3DPTEXTURECAPS_SQUAREONLY, 1024, 2048, 100, 1023, 1023, 1023},
     };
     for (const Case& c : cases) {
         AdapterProfile profile = softwareAdapterProfile();
         profile.caps.TextureCaps |= c.textureCaps;
-        profile.caps.MaxTextureWidth = profile.caps.MaxTextureHeight = c.maxSide;
+        profile.caps.MaxTextureWidth = c.maxWidth;
+        profile.caps.MaxTextureHeight = c.maxHeight;
         L3DDevice& device = createWindowed(profile);
         uint32_t width = c.width, height = c.height;
         device._AdjustTextureSize(width, height);

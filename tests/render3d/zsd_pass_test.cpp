@@ -149,6 +149,20 @@ TEST_F(ZsdPassTest, RunsMergeUpTo65535VerticesWithRaisedIndices) {
     EXPECT_EQ(draws[1].indices, (std::vector<uint16_t>{0, 1, 2}));
 }
 
+TEST_F(ZsdPassTest, ARunHoldsExactly65535Vertices) {
+    const struct {
+        uint32_t second;
+        size_t draws;
+    } cases[] = {{32768, 1}, {32769, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        draws.clear();
+        registerAt(1.0f, {&element(32767, 0.0f, &userA), &element(c.second, 0.0f, &userA)});
+        draw();
+        EXPECT_EQ(draws.size(), c.draws);
+    }
+}
+
 TEST_F(ZsdPassTest, OnlySameCallbackAndUserMerge) {
     // Across groups too: the far group's last element and the near group's first merge.
     registerAt(2.0f, {&element(3, 0.0f, &userA), &element(3, 10.0f, &userA)});

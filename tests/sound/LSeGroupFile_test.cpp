@@ -69,6 +69,24 @@ TEST(LSeGroupFile, ParsesSectionsPairsAndDefaults) {
     }
 }
 
+TEST(LSeGroupFile, EffectNumbersStopAt4095AndVoiceCountsAt256) {
+    const struct {
+        const char* text;
+        size_t effects;
+        uint32_t lastCount;
+    } cases[] = {
+        {"@se4095 count = 256\n", 4096, 256},
+        {"@se4096 count = 3\n@se0 count = 257\n", 1, 256},
+        {"@prop count = 255\n@se1\n", 2, 255},
+        {"@prop count = 4294967297\n@se0\n", 1, 256},
+    };
+    for (const auto& c : cases) {
+        const LSeGroupFile file = LSeParseGroupFile(c.text);
+        ASSERT_EQ(file.effects.size(), c.effects) << c.text;
+        EXPECT_EQ(file.effects.back().count, c.lastCount) << c.text;
+    }
+}
+
 TEST(LSeGroupFile, ReadsBackWhatTheWriterWrites) {
     // Names with blanks, quotes, backslashes and a double-byte character whose second byte is a
     // backslash (ソ, 0x83 0x5C).

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "framework/socket/lookup.h"
+
 namespace tessera::test {
 namespace {
 
@@ -107,15 +109,14 @@ uint16_t refusingPort() {
 }
 
 void PacedClock::sleep(uint32_t milliseconds) {
-    using namespace std::chrono_literals;
     // Bounded, so that a server that never settles fails its test instead of hanging it.
-    for (int wait = 0; wait < 10000; ++wait) {
-        bool idle = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool idle = pelLookupAllAnswered();
         for (const HttpTestServer* server : servers_) idle = idle && server->idle();
         if (idle) break;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::yield();
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(100) * milliseconds);
     manual_.sleep(milliseconds);
 }
 

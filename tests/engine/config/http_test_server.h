@@ -55,8 +55,8 @@ private:
 // A loopback port nobody listens on: connections to it are refused.
 uint16_t refusingPort();
 
-// Fake time (a ManualClock) whose sleeps first wait, in real time, until every server is idle,
-// and then a tenth of the time slept (which leaves the name-lookup workers time to answer).
+// Fake time (a ManualClock) whose sleeps first wait until every server is idle and every
+// host-name lookup has been answered; then the fake time moves at once.
 class PacedClock final : public platform::os::Clock {
 public:
     // The servers to wait for from now on.

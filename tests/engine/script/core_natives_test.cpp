@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine/script/script_vm.h"
+#include "engine/script/unit_to_byte.h"
 #include "engine/script/vec3.h"
 #include "tests/engine/script/script_test_support.h"
 
@@ -175,11 +176,14 @@ TEST_F(CoreNativesTest, SysRunResolvesAgainstTheCallersDirectoryAndRestoresIt) {
 }
 
 TEST(UnitToByte, ClampsAndRounds) {
-    EXPECT_EQ(unitToByte(0.5f), 128);
-    EXPECT_EQ(unitToByte(1.2f), 255);
-    EXPECT_EQ(unitToByte(-0.1f), 0);
-    EXPECT_EQ(unitToByte(1.0f), 255);
-    EXPECT_EQ(unitToByte(0.0f), 0);
+    const struct {
+        float x;
+        uint8_t expected;
+    } cases[] = {
+        {0.5f, 128}, {1.2f, 255},    {-0.1f, 0},     {1.0f, 255},     {0.0f, 0}, {0.001f, 0},
+        {0.002f, 1}, {0.9999f, 255}, {-INFINITY, 0}, {INFINITY, 255}, {NAN, 0},  {-NAN, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unitToByte(c.x), c.expected) << c.x;
 }
 
 // A generator whose every word is the value returns it next.

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/core/allocator.h"
 #include "framework/core/array.h"
 #include "framework/core/core.h"
 #include "framework/core/hash.h"
@@ -137,6 +139,36 @@ TEST(Array, GrowsInWholeStepsAndKeepsItsElements) {
     pelArrayResize(&array, 1);
     EXPECT_EQ(array.capacity, 16u);
     pelArrayDestroy(&array);
+}
+
+// Hands out blocks of its own arena and records what it is given back, with its user pointer.
+struct RecordingAllocator {
+    char arena[16];
+    std::vector<std::pair<void*, void*>> freed;  // (user, block)
+
+    PEL_ALLOCATOR callbacks() {
+        PEL_ALLOCATOR a{};
+        a.free = [](void* user, void* block) {
+            static_cast<RecordingAllocator*>(user)->freed.emplace_back(user, block);
+        };
+        a.user = this;
+        return a;
+    }
+};
+
+TEST(Block, FreesThroughItsAllocatorOrTheHeapOnceAndEmptiesTheRecord) {
+    RecordingAllocator recording;
+    const PEL_ALLOCATOR allocator = recording.callbacks();
+    PEL_BLOCK own{&allocator, recording.arena};
+    pelBlockFree(&own);
+    EXPECT_EQ(own.data, nullptr);
+    pelBlockFree(&own);  // nothing left to free
+    ASSERT_EQ(recording.freed.size(), 1u);
+    EXPECT_EQ(recording.freed[0], (std::pair<void*, void*>(&recording, recording.arena)));
+
+    PEL_BLOCK heap{nullptr, pelAllocatorAllocate(nullptr, 32)};  // the leak check sees a miss
+    pelBlockFree(&heap);
+    EXPECT_EQ(heap.data, nullptr);
 }
 
 TEST(Hash, DefaultHashIsFnv1OverEachUnitsBytes) {

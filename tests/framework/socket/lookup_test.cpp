@@ -20,6 +20,18 @@ TEST_F(LookupTest, FinishedLookupHandsOutItsResultOnceAndTurnsIdle) {
     EXPECT_EQ(pelLookupGetRecordCount(), 1u);
 }
 
+TEST_F(LookupTest, AllAnsweredOnceNoWorkerHasANameToResolve) {
+    EXPECT_TRUE(pelLookupAllAnswered());
+    PEL_LOOKUP* slow = pelLookupRequest("slow.example");
+    EXPECT_FALSE(pelLookupAllAnswered()) << "requested";
+    resolver().waitEntered(1);
+    EXPECT_FALSE(pelLookupAllAnswered()) << "resolving";
+    resolver().openGate();
+    while (!pelLookupAllAnswered()) std::this_thread::yield();
+    EXPECT_EQ(pelLookupGetFlags(slow), PEL_LOOKUP_FINISHED) << "answered, not yet taken";
+    EXPECT_EQ(finish(slow), 0x7F000001u);
+}
+
 TEST_F(LookupTest, CancelDuringResolveLeavesTheRecordCleanForReuse) {
     PEL_LOOKUP* slow = pelLookupRequest("slow.example");
     resolver().waitEntered(1);

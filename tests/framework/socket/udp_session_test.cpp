@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/socket/udp_session.h"
 #include "platform/net/winsock.h"
 #include "tests/framework/socket/socket_fixture.h"
 
@@ -214,6 +215,20 @@ struct RawClients {
     void send(int i, const Bytes& data, uint16_t port) {
         net::sendTo(sockets[i], data.data(), data.size(), {net::kLoopback, port});
     }
+    // Datagrams waiting on socket i, read and counted.
+    int received(int i) {
+        net::setNonBlocking(sockets[i], true);
+        uint8_t buffer[2048];
+        net::Address from;
+        int count = 0;
+        while (net::recvFrom(sockets[i], buffer, sizeof buffer, from) >= 0) ++count;
+        return count;
+    }
+    uint16_t port(int i) {
+        net::Address local;
+        net::localAddress(sockets[i], local);
+        return local.port;
+    }
     std::vector<net::Socket> sockets;
 };
 
@@ -235,6 +250,71 @@ TEST_F(UdpSessionTest, TheTwentyFourthHelloWaitsForAnAccept) {
     raw.send(23, hello, port);
     pelUdpUpdate(host);
     EXPECT_EQ(acceptAll(host), 1);
+}
+
+TEST_F(UdpSessionTest, SkipBitLeavesOutOneClientSendOnly) {
+    RawClients raw(1);
+    ASSERT_EQ(pelUdpConnect(&client, u"127.0.0.1", raw.port(0), &kParams), PEL_OK);
+    pelUdpUpdate(client);  // the hello goes out
+    EXPECT_EQ(raw.received(0), 1);
+    client->flags |= PEL_UDP_SKIP_NEXT_SEND;
+    pelUdpSendPump(client);
+    EXPECT_EQ(raw.received(0), 0);
+    EXPECT_EQ(client->flags, 0u);
+    pelUdpSendPump(client);
+    EXPECT_EQ(raw.received(0), 1);
+}
+
+TEST_F(UdpSessionTest, SkipBitLeavesOutTheFirstAcceptedPeerOnce) {
+    ASSERT_EQ(pelUdpHost(&host, 0, &kParams), PEL_OK);
+    port = pelUdpGetLocalPort(host);
+    RawClients raw(3);
+    for (int i = 0; i < 3; ++i) {
+        raw.send(i, Bytes(10, 0), port);
+        pelUdpReceivePump(host);
+    }
+    PEL_UDP* accepted = nullptr;
+    ASSERT_EQ(pelUdpAccept(host, &accepted), PEL_OK);
+    ASSERT_EQ(pelUdpAccept(host, &accepted), PEL_OK);  // raw 2 still waits
+    host->flags |= PEL_UDP_SKIP_NEXT_SEND;
+    pelUdpSendPump(host);
+    EXPECT_EQ(raw.received(0), 0) << "the first accepted peer is left out";
+    EXPECT_EQ(raw.received(1), 1);
+    EXPECT_EQ(raw.received(2), 1) << "waiting peers are never left out";
+    EXPECT_EQ(host->flags, 0u);
+    pelUdpSendPump(host);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(raw.received(i), 1) << i;
+}
+
+TEST_F(UdpSessionTest, SkipBitWaitsForAnAcceptedPeer) {
+    ASSERT_EQ(pelUdpHost(&host, 0, &kParams), PEL_OK);
+    port = pelUdpGetLocalPort(host);
+    RawClients raw(1);
+    raw.send(0, Bytes(10, 0), port);
+    pelUdpReceivePump(host);
+    host->flags |= PEL_UDP_SKIP_NEXT_SEND;
+    pelUdpSendPump(host);
+    EXPECT_EQ(raw.received(0), 1);
+    PEL_UDP* accepted = nullptr;
+    ASSERT_EQ(pelUdpAccept(host, &accepted), PEL_OK);
+    pelUdpSendPump(host);
+    EXPECT_EQ(raw.received(0), 0);
+    pelUdpSendPump(host);
+    EXPECT_EQ(raw.received(0), 1);
+}
+
+TEST_F(UdpSessionTest, NeighbouringWaitingPeersTimeOutInTheSamePump) {
+    const PEL_UDP_PARAMS quick{1023, 256, 256, 2, 11776};
+    ASSERT_EQ(pelUdpHost(&host, 0, &quick), PEL_OK);
+    port = pelUdpGetLocalPort(host);
+    RawClients raw(4);
+    for (int i = 0; i < 4; ++i) raw.send(i, Bytes(10, 0), port);
+    pelUdpReceivePump(host);
+    ASSERT_EQ(pelUdpAccept(host, &peer), PEL_OK);  // raw 0; raws 1 to 3 wait side by side
+    for (uint32_t i = 0; i <= quick.timeout; ++i) pelUdpReceivePump(host);
+    EXPECT_EQ(pelUdpGetRawState(peer), 0u);
+    ASSERT_EQ(host->peers.size(), 1u) << "every waiting peer is closed";
+    EXPECT_EQ(host->phase, 0u);
 }
 
 TEST_F(UdpSessionTest, ThreeByteDatagramClosesAWaitingPeerAndBreaksAClient) {
