@@ -60,10 +60,10 @@ void drawCharacter(PEL_SPRITE_RECT* rect, PEL_SPRITE_TEXT* text, char16_t unit) 
     const PEL_SPRITE_BACKEND& backend = rect->image->context->backend;
     const int64_t right = static_cast<int64_t>(rect->x) + rect->width;
     const int64_t bottom = static_cast<int64_t>(rect->y) + rect->height;
-    const int64_t x0 =
-        std::max<int64_t>(0, std::min<int64_t>(rect->x + int64_t{text->penX}, right));
-    const int64_t y0 =
-        std::max<int64_t>(0, std::min<int64_t>(rect->y + int64_t{text->penY}, bottom));
+    // The clip box stays inside the rect: a pen left of or above it draws at its edge, never
+    // over a neighbouring rect of a shared text image.
+    const int64_t x0 = std::clamp<int64_t>(rect->x + int64_t{text->penX}, rect->x, right);
+    const int64_t y0 = std::clamp<int64_t>(rect->y + int64_t{text->penY}, rect->y, bottom);
     const uint32_t boxWidth = clampToU32(right - x0);
     const uint32_t boxHeight = clampToU32(bottom - y0);
     if (boxWidth == 0 || boxHeight == 0) return;

@@ -175,10 +175,17 @@ void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
                                renderer->textSpeed);
         link = next;
     }
-    // A sprite may destroy itself here; its children then join the end of this list.
-    forEachSprite(&renderer->visibleSprites, [renderer](PEL_SPRITE* sprite) {
+    // A sprite may destroy itself here; its children then join the end of this list. The next
+    // link is read after the call, from the sprite or, when it died, from the one before it
+    // (the list head at the start), so that children joining behind the last sprite are
+    // updated in this pass too.
+    PEL_LIST* const sprites = &renderer->visibleSprites;
+    for (PEL_LIST_LINK* link = sprites->head.next; link != pelListEnd(sprites);) {
+        PEL_LIST_LINK* const previous = link->prev;
+        auto* sprite = static_cast<PEL_SPRITE*>(pelListElement(sprites, link));
         const uint32_t root = ((sprite->flags & PEL_SPRITE_MIRROR_X) ? 1 : 0) |
                               ((sprite->flags & PEL_SPRITE_MIRROR_Y) ? 2 : 0);
-        pelSpriteUpdateTree(sprite, &renderer->roots[root]);
-    });
+        const bool destroyed = pelSpriteUpdateTree(sprite, &renderer->roots[root]);
+        link = destroyed ? previous->next : link->next;
+    }
 }

@@ -206,6 +206,26 @@ TEST_F(AnimationTest, HeldSpriteDiesInTheUpdateItsAnimationEnds) {
     EXPECT_EQ(sibling->state.matrix[3][0], 7.0f);
 }
 
+// The dying sprite is the last in the walk: its orphan joins the top-level list behind it and
+// must still be updated from the root in the same pass.
+TEST_F(AnimationTest, OrphansOfTheLastDyingSpriteAreUpdatedInTheSamePass) {
+    PEL_SPRITE* orphan = pelSpriteCreate(renderer);
+    orphan->x = 5;
+    pelSpriteSetParent(orphan, sprite);
+    sprite->x = 100;
+    play(AnimationBuilder().command(3, 2, {1}).command(1, 1, {0}));
+    pelSpriteRendererUpdate(renderer);
+    dropScript(sprite);
+    pelSpriteRendererUpdate(renderer);
+    pelSpriteRendererUpdate(renderer);
+    ASSERT_EQ(orphan->parent, sprite);
+    EXPECT_EQ(orphan->state.matrix[3][0], 105.0f);
+    pelSpriteRendererUpdate(renderer);  // the animation ends and the sprite with it
+    EXPECT_EQ(orphan->parent, nullptr);
+    EXPECT_EQ(renderer->visibleSprites.count, 1u);
+    EXPECT_EQ(orphan->state.matrix[3][0], 5.0f);
+}
+
 TEST_F(AnimationTest, HoldingAnimationTakesTheSelfReferenceAtOnce) {
     play(AnimationBuilder().command(2, 0).command(0, 1, {0}), PEL_SPRITE_ANIMATION_HOLD);
     EXPECT_EQ(sprite->internalCount, 1);

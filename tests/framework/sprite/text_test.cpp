@@ -176,6 +176,25 @@ TEST_F(TextTest, CharactersOutsideTheRectAreSkippedAndLeaveThePen) {
     EXPECT_EQ(backend.count(19), 4);
 }
 
+TEST_F(TextTest, PensLeftOfOrAboveTheRectDrawInsideIt) {
+    // A rect in the middle of a shared text image: nothing may land on its neighbours.
+    PEL_SPRITE_RECT* inner = pelSpriteRectCreate(image, {renderer, 100, 80, 50, 40, 0, 0});
+    struct Case {
+        int32_t drawX, drawY;
+    };
+    for (const Case& c : {Case{-200, 0}, Case{0, -300}, Case{-1, -1}, Case{INT32_MIN, INT32_MIN}}) {
+        backend.clear();
+        pelSpriteRectDrawText(inner, makeFormat(0, 0, c.drawX, c.drawY), u"a");
+        pelSpriteRendererUpdate(renderer);
+        ASSERT_EQ(backend.glyphs.size(), 1u) << c.drawX << "," << c.drawY;
+        const RecordingBackend::Glyph& glyph = backend.glyphs[0];
+        EXPECT_GE(glyph.x, 100u) << c.drawX << "," << c.drawY;
+        EXPECT_GE(glyph.y, 80u) << c.drawX << "," << c.drawY;
+        EXPECT_LE(glyph.x + glyph.width, 150u) << c.drawX << "," << c.drawY;
+        EXPECT_LE(glyph.y + glyph.height, 120u) << c.drawX << "," << c.drawY;
+    }
+}
+
 TEST_F(TextTest, NewTextCancelsThePendingOneWithoutClearing) {
     PEL_SPRITE_TEXT_FORMAT* slow = makeFormat(1);
     --slow->scriptCount;  // kept by its pending text only
