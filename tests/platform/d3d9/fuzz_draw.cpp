@@ -49,16 +49,17 @@ void applyStates(IDirect3DDevice9& device, Input& in) {
 }
 
 // One device (and its Direct3D) for the process, made with one raster thread (no workers to
-// start), whose Reset
-// gives every input a fresh swap chain and default states.
+// start), whose Reset gives every input a fresh swap chain and default states.
 IDirect3DDevice9* resetDevice() {
     static D3DPRESENT_PARAMETERS pp =
         d3d9shot::windowedParameters({.width = 32, .height = 32, .format = D3DFMT_A8R8G8B8});
-    static IDirect3DDevice9* device = [] {
+    static IDirect3D9* d3d = [] {
         Direct3DConfig config;
         config.adapters.push_back(softwareAdapterProfile());
         config.rasterThreads = 1;
-        IDirect3D9* d3d = new IDirect3D9(std::move(config));
+        return new IDirect3D9(std::move(config));
+    }();
+    static IDirect3DDevice9* device = [] {
         IDirect3DDevice9* created = nullptr;
         d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
                           &created);
