@@ -29,6 +29,12 @@ uint32_t firstEventAt(const L3D_EFFECT_PART& part, int32_t frame) {
              static_cast<int>(count));
 }
 
+// A part's priority: its base plus an event's offset, wrapping in 32 bits. Spawned parts take
+// their parent's priority as their base, so a chain of offsets from a file can pass the range.
+int32_t offsetPriority(int32_t base, int32_t offset) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
+}
+
 // base[i] + rand × range[i] for n channels, drawn in channel order.
 void drawAround(L3DRandom& random, const L3D_EFFECT_EVENT& event, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = event.f(i) + random.GetFloat() * event.f(i + n);
@@ -53,7 +59,7 @@ public:
             spawn(e);
             break;
         case 3:
-            manager_._SetPartOrder(&w, w.basePriority + e.i(2));
+            manager_._SetPartOrder(&w, offsetPriority(w.basePriority, e.i(2)));
             w.image = e.i(0);
             w.model = e.i(1);
             w.imageMode = 1;
@@ -61,7 +67,7 @@ public:
             break;
         case 4:
         case 5:
-            manager_._SetPartOrder(&w, w.basePriority + e.i(4));
+            manager_._SetPartOrder(&w, offsetPriority(w.basePriority, e.i(4)));
             w.firstImage = e.i(0);
             w.lastImage = e.i(1);
             w.imageInterval = e.i(2);
@@ -75,7 +81,7 @@ public:
             }
             break;
         case 6:
-            manager_._SetPartOrder(&w, w.basePriority + e.i(3));
+            manager_._SetPartOrder(&w, offsetPriority(w.basePriority, e.i(3)));
             w.image = random_.GetRange(e.i(1), e.i(0));
             w.model = e.i(2);
             w.imageMode = 1;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
@@ -116,6 +117,19 @@ struct LockedLevel {
     uint32_t width() const { return static_cast<uint32_t>(image.Width()); }
     uint32_t height() const { return static_cast<uint32_t>(image.Height()); }
 };
+
+// Every compressed level must be in the file before a texture is made for it, so that the edge
+// of a damaged pack never makes a large texture for a short member.
+void requireDxtData(mirel::DFile& data, uint32_t edge, uint32_t levelCount, bool alpha) {
+    uint64_t needed = 0;
+    for (uint32_t i = 0; i < levelCount; ++i) {
+        const uint64_t side = std::max<uint32_t>(edge >> i, 1);
+        needed += alpha ? side * side : side * side / 2;
+    }
+    const int64_t left = int64_t{data.Size()} - data.Tell();
+    if (left < 0 || needed > static_cast<uint64_t>(left))
+        l3dError(DSjis<"ファイル \"%s\" を読み込めませんでした。">(), data.GetPath());
+}
 
 }  // namespace
 
@@ -266,6 +280,7 @@ rcptr<L3DTexture> L3DDevice::CreateTextureDXTn(const char* name, mirel::DFile& d
     uint32_t levelCount = 1;
     if (mip && (flags_ & FlagMipmap))
         for (uint32_t side = size; side > 7; side >>= 1) ++levelCount;
+    requireDxtData(data, size, levelCount, alpha);
     IDirect3DTexture9* texture = nullptr;
     if (device_->CreateTexture(size, size, levelCount, 0, alpha ? D3DFMT_DXT3 : D3DFMT_DXT1,
                                D3DPOOL_MANAGED, &texture, nullptr) != D3D_OK)

@@ -248,7 +248,13 @@ bool DWave::_CheckAcm() {
 
 bool DWave::_OpenAcmStream() {
     bool ready = _SuggestAndSize(acm_);
-    const uint32_t inputSize = uint32_t{_SourceFormat()->nBlockAlign} * 1024;
+    // A refill takes 1,024 blocks, or all the data when it is shorter: a block size from the
+    // header never sizes buffers far beyond what the file holds.
+    const uint32_t blockBytes = _SourceFormat()->nBlockAlign;
+    const uint64_t dataBlocks =
+        blockBytes ? (uint64_t{sourceBytes_} + blockBytes - 1) / blockBytes : 0;
+    const uint32_t inputSize =
+        blockBytes * static_cast<uint32_t>(std::clamp<uint64_t>(dataBlocks, 1, 1024));
     uint32_t outputSize = 0;
     if (ready) {
         input_.assign(inputSize, 0);
@@ -383,7 +389,8 @@ int32_t DWave::_ReadDecoded(uint8_t* destination, uint32_t m) {
         if (want == 0) return static_cast<int32_t>(delivered);
         if (_ReadRaw(input_.data(), want) != static_cast<int32_t>(want)) return shortRead();
         sourceLeft_ -= want;
-        std::fill(input_.begin() + want, input_.end(), 0);
+        // Only the bytes read are converted: the end of a short file decodes no padding.
+        header_.cbSrcLength = want;
         if (acm::acmStreamConvert(acm_, &header_, 0) != acm::MMSYSERR_NOERROR)
             return static_cast<int32_t>(delivered);
         outputPending_ = header_.cbDstLengthUsed;

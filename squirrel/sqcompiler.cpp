@@ -798,9 +798,13 @@ class SQCompiler {
     _fs->AddInstruction(_OP_LOADFLOAT, target, bits);
   }
 
+  // The operand is read as a value in a state of its own: under `++`, `--` or `delete`, whose
+  // own operand is a field left unread, `--(-t.x)` still reads `t.x` before negating it.
   void UnaryOP(SQOpcode op) {
     Lex();
+    const ExpState saved = PushExpState();
     PrefixedExp();
+    _exst = saved;
     const SQInteger src = _fs->PopTarget();
     _fs->AddInstruction(op, _fs->PushTarget(), src);
     _exst._deref = DEREF_NO_DEREF;  // `-t.x--`: the result is a value, not the field

@@ -1,6 +1,7 @@
 // MS ADPCM (format tag 2): per block and channel a predictor index, a step and two starting
 // samples, then 4-bit codes, high nibble first, channels alternating.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/acm/block_decoder.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                  768, 614, 512, 409, 307, 230, 230, 230};
+// The step grows by up to 3 a sample on loud codes; held below this, the next adaptation
+// stays within int.
+constexpr int kMaxStep = INT32_MAX / 768;
 
 int16_t readI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
@@ -47,12 +51,14 @@ protected:
             const int nibble = (i & 1) ? codes[i / 2] & 0x0F : codes[i / 2] >> 4;
             State& s = state[i % channels_];
             const int signedCode = nibble >= 8 ? nibble - 16 : nibble;
-            int predicted = (s.sample1 * s.coef1 + s.sample2 * s.coef2) >> 8;
+            // 64 bits: two products of -32768 x -32768 would pass the int range.
+            int predicted = static_cast<int>(
+                (int64_t{s.sample1} * s.coef1 + int64_t{s.sample2} * s.coef2) >> 8);
             predicted += signedCode * s.step;
             predicted = std::clamp(predicted, -32768, 32767);
             s.sample2 = s.sample1;
             s.sample1 = predicted;
-            s.step = std::max(16, (kAdaptation[nibble] * s.step) >> 8);
+            s.step = std::clamp((kAdaptation[nibble] * s.step) >> 8, 16, kMaxStep);
             samples[2 * channels_ + i] = static_cast<int16_t>(predicted);
         }
     }

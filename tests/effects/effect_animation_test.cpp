@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -387,6 +388,10 @@ TEST_F(EffectAnimation, TheDrawListRunsByPriorityNewestPlacedFirstAmongEquals) {
     play(loadRoot({held(0, 0, 3), event(0, 2, {I(0)}), end(9)}, {{held(0, 0, 2), end(9)}}));
     const auto states = run(1);
     EXPECT_EQ(states[0][1].drawPriority, 5);
+
+    // Past the 32-bit range the sum wraps.
+    play(loadRoot({held(0, 0, INT32_MAX), event(0, 2, {I(0)}), end(9)}, {{held(0, 0, 2), end(9)}}));
+    EXPECT_EQ(run(1)[0][1].drawPriority, INT32_MIN + 1);
 }
 
 TEST_F(EffectAnimation, MatricesPlaceThePartOnItsParent) {

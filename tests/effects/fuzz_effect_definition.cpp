@@ -9,11 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         manager.SetProp(pack, "fuzz");
         // Touch every index so that ASan sees one outside its model.
-        volatile uint32_t sink = 0;
+        volatile float sink = 0;
         for (uint32_t m = 0; m < manager.modelCount; ++m)
             for (uint32_t i = 0; i < manager.models[m].indexCount; ++i)
-                sink = sink + static_cast<uint32_t>(
-                                  manager.models[m].vertices[manager.models[m].indices[i]].s);
+                sink = sink + manager.models[m].vertices[manager.models[m].indices[i]].s;
     } catch (const LExceptGame&) {
     }
     return 0;

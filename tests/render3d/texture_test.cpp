@@ -146,6 +146,10 @@ TEST_F(Textures, CompressedPacksUploadEveryLevel) {
     expectFatal([&] { device.CreateTexturePack("short", pack(), "short", true); },
                 "を読み込めませんでした。");
     EXPECT_FALSE(device.FindTexture("short"));
+    // An edge far beyond the data: refused before a texture is made for it.
+    dir_.write("claims.dgt", writeTexturePack({false, 1024, compress, "unused"}));
+    expectFatal([&] { device.CreateTexturePack("claims", pack(), "claims", true); },
+                "を読み込めませんでした。");
 }
 
 TEST_F(Textures, PackedSizesMustBeAcceptedUnchanged) {

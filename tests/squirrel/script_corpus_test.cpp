@@ -76,6 +76,13 @@ print(t.f() + " " + g() + " " + ::g() + " " + g.call(t));)",
      "",
      "compile error postfix_result_is_a_value.nut:1:55: can't assign expression\ncompile failed: "
      "can't assign expression\n"},
+    {"decrement_of_a_negated_global_argument",
+     R"(::e <- 5; ::l <- 1; function f(a, b) { return a + " " + b; }
+print(f(l, ---e) + " " + e);)",
+     "1 -6 5", ""},
+    {"increment_of_a_negated_field_reads_the_field",
+     R"(local t = { x = 1 }; print(++-t["x"] + " " + --(-t.x) + " " + --~t.x + " " + t.x);)",
+     "0 -2 -3 1", ""},
     {"operator_result_is_not_a_field", "local t = {}; t & [1] <- 2;", "",
      "compile error operator_result_is_not_a_field.nut:1:24: can't assign expression\ncompile "
      "failed: can't assign expression\n"},

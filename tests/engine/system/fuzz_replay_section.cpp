@@ -1,4 +1,5 @@
-// Arbitrary bytes read as a controller's replay section and played to its end and one past.
+// Arbitrary bytes read as a controller's replay section and played to its end and one past
+// (or for its first 1,024 frames).
 #include "engine/script/file.h"
 #include "engine/system/controller_replay.h"
 #include "tests/engine/system/fuzz_input_file.h"
@@ -10,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ControllerReplay replay(file);
     uint64_t frames = 1;
     for (const ReplayRecord& record : replay.records()) frames += uint64_t{record.repeat} + 1;
-    for (uint64_t frame = 0; frame < frames && frame < 100000; ++frame) replay.refresh();
+    // A frame costs the replay next to nothing; a held input's repeat count from the file
+    // could still ask for billions of them, so play at most a thousand or so.
+    for (uint64_t frame = 0; frame < frames && frame < 1024; ++frame) replay.refresh();
     return 0;
 }

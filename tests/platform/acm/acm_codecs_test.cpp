@@ -129,6 +129,37 @@ TEST(AcmCodecs, DecodeByteForByteAsSoxDoes) {
     }
 }
 
+TEST(AcmCodecs, MsAdpcmStaysInRangeOnExtremeBlocks) {
+    // Mono, 256-byte blocks of 500 frames and one coefficient pair; the first and the last
+    // coded samples.
+    const std::string floor("\x00\x80", 2), ceiling("\xFF\x7F", 2);
+    const struct {
+        const char* what;
+        std::string coefficients, header, codes, first, last;  // header: index, step, samples
+    } cases[] = {
+        // Every code -8 with the pair (256, 0) triples the step each sample from the largest
+        // header step, and the samples stay at the floor.
+        {"endless loud codes", std::string("\x00\x01\x00\x00", 4),
+         std::string("\x00\xFF\x7F\x00\x00\x00\x00", 7), std::string(249, '\x88'), floor, floor},
+        // The pair (-32768, -32768) on two samples of -32768 predicts 2^23, then cycles through
+        // 128, the floor and the ceiling.
+        {"extreme coefficients", std::string("\x00\x80\x00\x80", 4),
+         std::string("\x00\x10\x00\x00\x80\x00\x80", 7), std::string(249, '\0'), ceiling, floor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WaveFormatEx format{2, 1, 8000, 4096, 256, 4, 8};
+        WaveChunks wave;
+        wave.format.assign(reinterpret_cast<const char*>(&format), sizeof format);
+        wave.format += std::string("\xF4\x01\x01\x00", 4) + c.coefficients;
+        wave.data = c.header + c.codes;
+        const std::string decoded = decodeThroughAcm(wave);
+        ASSERT_EQ(decoded.size(), 1000u);
+        EXPECT_EQ(decoded.substr(4, 2), c.first);
+        EXPECT_EQ(decoded.substr(998, 2), c.last);
+    }
+}
+
 TEST(AcmCodecs, OtherTagsAndBrokenFormatsAreRefused) {
     struct Case {
         const char* what;

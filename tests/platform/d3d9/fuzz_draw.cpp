@@ -48,17 +48,31 @@ void applyStates(IDirect3DDevice9& device, Input& in) {
     device.SetRenderState(D3DRS_LIGHTING, in.byte() % 4 == 3);
 }
 
+// One device (and its Direct3D) for the process, made with one raster thread (no workers to
+// start), whose Reset gives every input a fresh swap chain and default states.
+IDirect3DDevice9* resetDevice() {
+    static D3DPRESENT_PARAMETERS pp =
+        d3d9shot::windowedParameters({.width = 32, .height = 32, .format = D3DFMT_A8R8G8B8});
+    static IDirect3D9* d3d = [] {
+        Direct3DConfig config;
+        config.adapters.push_back(softwareAdapterProfile());
+        config.rasterThreads = 1;
+        return new IDirect3D9(std::move(config));
+    }();
+    static IDirect3DDevice9* device = [] {
+        IDirect3DDevice9* created = nullptr;
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                          &created);
+        return created;
+    }();
+    if (device->Reset(&pp) != D3D_OK) __builtin_trap();
+    return device;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Direct3DConfig config;
-    config.adapters.push_back(softwareAdapterProfile());
-    IDirect3D9* d3d = new IDirect3D9(std::move(config));
-    D3DPRESENT_PARAMETERS pp =
-        d3d9shot::windowedParameters({.width = 32, .height = 32, .format = D3DFMT_A8R8G8B8});
-    IDirect3DDevice9* device = nullptr;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                      &device);
+    IDirect3DDevice9* device = resetDevice();
     IDirect3DTexture9* texture = nullptr;
     device->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
     device->SetTexture(0, texture);
@@ -105,7 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vb->Release();
     ib->Release();
     texture->Release();
-    device->Release();
-    d3d->Release();
     return 0;
 }
