@@ -34,9 +34,19 @@ int showDialog(PEL_MSW_CONFIG& dialog, int ready) {
     return pelMswConfigRunWith(&dialog, true, *sdl) == PEL_OK ? 0 : 1;
 }
 
+// Whether the child ends within the seconds; its status when it does.
+bool endsWithin(pid_t child, int seconds, int& status) {
+    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        usleep(100000);
+    }
+    return false;
+}
+
 TEST_F(RealDialogSignal, TerminationSignalCancelsTheShownDialog) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
+        int status = 0;
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
@@ -52,8 +62,12 @@ TEST_F(RealDialogSignal, TerminationSignalCancelsTheShownDialog) {
         const bool spoke = poll(&waiting, 1, 120000) == 1 && read(ready[0], &said, 1) == 1;
         close(ready[0]);
         kill(child, spoke && said == 'r' ? signal : SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool ended = endsWithin(child, 60, status);
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the dialog stayed up after the signal";
         if (said == 'n') {
             const char* required = std::getenv("TESSERA_REQUIRE_DISPLAY");
             if (required && std::string(required) == "1") ADD_FAILURE() << "no display";
