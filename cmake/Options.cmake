@@ -11,6 +11,12 @@ endif()
 set(TESSERA_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address;undefined' or 'thread'")
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+# scripts/test and scripts/run turn every warning of our code into an error; the libraries'
+# headers come from system folders, where the compiler reports nothing.
+option(TESSERA_WERROR "Treat warnings as errors" OFF)
+if(TESSERA_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_compile_options(-msse2)
 endif()

@@ -29,7 +29,9 @@ public:
         if (grown > INT32_MAX) throw std::bad_alloc();
         rcptr<T> items;
         items.Allocate(static_cast<size_t>(grown));
-        std::copy(items_.Get(), items_.Get() + capacity_, items.Get());
+        // The capacity is never negative; saying so keeps the copy's size in range for the
+        // compiler too.
+        if (capacity_ > 0) std::copy_n(items_.Get(), static_cast<size_t>(capacity_), items.Get());
         capacity_ = static_cast<int32_t>(grown);
         items_ = std::move(items);
     }

@@ -121,7 +121,7 @@ bool l3dCheckDxtSupport(uint32_t adapter, uint32_t bits, uint32_t width, uint32_
     if (!l3dFindDisplayMode(adapter, bits, width, height, display, backBuffer)) return false;
     IDirect3D9* direct3d;
     UINT ordinal;
-    adapterOrdinal(adapter, direct3d, ordinal);
+    if (!adapterOrdinal(adapter, direct3d, ordinal)) return false;
     for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3})
         if (direct3d->CheckDeviceFormat(ordinal, D3DDEVTYPE_HAL, display, 0, D3DRTYPE_TEXTURE,
                                         format) != D3D_OK)
@@ -135,7 +135,7 @@ bool l3dFindDepthFormat(uint32_t adapter, uint32_t bits, uint32_t width, uint32_
     if (!l3dFindDisplayMode(adapter, bits, width, height, display, backBuffer)) return false;
     IDirect3D9* direct3d;
     UINT ordinal;
-    adapterOrdinal(adapter, direct3d, ordinal);
+    if (!adapterOrdinal(adapter, direct3d, ordinal)) return false;
     for (const L3DDEV_FORMAT_INFO& row : kFormats) {
         if (row.depthBits < 24) continue;
         if (direct3d->CheckDeviceFormat(ordinal, D3DDEVTYPE_HAL, display, D3DUSAGE_DEPTHSTENCIL,

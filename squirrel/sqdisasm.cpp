@@ -30,8 +30,12 @@ const char* const kOpNames[kOpcodeCount] = {
 std::string Value(const SQObject& o) {
   char buf[64];
   switch (sq_type(o)) {
-    case OT_STRING:
-      return "\"" + platform::os::utf16ToUtf8(_string(o)->view()) + "\"";
+    case OT_STRING: {
+      std::string quoted = "\"";
+      quoted += platform::os::utf16ToUtf8(_string(o)->view());
+      quoted += '"';
+      return quoted;
+    }
     case OT_INTEGER:
       snprintf(buf, sizeof(buf), "%d", _integer(o));
       return buf;

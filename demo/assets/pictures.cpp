@@ -140,19 +140,23 @@ Canvas framesPicture() {
     canvas.roundedRect(2, 2, 252, 124, 14, Colour{0.05f, 0.07f, 0.18f, 0.78f});
     canvas.roundedRect(2, 2, 252, 124, 14, Colour{0.75f, 0.82f, 1.0f, 0.9f}, 2.5f);
     canvas.roundedRect(7, 7, 242, 114, 10, Colour{0.55f, 0.62f, 0.90f, 0.5f}, 1.0f);
-    canvas.diamond(16, 144, 11, Colour{0.98f, 0.78f, 0.25f, 1});
-    canvas.diamond(16, 142, 6, Colour{1.0f, 0.95f, 0.70f, 1});
+    // The cells lie 8 pixels apart on transparent ground, so that filtering at a cell's edge
+    // never reaches the next one.
+    canvas.diamond(16, 152, 11, Colour{0.98f, 0.78f, 0.25f, 1});
+    canvas.diamond(16, 150, 6, Colour{1.0f, 0.95f, 0.70f, 1});
     for (int i = 0; i < 4; ++i) {
         // Four thin rays of the sparkle, drawn as stretched diamonds along each axis.
         const float dx = (i % 2) ? 0 : 1, dy = (i % 2) ? 1 : 0;
         const float sign = i < 2 ? 1.0f : -1.0f;
         for (int step = 0; step < 12; ++step)
-            canvas.disc(48 + sign * dx * step, 144 + sign * dy * step, 2.2f - step * 0.17f,
+            canvas.disc(56 + sign * dx * step, 152 + sign * dy * step, 2.2f - step * 0.17f,
                         Colour{1, 1, 0.9f, 0.55f});
     }
-    canvas.disc(48, 144, 3.5f, Colour{1, 1, 1, 1});
-    for (int y = 128; y < 144; ++y)
-        for (int x = 64; x < 80; ++x) canvas.blend(x, y, Colour{1, 1, 1, 1}, 1);
+    canvas.disc(56, 152, 3.5f, Colour{1, 1, 1, 1});
+    // The fade block is white 8 pixels beyond the cell on every side: the cover stretches the
+    // cell 40 times, and its filtered edges then still see white.
+    for (int y = 136; y < 168; ++y)
+        for (int x = 80; x < 112; ++x) canvas.blend(x, y, Colour{1, 1, 1, 1}, 1);
     return canvas;
 }
 

@@ -9,9 +9,9 @@ namespace demo {
 Canvas splashPicture();
 // menu/title.png: a night sky with stars over a field of tiles.
 Canvas titlePicture();
-// menu/frames.png: the menu panel at (0, 0, 256, 128), the cursor tile at (0, 128, 32, 32), a
-// sparkle at (32, 128, 32, 32) and a white block for fades at (64, 128, 16, 16), on transparent
-// ground.
+// menu/frames.png: the menu panel at (0, 0, 256, 128), the cursor tile at (0, 136, 32, 32), a
+// sparkle at (40, 136, 32, 32) and a white block for fades at (88, 144, 16, 16) inside white
+// padding from (80, 136) to (112, 168), on transparent ground; cells lie 8 pixels apart.
 Canvas framesPicture();
 
 }  // namespace demo

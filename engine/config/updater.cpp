@@ -23,8 +23,12 @@ std::u16string decimal(int64_t value) {
 std::u16string updaterHomePage(const char16_t* host, int32_t port) {
     std::u16string url = u"http://";
     url += host;
-    if (port != 80) url += u":" + decimal(port);
-    return url + u"/";
+    if (port != 80) {
+        url += u':';
+        url += decimal(port);
+    }
+    url += u'/';
+    return url;
 }
 
 bool Updater::pumpStep(uint32_t start, bool sleep) {

@@ -86,7 +86,7 @@ void installPackProvider() {
 }
 
 void loadResourcePacks(Config& config) {
-    _loadResource(u"res");
+    loadRequiredResource(u"res");
     if ((config.video.flags & 1) && config.video.mode.width >= kLargeResourceWidth) {
         _loadResource(u"resL");
     } else {
@@ -111,7 +111,7 @@ bool appInit() {
     pelReportUnlock();
 
     appStep("loadResource system");
-    _loadResource(u"system");
+    loadRequiredResource(u"system");
     appStep("runBaseScript");
     runBaseScript();
 

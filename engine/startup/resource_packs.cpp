@@ -11,11 +11,14 @@ constexpr size_t kPackNameSize = 128;
 
 bool exists(const char16_t* file) { return pelFileExists(PEL_FILE_MODE_READ, file) == PEL_OK; }
 
+void reportUnopened(const char16_t* file) {
+    pelReport(PEL_REPORT_ERROR, u"Error: [%s] リソースファイル\"%ls\"を開けませんでした。", kTag,
+              file);
+}
+
 void mount(const char16_t* file) {
     pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] load resource \"%ls\"", kTag, file);
-    if (pelFileMountArchive(file) < 0)
-        pelReport(PEL_REPORT_ERROR, u"Error: [%s] リソースファイル\"%ls\"を開けませんでした。",
-                  kTag, file);
+    if (pelFileMountArchive(file) < 0) reportUnopened(file);
 }
 
 }  // namespace
@@ -35,4 +38,11 @@ bool _loadResource(const char16_t* name) {
         mount(file);
     }
     return true;
+}
+
+void loadRequiredResource(const char16_t* name) {
+    if (_loadResource(name)) return;
+    char16_t file[kPackNameSize];
+    pelSprintf(file, kPackNameSize, u"%ls.dat", name);
+    reportUnopened(file);
 }

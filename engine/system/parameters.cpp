@@ -65,6 +65,11 @@ void SystemParameters::resizeStrings(uint32_t n) {
     if (n > strings.size()) strings.resize(n);
 }
 
+std::u16string parameterPathForReports(const char16_t* path) {
+    const std::u16string native = pelPathToNativeString(path);
+    return native.empty() ? std::u16string(path) : native;
+}
+
 void SystemParameters::clear() {
     ints.clear();
     strings.clear();
@@ -74,7 +79,8 @@ void SystemParameters::load(const char16_t* path) {
     clear();
     PEL_FILE* file = pelFileOpen(PEL_FILE_MODE_READ, path, 0);
     if (!file) {
-        pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create", path);
+        pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create",
+                  parameterPathForReports(path).c_str());
         return;
     }
     uint64_t size = 0, position = 0;
@@ -121,6 +127,7 @@ void SystemParameters::save(const char16_t* path) const {
     const std::u16string native = pelPathToNativeString(resolved);
     if (native.empty() ||
         !platform::os::replaceFileContent(platform::os::utf16ToUtf8(native), serialize())) {
-        pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create", path);
+        pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create",
+                  native.empty() ? path : native.c_str());
     }
 }

@@ -24,3 +24,7 @@ struct SystemParameters {
     std::vector<int32_t> ints;
     std::vector<std::u16string> strings;
 };
+
+// A framework path as reports name it to a player: the system path, or the path itself when it
+// has none ("//<localappdata>/tessera.prm" reads as "/home/…/.local/share/…/tessera.prm").
+std::u16string parameterPathForReports(const char16_t* path);

@@ -8,6 +8,7 @@
 
 #include "framework/core/format.h"
 #include "framework/core/lock.h"
+#include "platform/os/debug_output.h"
 #include "platform/os/utf8.h"
 
 namespace {
@@ -62,9 +63,13 @@ void pelReportSetExitHook(PEL_REPORT_EXIT_HOOK hook) {
     state().exitHook = hook ? hook : pelReportExitHook;
 }
 
-void pelReportDefaultSink(int32_t, const char16_t* text) {
+void pelReportDefaultSink(int32_t level, const char16_t* text) {
     std::string utf8 = platform::os::utf16ToUtf8(text);
     utf8 += '\n';
+    if (level > PEL_REPORT_WARNING) {
+        platform::os::outputDebugUtf8(utf8);
+        return;
+    }
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     std::fflush(stderr);
 }

@@ -36,7 +36,8 @@ void pelReportUnlock();
 void pelReportSetSink(PEL_REPORT_SINK sink);
 void pelReportSetExitHook(PEL_REPORT_EXIT_HOOK hook);
 
-// Writes the text and a line break to standard error as UTF-8; the level is ignored.
+// Writes the text and a line break as UTF-8: errors and warnings to standard error, the other
+// levels to the debugger-output channel (standard error only when TESSERA_DEBUG_OUTPUT=1).
 void pelReportDefaultSink(int32_t level, const char16_t* text);
 // At level 0 ends the process with exit code 1; otherwise does nothing.
 void pelReportExitHook(int32_t level);

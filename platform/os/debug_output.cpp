@@ -8,13 +8,26 @@
 #include "platform/os/cp932.h"
 
 namespace platform::os {
+namespace {
+
+bool enabled() {
+    const char* value = std::getenv("TESSERA_DEBUG_OUTPUT");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+void write(std::string_view utf8Text) {
+    std::fwrite(utf8Text.data(), 1, utf8Text.size(), stderr);  // stdio locks the stream per call
+    std::fflush(stderr);
+}
+
+}  // namespace
 
 void outputDebugString(std::string_view cp932Text) {
-    const char* enabled = std::getenv("TESSERA_DEBUG_OUTPUT");
-    if (enabled == nullptr || std::strcmp(enabled, "1") != 0) return;
-    const std::string text = cp932ToUtf8(cp932Text);
-    std::fwrite(text.data(), 1, text.size(), stderr);  // stdio locks the stream per call
-    std::fflush(stderr);
+    if (enabled()) write(cp932ToUtf8(cp932Text));
+}
+
+void outputDebugUtf8(std::string_view utf8Text) {
+    if (enabled()) write(utf8Text);
 }
 
 }  // namespace platform::os

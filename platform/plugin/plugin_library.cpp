@@ -23,8 +23,8 @@ bool EndsWithSpi(const std::string& name) {
 }  // namespace
 
 std::vector<std::string> findPluginFiles(std::string_view cp932Directory) {
-    std::string directory = os::cp932ToUtf8(cp932Directory);
-    if (directory.empty()) directory = ".";
+    std::string directory =
+        cp932Directory.empty() ? std::string(".") : os::cp932ToUtf8(cp932Directory);
     if (directory.back() != '/') directory += '/';
 
     std::vector<std::string> names;

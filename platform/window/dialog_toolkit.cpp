@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/os/termination_watch.h"
+
 namespace platform::window {
 
 DialogWindow DialogToolkit::createWindow(std::u16string_view title, int32_t clientWidth,
@@ -139,10 +141,46 @@ DialogRect DialogToolkit::tabDisplayArea(DialogControl tab) const {
             std::max(0, r.height - header - 4)};
 }
 
+std::vector<std::u16string> DialogToolkit::wrapLines(std::u16string_view source, int32_t width) {
+    std::vector<std::u16string> result;
+    std::u16string line;
+    int32_t lineWidth = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char16_t unit = source[i];
+        if (unit == u'\r') continue;
+        if (unit == u'\n') {
+            result.push_back(std::move(line));
+            line.clear();
+            lineWidth = 0;
+            continue;
+        }
+        const int32_t advance = textWidth(std::u16string_view(&source[i], 1));
+        const bool closing =
+            std::u16string_view(u"。、）」』)].,").find(unit) != std::u16string_view::npos;
+        if (lineWidth + advance > width && !line.empty() && !closing) {
+            result.push_back(std::move(line));
+            line.clear();
+            lineWidth = 0;
+        }
+        line += unit;
+        lineWidth += advance;
+    }
+    if (!line.empty()) result.push_back(std::move(line));
+    return result;
+}
+
 void DialogToolkit::runModal(DialogWindow window) {
     if (!find(window)) return;
+    // SIGTERM or SIGINT closes the window once, as its close box would: the dialog's cancel.
+    const platform::os::TerminationWatch termination;
+    bool closedOnSignal = false;
     loops_.push_back(window);
     while (!quitPosted_) {
+        if (!closedOnSignal && termination.requested()) {
+            closedOnSignal = true;
+            deliverClose(window);
+            continue;
+        }
         if (!posted_.empty()) {
             const Posted message = posted_.front();
             posted_.pop_front();

@@ -41,7 +41,14 @@ enum class DialogControlKind {
     Button,  // a push button
     Icon,    // the information icon, centred in its rectangle
     Link,    // blue underlined text centred in its rectangle; the hand cursor; clicked as a button
+    ErrorIcon,    // the error icon of message boxes, centred in its rectangle
+    WarningIcon,  // the warning icon of message boxes, centred in its rectangle
 };
+
+inline bool isIcon(DialogControlKind kind) {
+    return kind == DialogControlKind::Icon || kind == DialogControlKind::ErrorIcon ||
+           kind == DialogControlKind::WarningIcon;
+}
 
 // Notification codes of a command.
 inline constexpr uint32_t kDialogClicked = 0;
@@ -90,6 +97,11 @@ public:
 
     // The dialog unit U in pixels: the height of the dialog font's one-line sample.
     virtual int32_t unit() const = 0;
+    // The width of one line of text in the dialog font, in pixels.
+    virtual int32_t textWidth(std::u16string_view text) = 0;
+    // The lines a label of that width shows: the text split at line breaks and wrapped where a
+    // line would grow wider (closing punctuation stays at the end of its line).
+    std::vector<std::u16string> wrapLines(std::u16string_view text, int32_t width);
 
     // A hidden window with a client area of the given size, centred on the screen, owned by
     // `owner` (0 for none); 0 when it cannot be created. `events` must outlive the window.
@@ -101,6 +113,8 @@ public:
     void enableWindow(DialogWindow window, bool enabled);
     // Brings the window to the front with the keyboard focus.
     virtual void activateWindow(DialogWindow window) { (void)window; }
+    // Gives a control of a window the keyboard focus (Enter presses a focused button).
+    virtual void setFocus(DialogControl control) { (void)control; }
     // The window handle given to the input devices; null for no window.
     virtual void* nativeHandle(DialogWindow window) = 0;
 
@@ -121,7 +135,8 @@ public:
     // The part of a tab control below its tabs, in the window's client coordinates.
     DialogRect tabDisplayArea(DialogControl tab) const;
 
-    // Runs the window's loop until a quit is posted (the quit ends the innermost loop).
+    // Runs the window's loop until a quit is posted (the quit ends the innermost loop). SIGTERM
+    // and SIGINT do not end the process meanwhile: they close the window as its close box would.
     void runModal(DialogWindow window);
     void postQuit() { quitPosted_ = true; }
     // For modeless windows, pumped by their owner: delivers everything posted and the input

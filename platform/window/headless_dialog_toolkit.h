@@ -19,6 +19,10 @@ public:
     explicit HeadlessDialogToolkit(int32_t unit) : unit_(unit) {}
 
     int32_t unit() const override { return unit_; }
+    // Every character as wide as the unit.
+    int32_t textWidth(std::u16string_view text) override {
+        return unit_ * static_cast<int32_t>(text.size());
+    }
     void* nativeHandle(DialogWindow window) override { return find(window); }
     int messageBoxYesNo(DialogWindow owner, std::u16string_view text,
                         std::u16string_view caption) override;

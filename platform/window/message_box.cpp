@@ -1,14 +1,18 @@
 #include "platform/window/message_box.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/os/cp932.h"
 #include "platform/os/headless.h"
 #include "platform/os/utf8.h"
+#include "platform/window/message_box_dialog.h"
+#include "platform/window/sdl_dialog_toolkit.h"
 #include "platform/window/sdl_window.h"
 
 namespace platform::window {
@@ -66,13 +70,35 @@ int ShowWithSdl(SDL_Window* parent, const std::string& utf8Text, const std::stri
     return pressed == kIdOk || pressed == kIdYes ? pressed : (yesNo ? kIdNo : kIdOk);
 }
 
-int Show(void* owner, const std::string& utf8Text, const std::string& utf8Caption, uint32_t style,
+// Shows the box with the drawn dialogs' toolkit, which has Japanese glyphs whatever fonts the X
+// server holds; 0 when the toolkit cannot start. SDL's windows belong to the main thread (on
+// Linux the one whose thread id is the process id): other threads leave the box to SDL's own.
+int ShowWithToolkit(SDL_Window* parent, std::u16string_view text, std::u16string_view caption,
+                    uint32_t style) {
+    if (gettid() != getpid()) return 0;
+    const std::unique_ptr<SdlDialogToolkit> toolkit = SdlDialogToolkit::open();
+    if (!toolkit) return 0;
+    toolkit->setForeignOwner(parent);
+    return runMessageBoxDialog(*toolkit, 0, text, caption, style);
+}
+
+// "[caption] text", or "caption text" when the caption is bracketed already (the log's levels
+// "[Err] " and "[Warn] ").
+std::string StandardErrorLine(std::string caption, const std::string& text) {
+    while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+    if (caption.empty() || caption.front() != '[') caption = "[" + caption + "]";
+    return caption + " " + text + "\n";
+}
+
+int Show(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style,
          bool observed) {
+    const std::string utf8Text = os::utf16ToUtf8(text), utf8Caption = os::utf16ToUtf8(caption);
     if (!observed && !platform::os::headlessRun()) {
         SDL_Window* parent = owner ? static_cast<SdlWindow*>(owner)->sdlWindow() : nullptr;
+        if (const int pressed = ShowWithToolkit(parent, text, caption, style)) return pressed;
         if (const int pressed = ShowWithSdl(parent, utf8Text, utf8Caption, style)) return pressed;
     }
-    const std::string line = "[" + utf8Caption + "] " + utf8Text + "\n";
+    const std::string line = StandardErrorLine(utf8Caption, utf8Text);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return (style & 0x0F) == kMbYesNo ? kIdNo : kIdOk;
@@ -83,12 +109,13 @@ int Show(void* owner, const std::string& utf8Text, const std::string& utf8Captio
 int messageBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
                uint32_t style) {
     const bool observed = Observe(cp932Text, cp932Caption, style);
-    return Show(owner, os::cp932ToUtf8(cp932Text), os::cp932ToUtf8(cp932Caption), style, observed);
+    return Show(owner, os::cp932ToUtf16(cp932Text), os::cp932ToUtf16(cp932Caption), style,
+                observed);
 }
 
 int messageBox(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style) {
     const bool observed = Observe(os::utf16ToCp932(text), os::utf16ToCp932(caption), style);
-    return Show(owner, os::utf16ToUtf8(text), os::utf16ToUtf8(caption), style, observed);
+    return Show(owner, text, caption, style, observed);
 }
 
 void setMessageBoxObserver(MessageBoxObserver observer) {

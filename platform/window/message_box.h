@@ -17,9 +17,12 @@ inline constexpr int kIdNo = 7;
 // Shows a message box over the owner window (an SdlWindow handle, or null for none) and waits
 // for it to be closed; returns the button pressed. The box has an OK button, or Yes and No
 // with kMbYesNo (closing it answers No). The style's icon picks the box's kind (error, warning,
-// or information for any other). Headless runs, runs without a display, and runs with an
-// observer installed open no box: the box is written to standard error as "[caption] text"
-// and answered with OK, or No.
+// or information for any other). The box is drawn by the dialogs' toolkit (message_box_dialog.h,
+// with the dialog font's Japanese glyphs); SDL's own box stands in when that toolkit cannot
+// start or the caller is not the main thread. Headless runs, runs without a display, and runs
+// with an observer installed open no box: the box is written to standard error as
+// "[caption] text" (a caption in brackets already, such as "[Err] ", as it stands) and answered
+// with OK, or No.
 int messageBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
                uint32_t style);
 // The same with UTF-16 text and caption, which keep characters that CP932 lacks.

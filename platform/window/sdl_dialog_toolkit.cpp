@@ -4,7 +4,9 @@
 
 #include "platform/os/headless.h"
 #include "platform/os/utf8.h"
+#include "platform/window/dialog_icons.h"
 #include "platform/window/message_box.h"
+#include "platform/window/message_box_dialog.h"
 
 namespace platform::window {
 namespace {
@@ -25,7 +27,6 @@ constexpr uint32_t kButtonDown = 0xCCE4F7;
 constexpr uint32_t kFocus = 0x0078D7;
 constexpr uint32_t kHighlight = 0x0078D7;
 constexpr uint32_t kLink = 0x0000FF;
-constexpr uint32_t kIconBlue = 0x1E64C8;
 
 DialogRect inset(const DialogRect& r, int by) {
     return {r.x + by, r.y + by, std::max(0, r.width - 2 * by), std::max(0, r.height - 2 * by)};
@@ -44,8 +45,11 @@ std::unique_ptr<SdlDialogToolkit> SdlDialogToolkit::open() {
     if (platform::os::headlessRun()) return nullptr;
     std::unique_ptr<DialogFont> font = DialogFont::open(kFontPixels);
     if (!font) return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // The watch starts before SDL's video, so that SDL installs no signal handlers of its own
+    // and a signal before the first loop still reaches it.
     std::unique_ptr<SdlDialogToolkit> toolkit(new SdlDialogToolkit);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    toolkit->videoStarted_ = true;
     toolkit->font_ = std::move(font);
     toolkit->unit_ = toolkit->font_->lineHeight();
     SDL_AddEventWatch(watch, toolkit.get());
@@ -59,6 +63,7 @@ SdlDialogToolkit::~SdlDialogToolkit() {
         SDL_SetCursor(SDL_GetDefaultCursor());
         SDL_FreeCursor(hand_);
     }
+    if (!videoStarted_) return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(0) == 0) SDL_Quit();
 }
@@ -86,6 +91,7 @@ bool SdlDialogToolkit::createNative(WindowState& window) {
     if (!native.window) return false;
     // Windows start hidden until shown.
     native.window->hide();
+    if (foreignOwner_) SDL_SetWindowModalFor(native.window->sdlWindow(), foreignOwner_);
     native.pixels.assign(static_cast<size_t>(window.width) * window.height, kFace);
     natives_[window.id] = std::move(native);
     return true;
@@ -116,9 +122,18 @@ uint32_t SdlDialogToolkit::sdlWindowId(DialogWindow window) {
     return found == natives_.end() ? 0 : SDL_GetWindowID(found->second.window->sdlWindow());
 }
 
+void SdlDialogToolkit::setFocus(DialogControl control) {
+    const DialogControlState* state = this->control(control);
+    if (!state) return;
+    const auto found = natives_.find(state->window);
+    if (found == natives_.end()) return;
+    found->second.focus = control;
+    found->second.dirty = true;
+}
+
 int SdlDialogToolkit::messageBoxYesNo(DialogWindow owner, std::u16string_view text,
                                       std::u16string_view caption) {
-    return messageBox(nativeHandle(owner), text, caption, kMbYesNo) == kIdYes ? kIdYes : kIdNo;
+    return runMessageBoxDialog(*this, owner, text, caption, kMbYesNo) == kIdYes ? kIdYes : kIdNo;
 }
 
 std::vector<uint32_t> SdlDialogToolkit::capture(DialogWindow window, int& width, int& height) {
@@ -126,6 +141,14 @@ std::vector<uint32_t> SdlDialogToolkit::capture(DialogWindow window, int& width,
     const auto found = natives_.find(window);
     if (found == natives_.end()) return {};
     return found->second.window->capture(width, height);
+}
+
+void SdlDialogToolkit::pressKey(SDL_Keycode sym) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = sdlWindowId(modalWindow());
+    event.key.keysym.sym = sym;
+    SDL_PushEvent(&event);
 }
 
 DialogWindow SdlDialogToolkit::windowOf(uint32_t sdlId) const {
@@ -274,8 +297,7 @@ DialogControl SdlDialogToolkit::hit(DialogWindow window, int x, int y) const {
     const std::vector<DialogControl> ids = controlsOf(window);
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
         const DialogControlState* state = control(*it);
-        if (!state->visible || state->kind == DialogControlKind::Label ||
-            state->kind == DialogControlKind::Icon)
+        if (!state->visible || state->kind == DialogControlKind::Label || isIcon(state->kind))
             continue;
         const DialogRect area =
             state->kind == DialogControlKind::Combo ? comboBox(*state) : state->rect;
@@ -287,7 +309,7 @@ DialogControl SdlDialogToolkit::hit(DialogWindow window, int x, int y) const {
 bool SdlDialogToolkit::focusable(DialogControl id) const {
     const DialogControlState* state = control(id);
     return state && state->visible && state->enabled && state->kind != DialogControlKind::Label &&
-           state->kind != DialogControlKind::Edit && state->kind != DialogControlKind::Icon;
+           state->kind != DialogControlKind::Edit && !isIcon(state->kind);
 }
 
 void SdlDialogToolkit::mouseDown(DialogWindow window, Native& native, int x, int y) {
@@ -470,27 +492,6 @@ void SdlDialogToolkit::fill(Native& native, int width, const DialogRect& rect, u
                     0xFF000000u | rgb);
 }
 
-void SdlDialogToolkit::drawInformationIcon(Native& native, int width, const DialogRect& rect) {
-    // A blue disc with a white "i" (its dot and its stem), as large as the rectangle allows.
-    const int size = std::min(rect.width, rect.height);
-    const int left = rect.x + (rect.width - size) / 2, top = rect.y + (rect.height - size) / 2;
-    const int height = static_cast<int>(native.pixels.size()) / width;
-    const float radius = size / 2.0f;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const float dx = x + 0.5f - radius, dy = y + 0.5f - radius;
-            if (dx * dx + dy * dy > radius * radius) continue;
-            const int px = left + x, py = top + y;
-            if (px < 0 || py < 0 || px >= width || py >= height) continue;
-            native.pixels[static_cast<size_t>(py) * width + px] = 0xFF000000u | kIconBlue;
-        }
-    }
-    const int stroke = std::max(2, size / 8);
-    const int cx = left + (size - stroke) / 2;
-    fill(native, width, {cx, top + size / 5, stroke, stroke}, kWhite);
-    fill(native, width, {cx, top + size * 2 / 5, stroke, size * 2 / 5}, kWhite);
-}
-
 void SdlDialogToolkit::frame(Native& native, int width, const DialogRect& r, uint32_t rgb) {
     fill(native, width, {r.x, r.y, r.width, 1}, rgb);
     fill(native, width, {r.x, r.y + r.height - 1, r.width, 1}, rgb);
@@ -501,35 +502,6 @@ void SdlDialogToolkit::frame(Native& native, int width, const DialogRect& r, uin
 void SdlDialogToolkit::text(Native& native, int width, const DialogRect& clip, int x, int y,
                             std::u16string_view line, uint32_t rgb) {
     font_->draw(native.pixels, width, x, y, line, rgb, clip.x, clip.y, clip.width, clip.height);
-}
-
-std::vector<std::u16string> SdlDialogToolkit::lines(std::u16string_view source, int width) {
-    std::vector<std::u16string> result;
-    std::u16string line;
-    int lineWidth = 0;
-    for (size_t i = 0; i < source.size(); ++i) {
-        const char16_t unit = source[i];
-        if (unit == u'\r') continue;
-        if (unit == u'\n') {
-            result.push_back(std::move(line));
-            line.clear();
-            lineWidth = 0;
-            continue;
-        }
-        const int advance = font_->width(std::u16string_view(&source[i], 1));
-        // Closing punctuation stays at the end of its line rather than start the next.
-        const bool closing =
-            std::u16string_view(u"。、）」』)].,").find(unit) != std::u16string_view::npos;
-        if (lineWidth + advance > width && !line.empty() && !closing) {
-            result.push_back(std::move(line));
-            line.clear();
-            lineWidth = 0;
-        }
-        line += unit;
-        lineWidth += advance;
-    }
-    if (!line.empty()) result.push_back(std::move(line));
-    return result;
 }
 
 DialogRect SdlDialogToolkit::comboBox(const DialogControlState& combo) const {
@@ -586,7 +558,7 @@ void SdlDialogToolkit::drawControl(DialogWindow window, Native& native, DialogCo
         if (!(state && state->events && state->events->transparent(id)))
             fill(native, width, r, kFace);
         int y = r.y;
-        for (const std::u16string& line : lines(c.text, r.width)) {
+        for (const std::u16string& line : wrapLines(c.text, r.width)) {
             text(native, width, r, r.x, y, line, ink);
             y += u;
         }
@@ -604,7 +576,7 @@ void SdlDialogToolkit::drawControl(DialogWindow window, Native& native, DialogCo
         frame(native, width, r, kBorder);
         const DialogRect scrollBar{r.x + r.width - 1 - u, r.y + 1, u, r.height - 2};
         const DialogRect inner{r.x + 3, r.y + 2, r.width - 6 - u, r.height - 4};
-        const std::vector<std::u16string> all = lines(c.text, inner.width);
+        const std::vector<std::u16string> all = wrapLines(c.text, inner.width);
         const int visible = std::max(1, inner.height / u);
         const int maxScroll = std::max(0, static_cast<int>(all.size()) - visible);
         const int first = std::min(c.scroll, maxScroll);
@@ -657,7 +629,9 @@ void SdlDialogToolkit::drawControl(DialogWindow window, Native& native, DialogCo
         break;
     }
     case DialogControlKind::Icon:
-        drawInformationIcon(native, width, r);
+    case DialogControlKind::ErrorIcon:
+    case DialogControlKind::WarningIcon:
+        drawDialogIcon(native.pixels, width, r, c.kind);
         break;
     case DialogControlKind::Link: {
         const uint32_t color = c.enabled ? kLink : kGreyText;

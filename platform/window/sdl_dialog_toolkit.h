@@ -1,9 +1,10 @@
 #pragma once
 // The dialog toolkit on the display: every dialog window is an SdlWindow showing a frame that
 // the toolkit draws itself (tabs, labels, read-only edits, drop-down combo boxes, check boxes,
-// push buttons, the information icon, links) with the dialog font. Mouse and keyboard: click,
-// wheel, Tab and Shift+Tab, arrows, Space, Enter (the focused button, else "OK") and Escape (closes
-// the window).
+// push buttons, the information, error and warning icons, links) with the dialog font. Mouse
+// and keyboard: click, wheel, Tab and Shift+Tab, arrows, Space, Enter (the focused button, else
+// "OK") and Escape (closes the window). While the toolkit is open, SIGTERM and SIGINT close the
+// window of the running loop (TerminationWatch) instead of ending the process at once.
 //
 // SDL has one event queue that SdlWindow::pumpEvents drains for the window it belongs to, so
 // the toolkit watches events as SDL queues them and routes them to its windows by window id;
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/termination_watch.h"
 #include "platform/window/dialog_font.h"
 #include "platform/window/dialog_toolkit.h"
 #include "platform/window/sdl_window.h"
@@ -32,7 +34,9 @@ public:
     ~SdlDialogToolkit() override;
 
     int32_t unit() const override { return unit_; }
+    int32_t textWidth(std::u16string_view text) override { return font_->width(text); }
     void activateWindow(DialogWindow window) override;
+    void setFocus(DialogControl control) override;
     void* nativeHandle(DialogWindow window) override;
     int messageBoxYesNo(DialogWindow owner, std::u16string_view text,
                         std::u16string_view caption) override;
@@ -43,7 +47,12 @@ public:
     std::vector<uint32_t> capture(DialogWindow window, int& width, int& height);
     // The SDL window id of a dialog window, for injected events.
     uint32_t sdlWindowId(DialogWindow window);
+    // Tests: queues a key press for the window of the innermost running loop.
+    void pressKey(SDL_Keycode sym);
     DialogFont& font() { return *font_; }
+    // Windows created from now on stay above this window of another part of the program (the
+    // game's main window); null for none.
+    void setForeignOwner(SDL_Window* owner) { foreignOwner_ = owner; }
 
 private:
     struct Native {
@@ -86,16 +95,17 @@ private:
     void drawControl(DialogWindow window, Native& native, DialogControl id,
                      const DialogControlState& control);
     void fill(Native& native, int width, const DialogRect& rect, uint32_t rgb);
-    void drawInformationIcon(Native& native, int width, const DialogRect& rect);
     void frame(Native& native, int width, const DialogRect& rect, uint32_t rgb);
     void text(Native& native, int width, const DialogRect& clip, int x, int y,
               std::u16string_view line, uint32_t rgb);
-    // Lines of a text split at line breaks and wrapped to the width.
-    std::vector<std::u16string> lines(std::u16string_view text, int width);
     DialogRect comboBox(const DialogControlState& control) const;
     DialogRect comboList(const DialogControlState& control) const;
     int tabAt(const DialogControlState& tab, int x, int y);
 
+    // Declared first, so that it outlives SDL's video, whose start it precedes.
+    platform::os::TerminationWatch termination_;
+    bool videoStarted_ = false;
+    SDL_Window* foreignOwner_ = nullptr;
     std::unique_ptr<DialogFont> font_;
     int32_t unit_ = 0;
     std::map<DialogWindow, Native> natives_;

@@ -91,6 +91,61 @@ TEST_F(GameRun, FolderWithoutGameDataEndsWithTheFatalReportOfTheMissingVersion) 
         << run.errors;
 }
 
+// The fixture game copied into a folder of its own, with one pack missing, cut to half its
+// size, or replaced by a pack without the first script.
+enum class Damage { Missing, Cut, WithoutMainScript };
+
+void copyDamagedGame(const TempDir& program, const std::string& pack, Damage damage) {
+    for (const char* file : {"ver", "system.dat", "res.dat"}) {
+        const std::string bytes = readFileBytes(std::string(TESSERA_FIXTURE_GAME_DIR) + "/" + file);
+        if (file != pack) {
+            program.write(file, bytes);
+        } else if (damage == Damage::Cut) {
+            program.write(file, bytes.substr(0, bytes.size() / 2));
+        } else if (damage == Damage::WithoutMainScript) {
+            program.write(file, tools::writers::buildApfc({{u"start/other.cnut", "x"}}));
+        }
+    }
+}
+
+struct DamagedGame {
+    const char* pack;
+    Damage damage;
+    const char* named;  // what the fatal report names
+};
+
+// Before the log opens the report reaches standard error as it stands; after, as the headless
+// message box: "[Err] " once, then the report.
+const DamagedGame kDamagedGames[] = {
+    {"system.dat", Damage::Missing,
+     "\nError: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
+    {"system.dat", Damage::Cut,
+     "\nError: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
+    {"res.dat", Damage::Missing,
+     "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
+    {"res.dat", Damage::Cut,
+     "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
+    {"res.dat", Damage::WithoutMainScript,
+     "\n[Err] Error: [File::create] \"start/main.cnut\"を開けません。\n"},
+};
+
+// A broken game folder ends with the fatal report naming what is missing and exit code 1,
+// never with a black screen that runs until the frame count.
+TEST_F(GameRun, BrokenGameFolderEndsWithTheReportNamingThePackAndExitCode1) {
+    const std::string dataDir = home_.path() + "/data/tessera-fixture/";
+    tessera::test::writeWindowSettings(dataDir + "tessera.ini", 640, 480);
+    for (const DamagedGame& c : kDamagedGames) {
+        SCOPED_TRACE(std::string(c.pack) + " " + std::to_string(static_cast<int>(c.damage)));
+        TempDir program;
+        copyDamagedGame(program, c.pack, c.damage);
+        const ProgramRun run =
+            RunProgram(environment(program.path()) + " TESSERA_RUN_FRAMES=60", TESSERA_APP_PATH);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(("\n" + run.errors).find(c.named), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("[[Err]"), std::string::npos) << run.errors;
+    }
+}
+
 TEST(Main, ExitCodeIsTheApplicationEntrysResult) {
     const ProgramRun run = RunProgram("", TESSERA_EXIT_PROBE_PATH);
     EXPECT_EQ(run.exitCode, 3);

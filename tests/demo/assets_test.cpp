@@ -94,7 +94,22 @@ TEST(DemoAssets, PicturesAreSquareTexturesAndFramesKeepTheirAlpha) {
     EXPECT_EQ(alphaAt(200, 200), 0u) << "transparent ground";
     EXPECT_EQ(alphaAt(0, 0), 0u) << "outside the panel's rounded corner";
     EXPECT_NEAR(alphaAt(128, 64), 199u, 2u) << "the panel's translucent middle";
-    EXPECT_EQ(frames->argb[135 * 256 + 70], 0xFFFFFFFFu) << "the fade block";
+    // The fade cover stretches (88, 144, 16, 16) 40 times with filtering: the block is white
+    // 8 pixels beyond that cell on every side.
+    for (uint32_t y = 136; y < 168; ++y)
+        for (uint32_t x = 80; x < 112; ++x)
+            ASSERT_EQ(frames->argb[y * 256 + x], 0xFFFFFFFFu) << "fade block " << x << "," << y;
+    // The gutters between the cells stay transparent, so no cell's filtered edge shows a
+    // neighbour (a line beside a sparkle).
+    for (uint32_t y = 128; y < 176; ++y) {
+        for (uint32_t x = 0; x < 120; ++x) {
+            const bool inCell =
+                y >= 136 && y < 168 && (x < 32 || (x >= 40 && x < 72) || (x >= 80 && x < 112));
+            if (!inCell) {
+                EXPECT_EQ(alphaAt(x, y), 0u) << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

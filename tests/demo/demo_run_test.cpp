@@ -3,6 +3,7 @@
 // the run after a fixed number of frames and capturing every 20th frame of each engine run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,7 +24,7 @@ struct DemoRun {
 
 // A headless start in a home of its own (application data, settings and the single-instance
 // names inside `home`) with a settings file for a window of 640 x 480.
-DemoRun runDemo(const TempDir& home, const std::string& captures, int frames) {
+DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, int span = 19) {
     std::filesystem::create_directories(home.file("data/TesseraDemo"));
     writeWindowSettings(home.file("data/TesseraDemo/tessera.ini"), 640, 480);
     std::filesystem::create_directories(home.file("config"));
@@ -34,8 +35,8 @@ DemoRun runDemo(const TempDir& home, const std::string& captures, int frames) {
         "TESSERA_HEADLESS=1 XDG_DATA_HOME='" + home.file("data") + "' XDG_CONFIG_HOME='" +
         home.file("config") + "' XDG_RUNTIME_DIR='" + home.file("run") + "' TESSERA_PROGRAM_DIR='" +
         std::getenv("TESSERA_DEMO_GAME_DIR") + "' TESSERA_RUN_FRAMES=" + std::to_string(frames) +
-        " TESSERA_CAPTURE_DIR='" + captures +
-        "' TESSERA_CAPTURE_SPAN=19 '" TESSERA_APP_PATH "' 2>'" + home.file("stderr.txt") + "'";
+        " TESSERA_CAPTURE_DIR='" + captures + "' TESSERA_CAPTURE_SPAN=" + std::to_string(span) +
+        " '" TESSERA_APP_PATH "' 2>'" + home.file("stderr.txt") + "'";
     DemoRun run;
     run.exitCode = commandExitStatus(command);
     run.log = readFileBytes(home.file("data/TesseraDemo/tessera.log"));
@@ -50,8 +51,9 @@ TEST(DemoRun, SplashThenTitleMenuHeadlessMatchTheirGoldens) {
     const DemoRun run = runDemo(home, captures, 240);
     EXPECT_EQ(run.exitCode, 0);
 
-    // "system.dat" is mounted before the log opens, so its line goes to standard error.
-    EXPECT_NE(run.errors.find("load resource \"system.dat\""), std::string::npos) << run.errors;
+    // "system.dat" is mounted before the log opens; its message is debug output, which a
+    // player's terminal does not get.
+    EXPECT_EQ(run.errors, "");
     for (const char* line :
          {"load resource \"res.dat\"", "Tessera demo: ほしのタイル", "Res: 640 x 480"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
@@ -71,6 +73,28 @@ TEST(DemoRun, SplashThenTitleMenuHeadlessMatchTheirGoldens) {
         ASSERT_EQ(frame->height, 480u);
         EXPECT_TRUE(matchesGolden(boxScale4(*frame), "demo", shot.golden));
     }
+}
+
+// The title's first frame lies under the fade cover: black to every edge, with no column of
+// the menu showing through the cover's filtered border.
+TEST(DemoRun, TitlesFullyCoveredFrameIsBlackToItsEdges) {
+    TempDir home;
+    const std::string captures = home.file("captures");
+    // Every frame is captured; the splash ends after 130 frames.
+    const DemoRun run = runDemo(home, captures, 132, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    const auto frame = readFrame(captures + "/run1-0.bmp");
+    ASSERT_TRUE(frame);
+    // The brightest channel of any pixel, and where it is.
+    uint32_t brightest = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < frame->argb.size(); ++i) {
+        const uint32_t p = frame->argb[i];
+        const uint32_t channel = std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+        if (channel > brightest) brightest = channel, at = i;
+    }
+    EXPECT_EQ(brightest, 0u) << "at x " << at % frame->width << ", y " << at / frame->width;
+    EXPECT_TRUE(matchesGolden(boxScale4(*frame), "demo", "covered", GoldenTolerance::within(0)));
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 namespace tools::rendercsa {
 namespace {
 
-std::string reg(int32_t n) { return "c" + std::to_string(n); }
+std::string reg(int32_t n) {
+    std::string name = "c";
+    name += std::to_string(n);
+    return name;
+}
 
 // Where a kind's constants sit: the transform (the view-projection with blend weights, the
 // world-view-projection without), the first bone register and the fog factors.

@@ -52,6 +52,8 @@ protected:
 
         fs::create_symlink(gameFile("system.dat"), executableFolder() + "/system.dat");
         fs::copy_file(gameFile("ver"), executableFolder() + "/ver");
+        // The game pack every start needs; the suite runs no engine, so one member will do.
+        writePack("res.dat", u"res_member");
         writeWindowSettings(dataFile("game.ini"), 640, 480);
     }
     void TearDown() override {

@@ -71,5 +71,20 @@ TEST_F(ResourcePacksTest, APackThatCannotBeMountedIsFatal) {
               u"Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。");
 }
 
+TEST_F(ResourcePacksTest, AMissingRequiredPackIsFatalAndNamed) {
+    EXPECT_THROW(loadRequiredResource(u"res"), FatalReport);
+    EXPECT_EQ(reports(),
+              (std::vector<std::u16string>{
+                  u"Message: [_loadResource] resource \"res.dat\" is not exist.",
+                  u"Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。"}));
+    EXPECT_EQ(ReportCapture::entries()[1].level, PEL_REPORT_ERROR);
+}
+
+TEST_F(ResourcePacksTest, ARequiredPackThatExistsMountsAsAnyOther) {
+    writePack("res.dat", u"first");
+    loadRequiredResource(u"res");
+    EXPECT_TRUE(mounted(u"first"));
+}
+
 }  // namespace
 }  // namespace tessera::test

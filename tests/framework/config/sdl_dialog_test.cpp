@@ -104,13 +104,6 @@ protected:
         const DialogRect& r = t.control(control)->rect;
         clickAt(t, r.x + r.width / 2, r.y + std::min(r.height, t.unit()) / 2 + 2);
     }
-    static void key(SdlDialogToolkit& t, SDL_Keycode sym) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = t.sdlWindowId(t.modalWindow());
-        event.key.keysym.sym = sym;
-        SDL_PushEvent(&event);
-    }
     static DialogControl nth(SdlDialogToolkit& t, DialogControlKind kind, int n) {
         int seen = 0;
         for (DialogControl id : t.controlsOf(t.modalWindow()))
@@ -159,7 +152,7 @@ TEST_F(RealDialog, TabsComboAndSubDialogsThenAccept) {
     t.then([&](SdlDialogToolkit& s) {
         EXPECT_EQ(s.comboSelectedData(modeCombo), 1);
         EXPECT_EQ(video.mode.width, 1024u);
-        key(s, SDLK_DOWN);  // the combo box kept the focus
+        s.pressKey(SDLK_DOWN);  // the combo box kept the focus
     });
     t.then([&](SdlDialogToolkit& s) {
         EXPECT_EQ(video.mode.width, 800u);
@@ -177,7 +170,7 @@ TEST_F(RealDialog, TabsComboAndSubDialogsThenAccept) {
     t.then([&](SdlDialogToolkit& s) {
         EXPECT_EQ(s.windowTitle(s.modalWindow()), u"コントローラの設定");
         shot(s, "choice_dialog");
-        key(s, SDLK_ESCAPE);
+        s.pressKey(SDLK_ESCAPE);
     });
     t.then([&](SdlDialogToolkit& s) {
         EXPECT_EQ(s.windowTitle(s.modalWindow()), u"コントローラ1の設定");
@@ -210,7 +203,7 @@ TEST_F(RealDialog, TabsComboAndSubDialogsThenAccept) {
         shot(s, "key_capture_dialog");
         click(s, withText(s, u"キャンセル"));
     });
-    t.then([&](SdlDialogToolkit& s) { key(s, SDLK_ESCAPE); });
+    t.then([&](SdlDialogToolkit& s) { s.pressKey(SDLK_ESCAPE); });
     t.then([&](SdlDialogToolkit& s) { click(s, withText(s, u"OK")); });
 
     EXPECT_EQ(pelMswConfigRunWith(&dialog, true, t), PEL_OK);
@@ -228,7 +221,7 @@ TEST_F(RealDialog, EscapeCancels) {
     t.then([&](SdlDialogToolkit& s) {
         EXPECT_TRUE(s.control(nth(s, DialogControlKind::Check, 2))->checked);
         shot(s, "tab_video_checked");
-        key(s, SDLK_ESCAPE);
+        s.pressKey(SDLK_ESCAPE);
     });
     EXPECT_EQ(pelMswConfigRunWith(&dialog, true, t), PEL_E_IO);
     EXPECT_EQ(settings(), "");

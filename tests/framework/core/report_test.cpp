@@ -56,11 +56,37 @@ TEST(Report, OverlongMessageIsCutAt1024Units) {
     EXPECT_EQ(text.substr(0, 14), u"Error: [open] ");
 }
 
-TEST(Report, NullSinkRestoresStandardError) {
+// The default sink, which a null sink restores: errors and warnings reach a player's terminal,
+// the lower levels only a developer who asks for the debugger output.
+TEST(Report, DefaultSinkWritesErrorsAndWarningsAndTheRestOnlyWhenAsked) {
     { ReportCapture capture; }
+    struct Case {
+        int32_t level;
+        const char* debugOutput;
+        bool written;
+    };
+    const Case cases[] = {
+        {PEL_REPORT_WARNING, nullptr, true},      {PEL_REPORT_MESSAGE, nullptr, false},
+        {PEL_REPORT_INFORMATION, nullptr, false}, {PEL_REPORT_DEBUG, nullptr, false},
+        {PEL_REPORT_MESSAGE, "1", true},          {PEL_REPORT_DEBUG, "1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " asked " << !!c.debugOutput);
+        if (c.debugOutput) {
+            setenv("TESSERA_DEBUG_OUTPUT", c.debugOutput, 1);
+        } else {
+            unsetenv("TESSERA_DEBUG_OUTPUT");
+        }
+        testing::internal::CaptureStderr();
+        pelReportText(c.level, u"Message: [t] \u3042");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.written ? "Message: [t] \xE3\x81\x82\n" : "");
+    }
+    unsetenv("TESSERA_DEBUG_OUTPUT");
+    // An error reaches standard error before the default hook would end the process.
     testing::internal::CaptureStderr();
-    pelReportText(PEL_REPORT_DEBUG, u"Debug: [t] \u3042");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Debug: [t] \xE3\x81\x82\n");
+    pelReportDefaultSink(PEL_REPORT_ERROR, u"Error: [t] x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: [t] x\n");
 }
 
 TEST(Report, CheckAllocReportsNullAndPassesPointersThrough) {

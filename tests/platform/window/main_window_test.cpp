@@ -69,7 +69,7 @@ TEST(MessageBox, ObserverTakesTheBoxAndHeadlessRunsWriteItToStandardError) {
               kIdNo);
     setMessageBoxObserver(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[[Err] ] \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"
+              "[Err] \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"
               "[Code:Q1] \xE6\x97\xA5\n[C] Q\n");
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].style, kMbYesNo);

@@ -87,10 +87,11 @@ function init() {
         spriteSetPos(label.sprite, 268.0, (itemTop + i * itemStep).tofloat());
         menu.labels.append(label.sprite);
     }
-    menu.cursorSprite = spriteCreate(menu.renderer, {rect = framePart(0, 128, 32, 32),
+    menu.cursorSprite = spriteCreate(menu.renderer, {rect = framePart(0, 136, 32, 32),
         level = levels.text, blend = blends.alpha});
-    local sparkleRect = framePart(32, 128, 32, 32);
-    foreach (i, place in [[176, 62], [452, 88], [214, 128]]) {
+    // The sparkles twinkle beside the title and the subtitle, never over their letters.
+    local sparkleRect = framePart(40, 136, 32, 32);
+    foreach (i, place in [[120, 70], [466, 128], [150, 150]]) {
         menu.sparkles.append(spriteCreate(menu.renderer, {rect = sparkleRect, level = levels.text,
             blend = blends.add, posX = place[0].tofloat(), posY = place[1].tofloat()}));
     }
@@ -107,7 +108,8 @@ function init() {
     menu.pageLabel = spriteCreate(menu.renderer, {rect = menu.pageRect, level = levels.page,
         blend = blends.alpha, posX = 88.0, posY = 118.0, show = false});
 
-    menu.cover = spriteCreate(menu.renderer, {rect = framePart(64, 128, 16, 16),
+    // The cover stretches the middle of the padded white block, so it is white to its edges.
+    menu.cover = spriteCreate(menu.renderer, {rect = framePart(88, 144, 16, 16),
         level = levels.cover, blend = blends.alpha, scaleX = 40.0, scaleY = 30.0, colorRed = 0.0, colorGreen = 0.0,
         colorBlue = 0.0, alpha = 1.0});
 
