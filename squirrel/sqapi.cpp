@@ -416,7 +416,7 @@ const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger
 }
 
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err) {
-  v->_lasterror = SQObjectPtr(SQString::Create(v->_ss, err));
+  v->Raise(SQObjectPtr(SQString::Create(v->_ss, err)));
   return SQ_ERROR;
 }
 

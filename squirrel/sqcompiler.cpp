@@ -63,7 +63,7 @@ class SQCompiler {
       Lex();
       while (_token > 0) {
         Statement();
-        if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
+        ScriptStatementEnd();
       }
       CleanStack(stacksize);
       _fs->AddLineInfos(_lex._currentline, _lineinfo, true);
@@ -83,7 +83,10 @@ class SQCompiler {
     throw CompileFailure();
   }
 
-  void Lex() { _token = _lex.Lex(); }
+  void Lex() {
+    _token = _lex.Lex();
+    _ntokens++;
+  }
 
   ExpState PushExpState() {
     ExpState old = _exst;
@@ -147,6 +150,14 @@ class SQCompiler {
       return;
     }
     if (!IsEndOfStatement()) Error("end of statement expected (; or lf)");
+  }
+
+  // What follows a statement at the top level of a script: a ';' or the end of the line, unless
+  // the statement ended with '}' or took a ';' of its own. There (unlike inside a block) the ';'
+  // an `if` takes does not end the line, so `if (a) b; c` on one line is an error.
+  void ScriptStatementEnd() {
+    const bool tooksemicolon = _lex._prevtoken == ';' && _ifsemicolon != _ntokens;
+    if (_lex._prevtoken != '}' && !tooksemicolon) OptionalSemicolon();
   }
 
   void CleanStack(SQInteger stacksize) {
@@ -954,6 +965,7 @@ class SQCompiler {
       _fs->SetIntructionParam(jmppos, 1, _fs->GetCurrentPos() - jmppos);
     }
     _fs->SetIntructionParam(jnepos, 1, endifblock - jnepos + (haselse ? 1 : 0));
+    if (_lex._prevtoken == ';') _ifsemicolon = _ntokens;
   }
 
   struct BreakableBlock {
@@ -1386,6 +1398,8 @@ class SQCompiler {
   SQLexer _lex;
   bool _lineinfo;
   SQInteger _token = 0;
+  SQUnsignedInteger _ntokens = 0;      // tokens read so far
+  SQUnsignedInteger _ifsemicolon = 0;  // _ntokens when an `if` last ended by taking a ';'
   SQFuncState* _fs = nullptr;
   SQObjectPtr _sourcename;
   ExpState _exst;

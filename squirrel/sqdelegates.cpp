@@ -162,7 +162,8 @@ SQInteger array_slice(HSQUIRRELVM v) {
   return Return(v, holder);
 }
 
-// One comparison of the sort: the VM's order, or the script comparator's integer result.
+// One comparison of the sort: the VM's order, or the script comparator's result truncated to
+// an integer. A result that is not a number leaves `res` as it was.
 bool SortCompare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr& b, SQInteger func,
                  SQInteger& res) {
   if (func < 0) return v->ObjCmp(a, b, res);
@@ -177,7 +178,7 @@ bool SortCompare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr& b, SQIn
     return false;
   }
   v->Pop(3);
-  res = (sq_type(ret) & SQOBJECT_NUMERIC) ? sq_toint(ret) : 0;
+  if (sq_type(ret) & SQOBJECT_NUMERIC) res = sq_toint(ret);
   return true;
 }
 
@@ -185,18 +186,28 @@ SQInteger QsortDefect(HSQUIRRELVM v) {
   return sq_throwerror(v, u"Invalid qsort, probably compare function defect");
 }
 
-// Quicksort with the first element as pivot. Ranges are kept on an explicit stack (left part
-// first) so that the order of comparisons is that of the recursive formulation. A comparator
-// that contradicts itself or shrinks the array ends the sort with an error.
+// Quicksort with the first element as pivot, partitions kept on an explicit stack (left part
+// first) so that the comparisons come in the order of the recursive formulation. A range's
+// comparison result starts out as "greater" and keeps its last number when the comparator
+// returns something else, so a comparator that answers with no number, or always "greater",
+// drives the downward scan below index 0 and ends the sort with the defect error. That scan
+// may pass the range's start and swap the pivot with an element before it, as the recursive
+// formulation does. The error also ends a sort whose comparator shrinks the array or whose
+// ranges nest deeper than the array is long, which only a self-contradicting comparator does.
 bool QuickSort(HSQUIRRELVM v, SQArray* arr, SQInteger func) {
-  std::vector<std::pair<SQInteger, SQInteger>> ranges{{0, arr->Size() - 1}};
+  struct Range {
+    SQInteger l, r, depth;
+  };
+  const SQInteger size = arr->Size();
+  std::vector<Range> ranges{{0, size - 1, 0}};
   while (!ranges.empty()) {
-    const auto [l, r] = ranges.back();
+    const Range range = ranges.back();
+    const SQInteger l = range.l, r = range.r;
     ranges.pop_back();
     if (l >= r) continue;
-    if (r >= arr->Size()) return QsortDefect(v), false;
+    if (r >= arr->Size() || range.depth > size) return QsortDefect(v), false;
     const SQObjectPtr pivot = arr->_values[static_cast<size_t>(l)];
-    SQInteger i = l, j = r + 1, c = 0;
+    SQInteger i = l, j = r + 1, c = 1;
     for (;;) {
       do {
         if (++i > r) break;
@@ -205,8 +216,7 @@ bool QuickSort(HSQUIRRELVM v, SQArray* arr, SQInteger func) {
         if (r >= arr->Size()) return QsortDefect(v), false;
       } while (c <= 0);
       do {
-        // The pivot itself stops this scan unless the comparator contradicts itself.
-        if (--j < l) return QsortDefect(v), false;
+        if (--j < 0) return QsortDefect(v), false;
         const SQObjectPtr e = arr->_values[static_cast<size_t>(j)];
         if (!SortCompare(v, e, pivot, func, c)) return false;
         if (r >= arr->Size()) return QsortDefect(v), false;
@@ -215,8 +225,8 @@ bool QuickSort(HSQUIRRELVM v, SQArray* arr, SQInteger func) {
       std::swap(arr->_values[static_cast<size_t>(i)], arr->_values[static_cast<size_t>(j)]);
     }
     std::swap(arr->_values[static_cast<size_t>(l)], arr->_values[static_cast<size_t>(j)]);
-    ranges.push_back({j + 1, r});
-    ranges.push_back({l, j - 1});
+    ranges.push_back({j + 1, r, range.depth + 1});
+    ranges.push_back({l, j - 1, range.depth + 1});
   }
   return true;
 }

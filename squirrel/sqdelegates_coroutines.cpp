@@ -24,7 +24,7 @@ SQInteger thread_call(HSQUIRRELVM v) {
     thread->Pop();
     return Return(v, res);
   }
-  v->_lasterror = thread->_lasterror;
+  v->Raise(thread->_lasterror);
   return SQ_ERROR;
 }
 
@@ -49,7 +49,7 @@ SQInteger thread_wakeup(HSQUIRRELVM v) {
     return Return(v, res);
   }
   sq_settop(thread, 1);
-  v->_lasterror = thread->_lasterror;
+  v->Raise(thread->_lasterror);
   return SQ_ERROR;
 }
 

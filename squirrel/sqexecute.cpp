@@ -43,6 +43,11 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   SQFunctionProto* func = closure->proto();
   const SQInteger paramssize = static_cast<SQInteger>(func->_parameters.size());
   const SQInteger newtop = stackbase + func->_stacksize;
+  // A tail call replaces its frame, so only new frames are held to the bounds.
+  if (!tailcall && FrameOverflows(newtop)) {
+    Raise_Error("stack overflow");
+    return false;
+  }
   GrowStack(newtop);
   SQInteger nvargs = 0;
   if (func->_varparams) {
@@ -62,10 +67,6 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
       Raise_Error("wrong number of parameters");
       return false;
     }
-  }
-  if (!tailcall && static_cast<SQInteger>(_callsstack.size()) >= MAX_CALL_DEPTH) {
-    Raise_Error("stack overflow");
-    return false;
   }
   if (tailcall) {
     _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
@@ -308,9 +309,20 @@ reload:
         goto reload;
       }
       case OT_CLASS: {
-        SQObjectPtr instance;
-        THROW_IF(!CallClass(_class(clo), arg3, _stackbase + arg2, instance, SQFalse));
-        STK(arg0) = std::move(instance);
+        // The target holds the instance from the start. A script constructor runs as a frame of
+        // this invocation with its result dropped (target -1), so that it nests no interpreter
+        // and counts no native call; any other constructor is called.
+        SQObjectPtr instance, constructor;
+        CreateClassInstance(_class(clo), instance, constructor);
+        STK(arg0) = instance;
+        if (sq_type(constructor) == OT_NULL) goto reload;
+        STK(arg2) = std::move(instance);
+        if (sq_type(constructor) == OT_CLOSURE) {
+          THROW_IF(!StartCall(_closure(constructor), -1, arg3, _stackbase + arg2, false));
+        } else {
+          SQObjectPtr ignored;
+          THROW_IF(!Call(constructor, arg3, _stackbase + arg2, ignored, SQFalse));
+        }
         goto reload;
       }
       case OT_TABLE:
@@ -760,7 +772,7 @@ reload:
   }
   DISPATCH();
   HANDLER(_OP_THROW) : SAVE_IP();
-  _lasterror = STK(arg0);
+  Raise(STK(arg0));
   goto exception_trap;
   HANDLER(_OP_NEWSLOTA) : {
     SAVE_IP();

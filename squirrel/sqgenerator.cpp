@@ -39,12 +39,12 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
     v->Raise_Error("resuming active generator");
     return false;
   }
-  if (static_cast<SQInteger>(v->_callsstack.size()) >= MAX_CALL_DEPTH) {
+  const SQInteger base = v->_top;
+  const SQInteger size = static_cast<SQInteger>(_stack.size());
+  if (v->FrameOverflows(base + size)) {
     v->Raise_Error("stack overflow");
     return false;
   }
-  const SQInteger base = v->_top;
-  const SQInteger size = static_cast<SQInteger>(_stack.size());
   v->GrowStack(base + size);
   v->_callsstack.emplace_back();
   CallInfo& c = v->_callsstack.back();

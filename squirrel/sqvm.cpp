@@ -37,9 +37,12 @@ bool SQVM::Init(SQInteger stacksize) {
 }
 
 void SQVM::ResizeStack(SQInteger size) {
+  const size_t need = static_cast<size_t>(size + MIN_STACK_OVERHEAD);
   size_t n = _stack.size();
-  while (n < static_cast<size_t>(size + MIN_STACK_OVERHEAD)) n *= 2;
-  _stack.resize(n);
+  while (n < need) n *= 2;
+  // Doubling stops at the frames' bound; only natives' few pushes may go past it.
+  const size_t bound = static_cast<size_t>(MAX_STACK_SLOTS + MIN_STACK_OVERHEAD);
+  _stack.resize(n > bound && need <= bound ? bound : n);
 }
 
 void SQVM::Remove(SQInteger n) {
@@ -89,6 +92,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   const SQInteger oldtop = _top;
   _stackbase = newbase;
   _top = newtop;
+  const SQUnsignedInteger raised = _nraised;
   _nnativecalls++;
   const SQInteger ret = nclosure->_function(this);
   _nnativecalls--;
@@ -107,7 +111,9 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   _callsstack.pop_back();
   for (SQInteger i = oldtop; i < top; i++) _stack[static_cast<size_t>(i)].Null();
   if (ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended)) {
-    if (sq_type(_lasterror) == OT_NULL) Raise_Error("call failed");
+    // The error a native raised, or passed on from a call it made, is kept as it is, null
+    // included; a native that fails without raising anything reports "call failed".
+    if (_nraised == raised) Raise_Error("call failed");
     return false;
   }
   return true;

@@ -32,6 +32,11 @@ struct CallInfo {
 
 // Stack slots kept free above a frame for natives.
 constexpr SQInteger MIN_STACK_OVERHEAD = 10;
+// Deepest chain of script calls, and the most value-stack slots their frames may hold
+// together: a call past either raises "stack overflow", so that runaway recursion ends with an
+// error long before it exhausts memory. A plain recursive function reaches 1,000,000 frames.
+constexpr SQInteger MAX_CALL_DEPTH = 1000000;
+constexpr SQInteger MAX_STACK_SLOTS = SQInteger{1} << 24;
 
 struct SQVM : SQCollectable {
   SQVM(SQSharedState* ss);
@@ -100,6 +105,11 @@ struct SQVM : SQCollectable {
   bool NextByMetaMethod(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4,
                         bool& finished);
 
+  // Raises `error`, a value of any type; every raise goes through here and is counted.
+  void Raise(const SQObjectPtr& error) {
+    _lasterror = error;
+    _nraised++;
+  }
   void Raise_Error(const std::u16string& msg);
   void Raise_Error(const char* fmt, ...);
   void Raise_IdxError(const SQObject& o);
@@ -125,6 +135,10 @@ struct SQVM : SQCollectable {
   }
   void ResizeStack(SQInteger size);
   CallInfo* ci() { return _callsstack.empty() ? nullptr : &_callsstack.back(); }
+  // Whether one more frame, its registers reaching up to `newtop`, passes the bounds above.
+  bool FrameOverflows(SQInteger newtop) const {
+    return static_cast<SQInteger>(_callsstack.size()) >= MAX_CALL_DEPTH || newtop > MAX_STACK_SLOTS;
+  }
 
   std::vector<SQObjectPtr> _stack;
   std::vector<SQObjectPtr> _vargsstack;
@@ -138,6 +152,7 @@ struct SQVM : SQCollectable {
   SQObjectPtr _debughook;
   SQObjectPtr temp_reg;
   SQInteger _nnativecalls = 0;
+  SQUnsignedInteger _nraised = 0;  // errors raised so far, as Raise counts them
   SQUserPointer _foreignptr = nullptr;
   bool _inside_debughook = false;
   bool _suspended = false;
@@ -173,8 +188,6 @@ struct SQVM : SQCollectable {
 constexpr SQInteger MAX_NATIVE_CALLS = 100;
 // What a native returns to suspend its thread.
 constexpr SQInteger SQ_SUSPEND_FLAG = -666;
-// Deepest chain of script calls; deeper recursion raises "stack overflow".
-constexpr SQInteger MAX_CALL_DEPTH = 50000;
 
 // ASCII text as a UTF-16 string.
 std::u16string sq_u16(const char* ascii);

@@ -18,7 +18,7 @@ std::u16string sq_u16(const char* ascii) {
 }
 
 void SQVM::Raise_Error(const std::u16string& msg) {
-  _lasterror = SQObjectPtr(SQString::Create(_ss, msg));
+  Raise(SQObjectPtr(SQString::Create(_ss, msg)));
 }
 
 void SQVM::Raise_Error(const char* fmt, ...) {

@@ -321,6 +321,26 @@ TEST_F(Api, NativeClosuresAndCalls) {
     EXPECT_EQ(LastError(), "native failed");
 }
 
+SQInteger NativeThatFailsSilently(HSQUIRRELVM) { return SQ_ERROR; }
+
+// A native's error is the one it raised or passed on, whatever its type; one that fails
+// without raising anything reports "call failed", never an error left from before.
+TEST_F(Api, FailingNativesReportTheirOwnError) {
+    sq_pushroottable(v);
+    sq_pushstring(v, u"silent", -1);
+    sq_newclosure(v, NativeThatFailsSilently, 0);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    sq_pop(v, 1);
+    Eval(
+        u"local s = \"\";\n"
+        u"try { throw \"earlier\"; } catch (e) {}\n"
+        u"try { silent(); } catch (e) s += e;\n"
+        u"try { (function() { throw null; }).call(this); } catch (e) s += \" \" + typeof e;\n"
+        u"try { (function() { throw 5; }).acall([this]); } catch (e) s += \" \" + e;\n"
+        u"return s;");
+    EXPECT_EQ(StringAt(-1), "call failed null 5");
+}
+
 TEST_F(Api, ParamsCheckAndTypeMask) {
     sq_pushroottable(v);
     sq_pushstring(v, u"nat", -1);

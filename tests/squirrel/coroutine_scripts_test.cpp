@@ -63,6 +63,23 @@ print((wb.ref() == null) + " " + (wt.ref() == null) + " " + collectgarbage());)"
 local g = t.len.bindenv(t); print(" " + g()); t = null; try { g(); } catch (e) print(" / " + e);)",
      "parameter 0 has an invalid type 'class' ; expected: 'table' 2 / parameter 0 has an invalid "
      "type 'null' ; expected: 'table'"},
+    {"errors_thrown_across_threads_keep_their_value",
+     R"(local values = [null, 7, 2.5, "text", {}, [], true], s = "";
+foreach (v in values) {
+  local woken = newthread(function(v) { suspend(v); throw v; }), called = newthread(function(v) { throw v; });
+  woken.call(v);
+  try { woken.wakeup(); } catch (e) s += typeof e + (e == v ? " " : " changed ") + woken.getstatus() + " ";
+  try { called.call(v); } catch (e) s += (e == v ? "" : "changed ") + called.getstatus() + " | ";
+}
+print(s);)",
+     "null idle idle | integer idle idle | float idle idle | string idle idle | table idle idle | "
+     "array idle idle | bool idle idle | "},
+    {"thread_that_threw_starts_again_from_the_top",
+     R"(local t = newthread(function(x) { print("start " + x + " "); local y = suspend(x); throw null; });
+t.call(1);
+try { t.wakeup(2); } catch (e) print(typeof e + " " + t.getstatus() + " ");
+print(t.call(3) + " " + t.getstatus());)",
+     "start 1 null idle start 3 3 suspended"},
     {"resume_non_generator", R"(try { resume 5; } catch (e) { print(e); })",
      "trying to resume a 'integer',only genenerator can be resumed"},
 };

@@ -86,12 +86,55 @@ print(f(l, ---e) + " " + e);)",
     {"operator_result_is_not_a_field", "local t = {}; t & [1] <- 2;", "",
      "compile error operator_result_is_not_a_field.nut:1:24: can't assign expression\ncompile "
      "failed: can't assign expression\n"},
+    {"if_at_script_level_ends_its_line", "local hp = 3;\nif (hp > 0) hp--; print(hp);", "",
+     "compile error if_at_script_level_ends_its_line.nut:2:24: end of statement expected (; or "
+     "lf)\ncompile failed: end of statement expected (; or lf)\n"},
+    {"if_else_at_script_level_ends_its_line",
+     "local hp = 3;\nif (hp > 5) hp--; else hp++; print(hp);", "",
+     "compile error if_else_at_script_level_ends_its_line.nut:2:35: end of statement expected (; "
+     "or lf)\ncompile failed: end of statement expected (; or lf)\n"},
+    {"loop_ending_in_an_if_ends_its_line", "local hp = 3;\nwhile (hp > 5) if (hp) hp--; print(hp);",
+     "",
+     "compile error loop_ending_in_an_if_ends_its_line.nut:2:35: end of statement expected (; or "
+     "lf)\ncompile failed: end of statement expected (; or lf)\n"},
+    {"if_in_a_block_or_before_a_line_end_takes_its_semicolon",
+     "local hp = 3;\nif (hp > 0) hp--;\nprint(hp); function f(x) { if (x) x--; return x; }\n"
+     "{ if (hp) hp--; print(\" \" + hp); } if (hp) hp++;; print(\" \" + f(5) + \" \" + hp);",
+     "2 1 4 2", ""},
+    {"native_nesting_counts_like_the_reference",
+     R"(class P { next = null; constructor(n) { next = n; }
+  function _tostring() { return next == null ? "" : "<" + next; } }
+::chain <- null;
+for (local i = 0; i < 120; i++) ::chain = P(::chain);
+// The levels of metamethods that still fit: each '<' is a _tostring that ran.
+function room() { local n = 0; foreach (c in "" + ::chain) { if (c == '<') n++; } return n; }
+::top <- room();
+function cost(name, r) { print(name + " " + (::top - r) + " "); }
+cost("call", room.call(this));
+cost("pcall", room.pcall(this));
+cost("acall", room.acall([this]));
+class T { function _tostring() { return "" + room(); } }
+cost("tostring", T().tostring().tointeger());
+cost("_tostring", ("" + T()).tointeger());
+class G { function _get(k) { return room(); } }
+cost("_get", G().x);
+class K { function _call(self) { return room(); } }
+cost("_call", K()());
+::r <- 0;
+[2, 1].sort(function(a, b) { ::r = room(); return a - b; });
+cost("sort", ::r);
+cost("thread", newthread(room).call());
+class C { constructor() { ::r = room(); } }
+C();
+cost("constructor", ::r);
+function down(n) { try { return down.call(this, n + 1); } catch (e) { return n; } }
+print("| call depth " + down(1) + " | chain " + ::top);)",
+     "call 2 pcall 2 acall 2 tostring 2 _tostring 1 _get 1 _call 1 sort 2 thread 0 constructor 0 "
+     "| call depth 50 | chain 99",
+     ""},
     {"native_nesting_is_bounded",
      "function f(n) { return f.call(this, n + 1); } try { f(0); } catch (e) { print(e); }",
      "Native stack overflow", ""},
-    {"non_number_comparator_result_counts_as_equal",
-     "local a = [3, 1, 2, 0]; a.sort(function(x, y) { return x > y; }); foreach (v in a) print(v);",
-     "1203", ""},
     {"cycles_are_freed_at_close",
      "local t = {}; t.self <- t; local a = [t]; a.append(a); t.f <- function() : (t) { return t; "
      "};",
@@ -188,6 +231,31 @@ TEST(ScriptLimits, DeepNestingIsACompileErrorNotACrash) {
     // ordinary nesting still compiles
     const std::string fine = "print(" + std::string(100, '(') + "1" + std::string(100, ')') + ");";
     EXPECT_EQ(sqtest::Run("fine.nut", fine).out, "1");
+}
+
+TEST(ScriptLimits, RecursionReachesAMillionFramesAndNoFurther) {
+    // The script's own frame and 999,999 of f make the million; one more frame overflows.
+    const sqtest::RunResult r =
+        sqtest::Run("deep.nut",
+                    "function f(n) { if (n == 0) return 0; return 1 + f(n - 1); }\n"
+                    "print(f(999998));\n"
+                    "try { f(999999); } catch (e) { print(\" \" + e); }");
+    EXPECT_EQ(r.out, "999998 stack overflow");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(ScriptLimits, LargeFramesOverflowBeforeExhaustingMemory) {
+    // 200 locals a frame: the bound on stack slots ends this recursion with the error, some
+    // 80,000 frames deep, long before it could use up memory.
+    std::string locals;
+    for (int i = 0; i < 200; i++) locals += "local a" + std::to_string(i) + " = n; ";
+    const sqtest::RunResult r =
+        sqtest::Run("wide.nut", "::depth <- 0;\nfunction g(n) { " + locals +
+                                    "::depth = n; return g(n + 1) + a0; }\n"
+                                    "try { g(1); } catch (e) { print(e + \" \" + (::depth > "
+                                    "60000) + \" \" + (::depth < 100000)); }");
+    EXPECT_EQ(r.out, "stack overflow true true");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(ScriptLimits, EndlessRecursionRaisesStackOverflow) {
