@@ -22,7 +22,7 @@ float Atan2Oracle(float y, float x) {
 }
 
 const Function<float (*)(float, float), float (*)(float, float)> kAtan2{"atan2", DMathAtan2,
-                                                                       Atan2Oracle};
+                                                                        Atan2Oracle};
 
 TEST(DMathAtan2, WithinOneUlpOverSeededArguments) {
     std::mt19937 random(20261213);
@@ -65,17 +65,38 @@ TEST(DMathAtan2, QuadrantsZerosAndInfinities) {
     };
     // Each zero's sign is part of the expected value.
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f},        {-0.0f, 0.0f, -0.0f},         {0.0f, -0.0f, pi},
-        {-0.0f, -0.0f, -pi},       {0.0f, 1.0f, 0.0f},           {-0.0f, 1.0f, -0.0f},
-        {0.0f, -1.0f, pi},         {-0.0f, -1.0f, -pi},          {1.0f, 0.0f, halfPi},
-        {1.0f, -0.0f, halfPi},     {-1.0f, 0.0f, -halfPi},       {-1.0f, -0.0f, -halfPi},
-        {inf, inf, quarterPi},     {inf, -inf, threeQuarterPi},  {-inf, inf, -quarterPi},
-        {-inf, -inf, -threeQuarterPi}, {inf, 1.0f, halfPi},      {-inf, -1.0f, -halfPi},
-        {1.0f, inf, 0.0f},         {-1.0f, inf, -0.0f},          {1.0f, -inf, pi},
-        {-1.0f, -inf, -pi},        {1.0f, 1.0f, quarterPi},      {1.0f, -1.0f, threeQuarterPi},
-        {-1.0f, -1.0f, -threeQuarterPi}, {-1.0f, 1.0f, -quarterPi}, {1e-45f, FLT_MAX, 0.0f},
-        {-1e-45f, -FLT_MAX, -pi},  {FLT_MAX, 1e-45f, halfPi},    {1e-45f, 1e-45f, quarterPi},
-        {1e-45f, -1.0f, pi},       {3e-45f, 1.0f, 3e-45f},
+        {0.0f, 0.0f, 0.0f},
+        {-0.0f, 0.0f, -0.0f},
+        {0.0f, -0.0f, pi},
+        {-0.0f, -0.0f, -pi},
+        {0.0f, 1.0f, 0.0f},
+        {-0.0f, 1.0f, -0.0f},
+        {0.0f, -1.0f, pi},
+        {-0.0f, -1.0f, -pi},
+        {1.0f, 0.0f, halfPi},
+        {1.0f, -0.0f, halfPi},
+        {-1.0f, 0.0f, -halfPi},
+        {-1.0f, -0.0f, -halfPi},
+        {inf, inf, quarterPi},
+        {inf, -inf, threeQuarterPi},
+        {-inf, inf, -quarterPi},
+        {-inf, -inf, -threeQuarterPi},
+        {inf, 1.0f, halfPi},
+        {-inf, -1.0f, -halfPi},
+        {1.0f, inf, 0.0f},
+        {-1.0f, inf, -0.0f},
+        {1.0f, -inf, pi},
+        {-1.0f, -inf, -pi},
+        {1.0f, 1.0f, quarterPi},
+        {1.0f, -1.0f, threeQuarterPi},
+        {-1.0f, -1.0f, -threeQuarterPi},
+        {-1.0f, 1.0f, -quarterPi},
+        {1e-45f, FLT_MAX, 0.0f},
+        {-1e-45f, -FLT_MAX, -pi},
+        {FLT_MAX, 1e-45f, halfPi},
+        {1e-45f, 1e-45f, quarterPi},
+        {1e-45f, -1.0f, pi},
+        {3e-45f, 1.0f, 3e-45f},
     };
     for (const Case& c : cases) {
         const float got = DMathAtan2(c.y, c.x);
@@ -84,8 +105,8 @@ TEST(DMathAtan2, QuadrantsZerosAndInfinities) {
         EXPECT_LE(UlpDistance(got, Atan2Oracle(c.y, c.x)), 1) << c.y << ", " << c.x;
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [y, x] : {std::pair{nan, 1.0f}, {1.0f, nan}, {nan, nan}, {inf, nan},
-                               {nan, -inf}, {0.0f, nan}})
+    for (const auto& [y, x] :
+         {std::pair{nan, 1.0f}, {1.0f, nan}, {nan, nan}, {inf, nan}, {nan, -inf}, {0.0f, nan}})
         EXPECT_TRUE(std::isnan(DMathAtan2(y, x))) << y << ", " << x;
 }
 
