@@ -16,10 +16,15 @@ constexpr double kHalfPi = 0x1.921fb54442d18p+0;
 constexpr double kPi = 0x1.921fb54442d18p+1;
 
 // atan(k / 8) for k = 0 .. 8, correctly rounded.
-constexpr double kArcTangentOfEighths[9] = {
-    0.0,                   0x1.fd5ba9aac2f6ep-4, 0x1.f5b75f92c80ddp-3,
-    0x1.6f61941e4def1p-2,  0x1.dac670561bb4fp-2, 0x1.1e00babdefeb4p-1,
-    0x1.4978fa3269ee1p-1,  0x1.700a7c5784634p-1, kQuarterPi};
+constexpr double kArcTangentOfEighths[9] = {0.0,
+                                            0x1.fd5ba9aac2f6ep-4,
+                                            0x1.f5b75f92c80ddp-3,
+                                            0x1.6f61941e4def1p-2,
+                                            0x1.dac670561bb4fp-2,
+                                            0x1.1e00babdefeb4p-1,
+                                            0x1.4978fa3269ee1p-1,
+                                            0x1.700a7c5784634p-1,
+                                            kQuarterPi};
 
 // (-1)^n / (2n + 1) for n = 1 .. N: the arc tangent series after its first term.
 template <int N>

@@ -5,6 +5,7 @@
 
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
+#include "foundation/DMathTrig.h"
 #include "framework/core/format.h"
 #include "framework/core/report.h"
 #include "framework/file/path.h"
@@ -140,20 +141,17 @@ float wrapAngle(float a, float high, float low) {
 
 float mathRoundAngle360(float a) { return wrapAngle(a, 360.0f, 0.0f); }
 float mathRoundAngle180(float a) { return wrapAngle(a, 180.0f, -180.0f); }
-float mathPow(float a, float b) {
-    return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)));
-}
+float mathPow(float a, float b) { return mirel::DMathPow(a, b); }
 float mathSqrt(float x) { return std::sqrt(x); }
 float mathRcp(float x) { return 1.0f / x; }
-float mathSin(float d) { return static_cast<float>(std::sin(double{d * kDegreesToRadians})); }
-float mathCos(float d) { return static_cast<float>(std::cos(double{d * kDegreesToRadians})); }
-float mathTan(float d) { return static_cast<float>(std::tan(double{d * kDegreesToRadians})); }
-float mathAsin(float x) { return static_cast<float>(std::asin(double{x})) * kRadiansToDegrees; }
-float mathAcos(float x) { return static_cast<float>(std::acos(double{x})) * kRadiansToDegrees; }
-float mathAtan(float x) { return static_cast<float>(std::atan(double{x})) * kRadiansToDegrees; }
-float mathAtan2(float y, float x) {
-    return static_cast<float>(std::atan2(double{y}, double{x})) * kRadiansToDegrees;
-}
+// The trigonometry is our own, which gives the same bits on every machine.
+float mathSin(float d) { return mirel::DMathSin(d * kDegreesToRadians); }
+float mathCos(float d) { return mirel::DMathCos(d * kDegreesToRadians); }
+float mathTan(float d) { return mirel::DMathTan(d * kDegreesToRadians); }
+float mathAsin(float x) { return mirel::DMathAsin(x) * kRadiansToDegrees; }
+float mathAcos(float x) { return mirel::DMathAcos(x) * kRadiansToDegrees; }
+float mathAtan(float x) { return mirel::DMathAtan(x) * kRadiansToDegrees; }
+float mathAtan2(float y, float x) { return mirel::DMathAtan2(y, x) * kRadiansToDegrees; }
 
 }  // namespace
 
@@ -180,7 +178,9 @@ void registerCoreNatives(const ScriptObject& root) {
 }
 
 uint8_t unitToByte(float x) {
-    if (x <= 0.0f) return 0;
+    // NaN fails every comparison: it takes the 0 of the low end rather than reaching the
+    // conversion, where it would be undefined.
+    if (!(x > 0.0f)) return 0;
     if (x >= 1.0f) return 255;
     return static_cast<uint8_t>(x * 255.0f + 0.5f);
 }

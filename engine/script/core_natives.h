@@ -9,7 +9,8 @@ class ScriptObject;
 // natives (angles in degrees) in the table, in that order.
 void registerCoreNatives(const ScriptObject& root);
 
-// A colour channel: 0 at or below 0, 255 at or above 1, else truncate(x * 255 + 0.5).
+// A colour channel: 0 at or below 0 and for NaN, 255 at or above 1, else
+// truncate(x * 255 + 0.5).
 uint8_t unitToByte(float x);
 
 // min(a, b) + truncate(r * (|a - b| + 1) * 2^-32) for the generator's next r: the product is
