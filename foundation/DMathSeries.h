@@ -24,6 +24,36 @@ double Polynomial(const SeriesTable<N>& table, double z) {
     return even + z * odd;
 }
 
+// z^K for K a power of two, by squaring.
+template <int K>
+double PowerOfPower(double z) {
+    if constexpr (K == 1) {
+        return z;
+    } else {
+        const double half = PowerOfPower<K / 2>(z);
+        return half * half;
+    }
+}
+
+// c[0] + c[1] z + ... + c[N - 1] z^(N - 1) by halves (Estrin's scheme): the low terms up to a
+// power of two K, plus the rest times z^K. Its chain of dependent operations is shorter than
+// that of Polynomial, for functions whose time is that chain.
+template <int N>
+double PolynomialByHalves(const double* c, double z) {
+    if constexpr (N == 1) {
+        return c[0];
+    } else {
+        constexpr int kLow = N > 4 ? (N > 8 ? 8 : 4) : (N > 2 ? 2 : 1);
+        return PolynomialByHalves<kLow>(c, z) +
+               PolynomialByHalves<N - kLow>(c + kLow, z) * PowerOfPower<kLow>(z);
+    }
+}
+
+template <int N>
+double PolynomialByHalves(const SeriesTable<N>& table, double z) {
+    return PolynomialByHalves<N>(table.c, z);
+}
+
 // 2^exponent for an exponent of a normal double (-1022 to 1023).
 inline double PowerOfTwo(int exponent) {
     const uint64_t bits = static_cast<uint64_t>(1023 + exponent) << 52;
