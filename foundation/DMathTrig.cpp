@@ -5,9 +5,15 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/DMathSeries.h"
+
 namespace mirel {
 
 namespace {
+
+using dmath::Polynomial;
+using dmath::PowerOfTwo;
+using dmath::SeriesTable;
 
 // pi/2 in three parts: the first two have 25 significant bits, so their products with a
 // quadrant count below 2^28 are exact doubles, and the third holds the next 53 bits.
@@ -33,12 +39,6 @@ uint32_t FloatBits(float x) {
     std::memcpy(&bits, &x, sizeof bits);
     return bits;
 }
-
-// Polynomial coefficients, lowest power first.
-template <int N>
-struct SeriesTable {
-    double c[N];
-};
 
 // sin(r) = r + r z S(z) with z = r^2 <= (pi/4 + 1/1000)^2: S fitted to (sin(r) / r - 1) / z by
 // Chebyshev interpolation of degree 3 (the Taylor series would need a term more); within
@@ -68,17 +68,6 @@ constexpr SeriesTable<8> kArcSine = {
     {0x1.55555554ee47bp-3, 0x1.333334ceb6520p-4, 0x1.6db5cfb6af282p-5, 0x1.f208eb1ddd0fbp-6,
      0x1.6a9e3262c37dbp-6, 0x1.3c5053c2afce1p-6, 0x1.64b97e009bd03p-8, 0x1.e0231588b1e55p-6}};
 
-// The polynomial c[0] + c[1] z + ... as two halves in z^2 (even and odd powers), which a
-// processor evaluates side by side.
-template <int N>
-double Polynomial(const SeriesTable<N>& table, double z) {
-    const double z2 = z * z;
-    double even = table.c[(N - 1) & ~1], odd = table.c[(N - 2) | 1];
-    for (int i = ((N - 1) & ~1) - 2; i >= 0; i -= 2) even = table.c[i] + z2 * even;
-    for (int i = ((N - 2) | 1) - 2; i >= 1; i -= 2) odd = table.c[i] + z2 * odd;
-    return even + z * odd;
-}
-
 double SinOfReduced(double r) {
     const double z = r * r;
     return r + r * z * Polynomial(kSine, z);
@@ -94,11 +83,9 @@ double ArcSine(double y) {
     return y + y * z * Polynomial(kArcSine, z);
 }
 
-double PowerOfTwo(int exponent) {
-    const uint64_t bits = static_cast<uint64_t>(1023 + exponent) << 52;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+// acos(a) = 2 asin(sqrt((1 - a) / 2)) for a in (1/2, 1], where the series would converge slowly.
+double ArcCosineNearOne(float a) {
+    return 2.0 * ArcSine(std::sqrt((1.0 - static_cast<double>(a)) * 0.5));
 }
 
 int LeadingZeros(unsigned __int128 value) {
@@ -179,13 +166,37 @@ float DMathCos(float x) {
     return static_cast<float>(OfQuadrant(r, quadrant + 1u));
 }
 
+float DMathTan(float x) {
+    const uint32_t signAndBits = FloatBits(x), bits = signAndBits & 0x7FFFFFFFu;
+    if ((bits & kExponentMask) == kExponentMask) return x - x;
+    if (bits == 0) return x;  // keeps the sign of zero
+    if (bits < kQuarterTurnBits) return static_cast<float>(SinOfReduced(x) / CosOfReduced(x));
+    uint32_t quadrant;
+    const double r = Reduce(std::fabs(x), bits, quadrant);
+    // tan(r + q pi/2) is tan(r) for even q and -1 / tan(r) for odd q; no float is a multiple
+    // of pi/2, so r is never 0.
+    const double sine = SinOfReduced(r), cosine = CosOfReduced(r);
+    const double tangent = (quadrant & 1u) ? -cosine / sine : sine / cosine;
+    return static_cast<float>((signAndBits >> 31) ? -tangent : tangent);
+}
+
+float DMathAsin(float x) {
+    if (x != x) return x + x;
+    const float ax = std::fabs(x);
+    if (ax > 1.0f) return std::numeric_limits<float>::quiet_NaN();
+    if (ax <= 0.5f) return static_cast<float>(ArcSine(x));
+    // asin(|x|) = pi/2 - acos(|x|), and asin(-|x|) = -asin(|x|).
+    const double angle = kHalfPi - ArcCosineNearOne(ax);
+    return static_cast<float>(x < 0.0f ? -angle : angle);
+}
+
 float DMathAcos(float x) {
     if (x != x) return x + x;
     const float ax = std::fabs(x);
     if (ax > 1.0f) return std::numeric_limits<float>::quiet_NaN();
     if (ax <= 0.5f) return static_cast<float>(kHalfPi - ArcSine(x));
-    // acos(|x|) = 2 asin(sqrt((1 - |x|) / 2)), and acos(-|x|) = pi - acos(|x|).
-    const double angle = 2.0 * ArcSine(std::sqrt((1.0 - static_cast<double>(ax)) * 0.5));
+    // acos(-|x|) = pi - acos(|x|).
+    const double angle = ArcCosineNearOne(ax);
     return static_cast<float>(x < 0.0f ? kPi - angle : angle);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
+#include "foundation/DMathTrig.h"
 #include "framework/core/report.h"
 
 namespace {
@@ -16,12 +17,9 @@ constexpr float kFullTurn = 6.2831855f;
 
 const char kVec3Tag = 0;
 
-float sine(float degrees) {
-    return static_cast<float>(std::sin(double{degrees * kDegreesToRadians}));
-}
-float cosine(float degrees) {
-    return static_cast<float>(std::cos(double{degrees * kDegreesToRadians}));
-}
+// Our own trigonometry, which gives the same bits on every machine.
+float sine(float degrees) { return mirel::DMathSin(degrees * kDegreesToRadians); }
+float cosine(float degrees) { return mirel::DMathCos(degrees * kDegreesToRadians); }
 
 float degreesOf(float radians) {
     while (radians > kFullTurn) radians -= kFullTurn;
@@ -96,11 +94,11 @@ ScriptObject Vec3::rotateZ(HSQUIRRELVM vm, float degrees) {
     return makeVec3(vm, c * x - s * y, s * x + c * y, z);
 }
 
-float Vec3::getAngleXZ() { return degreesOf(static_cast<float>(std::atan2(double{x}, double{z}))); }
+float Vec3::getAngleXZ() { return degreesOf(mirel::DMathAtan2(x, z)); }
 
 float Vec3::getAngleY() {
     const float horizontal = std::sqrt(x * x + z * z);
-    return degreesOf(static_cast<float>(std::atan2(double{-y}, double{horizontal})));
+    return degreesOf(mirel::DMathAtan2(-y, horizontal));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/script/core_natives.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <variant>
@@ -122,6 +123,41 @@ TEST_F(CoreNativesTest, ValueTable) {
     }
 }
 
+// The math natives and Vec3's angles run on the foundation's deterministic functions: these
+// bits are what every build on every machine gives (a C library's functions may differ in the
+// last place, and so may a change of the operation order).
+TEST_F(CoreNativesTest, TrigonometryGivesTheRecordedBits) {
+    const struct {
+        const char16_t* expression;
+        uint32_t bits;
+    } cases[] = {
+        {u"mathSin(33.3)", 0x3F0C8CC2u},                   // 0.549022794
+        {u"mathCos(33.3)", 0x3F55F779u},                   // 0.835807383
+        {u"mathTan(33.3)", 0x3F28291Bu},                   // 0.65687722
+        {u"mathTan(-89.9)", 0xC40F3DE3u},                  // -572.96698
+        {u"mathAsin(0.3)", 0x418BA92Cu},                   // 17.4576035
+        {u"mathAcos(-0.7)", 0x43066D50u},                  // 134.427002
+        {u"mathAtan(7.5)", 0x42A4CF8Bu},                   // 82.4053574
+        {u"mathAtan2(-2.5, -4)", 0xC313FE9Fu},             // -147.994614
+        {u"mathPow(1.7, 3.3)", 0x40B85854u},               // 5.76078224
+        {u"mathPow(-2, -3)", 0xBE000000u},                 // -0.125
+        {u"Vec3(1, 2, 3).rotateX(33.3).y", 0x3CC91580u},   // 0.0245463848
+        {u"Vec3(1, 2, 3).rotateY(33.3).x", 0x401EE770u},   // 2.48287582
+        {u"Vec3(1, 2, 3).rotateZ(33.3).y", 0x400E1EEDu},   // 2.22063756
+        {u"Vec3(1.5, -2, -3).getAngleXZ()", 0x43196F59u},  // 153.434952
+        {u"Vec3(1.5, -2, -3).getAngleY()", 0x41F674B3u},   // 30.806982
+    };
+    ScriptTask task(vm_, vm_.root());
+    for (const auto& c : cases) {
+        const std::u16string source = std::u16string(u"return ") + c.expression;
+        SCOPED_TRACE(std::string(source.begin(), source.end()));
+        const ScriptObject result = eval(task, source.c_str());
+        ASSERT_EQ(result.getType(), OT_FLOAT);
+        EXPECT_EQ(std::bit_cast<uint32_t>(result.toFloat()), c.bits);
+    }
+    EXPECT_TRUE(std::isnan(eval(task, u"return mathPow(-8, 1.0 / 3)").toFloat()));
+}
+
 // The mend: only a Vec3 instance is copied; another class's instance takes the number path.
 TEST_F(CoreNativesTest, Vec3CopiesOnlyVec3Instances) {
     const ScriptObject result = eval(vm_.thread(), u"class Other { a = 1 } return Vec3(Other()).x");
@@ -181,7 +217,7 @@ TEST(UnitToByte, ClampsAndRounds) {
         uint8_t expected;
     } cases[] = {
         {0.5f, 128}, {1.2f, 255},    {-0.1f, 0},     {1.0f, 255},     {0.0f, 0}, {0.001f, 0},
-        {0.002f, 1}, {0.9999f, 255}, {-INFINITY, 0}, {INFINITY, 255}, {NAN, 0},  {-NAN, 0},
+        {0.002f, 1}, {0.9999f, 255}, {-INFINITY, 0}, {INFINITY, 255}, {NAN, 0},  {-NAN, 0}, {1e30f, 255}, {-1e30f, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(unitToByte(c.x), c.expected) << c.x;
 }
