@@ -61,7 +61,8 @@ public:
 
     // -1, 0 or 1 as this is below, equal to or above other.
     int compare(const BigInt& other) const {
-        if (limbs_.size() != other.limbs_.size()) return limbs_.size() < other.limbs_.size() ? -1 : 1;
+        if (limbs_.size() != other.limbs_.size())
+            return limbs_.size() < other.limbs_.size() ? -1 : 1;
         for (size_t i = limbs_.size(); i-- > 0;)
             if (limbs_[i] != other.limbs_[i]) return limbs_[i] < other.limbs_[i] ? -1 : 1;
         return 0;
