@@ -19,10 +19,21 @@ TEST(FixedPoint, ToFixedRoundsHalfAwayFromZeroAndClampsWhatScriptsMakeUp) {
         float units;
         int32_t fixed;
     } cases[] = {
-        {-0.5f, -512},     {0.0004f, 0},           {0.0005f, 1},           {-0.0005f, -1},
-        {1.0f, 1024},      {-0.0f, 0},             {2.5f / 1024, 3},       {-2.5f / 1024, -3},
-        {nan, 0},          {1e30f, INT32_MAX},     {-1e30f, INT32_MIN},    {infinity, INT32_MAX},
-        {-infinity, INT32_MIN}, {2097151.9f, 2147483520}, {-2097152.0f, INT32_MIN},
+        {-0.5f, -512},
+        {0.0004f, 0},
+        {0.0005f, 1},
+        {-0.0005f, -1},
+        {1.0f, 1024},
+        {-0.0f, 0},
+        {2.5f / 1024, 3},
+        {-2.5f / 1024, -3},
+        {nan, 0},
+        {1e30f, INT32_MAX},
+        {-1e30f, INT32_MIN},
+        {infinity, INT32_MAX},
+        {-infinity, INT32_MIN},
+        {2097151.9f, 2147483520},
+        {-2097152.0f, INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(toFixed(c.units), c.fixed) << c.units;
     EXPECT_EQ(toInt32(-1.9f), -1);

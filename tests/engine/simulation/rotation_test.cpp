@@ -31,8 +31,9 @@ TEST(RotationString, AxisAndDegreesGiveTheQuaternionWithTheAngleBroughtIntoOneTu
         {u"0 1 0 1e39", {0, 0, 0, 1}},  // an infinite angle is no turn
     };
     for (const Case& c : cases)
-        expectNear(rotationFromString(c.text), c.rotation,
-                   std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)).c_str());
+        expectNear(
+            rotationFromString(c.text), c.rotation,
+            std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)).c_str());
     EXPECT_EQ(rotationFromString(u"0 1 0 360").w, -1.0f);
     const LQuat huge = rotationFromString(u"0 1 0 1e12");
     EXPECT_NEAR(huge.y * huge.y + huge.w * huge.w, 1.0f, 1e-6f);
