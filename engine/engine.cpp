@@ -32,7 +32,7 @@ void Engine::setPostEffectFactory(EnginePostEffectFactory factory) {
     postEffectFactory() = factory ? std::move(factory) : makeScreenPostEffect;
 }
 
-Engine::Engine() : localRandom_(pelRandCreate(0)) {}
+Engine::Engine(EngineKind kind) : kind_(kind), localRandom_(pelRandCreate(0)) {}
 
 Engine::~Engine() {
     releaseSubresources();
@@ -65,8 +65,13 @@ void Engine::start() {
     Net* net = system_->net();
     if (net) net->start();
     resync_ = true;
-    const uint32_t seed =
-        net ? net->getSharedSeed() : static_cast<uint32_t>(platform::os::clock().calendarSeconds());
+    uint32_t seed;
+    if (net)
+        seed = net->getSharedSeed();
+    else if (offlineSeed_)
+        seed = *offlineSeed_;
+    else
+        seed = static_cast<uint32_t>(platform::os::clock().calendarSeconds());
     setRandomSeed(seed);
     setupSubresources();
 }
@@ -76,6 +81,26 @@ void Engine::update() {
 }
 
 void Engine::draw() {}
+
+void Engine::addStateHash(StateHash& hash) const {
+    hash.begin("engine");
+    hash.addU32(static_cast<uint32_t>(kind_));
+    hash.addU32(frameCount_);
+    hash.addBool(seededRandom_ != nullptr);
+    if (seededRandom_) {
+        for (uint32_t word : seededRandom_->x) hash.addU32(word);
+        hash.addU32(seededRandom_->i0);
+        hash.addU32(seededRandom_->i1);
+        hash.addU32(seededRandom_->i2);
+    }
+    hash.addBool(taskEnable_);
+}
+
+StateHash Engine::stateHash() const {
+    StateHash hash;
+    addStateHash(hash);
+    return hash;
+}
 
 void Engine::drawSprites() {
     if (spriteContext_) pelSpriteDraw(spriteContext_);

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/engine_post_effect.h"
 #include "engine/frame_pacer.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_object.h"
+#include "engine/state_hash.h"
 #include "engine/system/engine_base.h"
 #include "framework/core/random.h"
 #include "framework/sprite/backend.h"
@@ -45,6 +47,9 @@ enum class EngineKey : uint32_t {
 inline constexpr uint32_t kEngineKeyCount = static_cast<uint32_t>(EngineKey::Count);
 extern const char16_t* const kEngineKeyNames[kEngineKeyCount];
 
+// The game modes, as state-hash lines name them.
+enum class EngineKind : uint32_t { Simple = 1, Basic = 2, Action = 3, Field = 4 };
+
 class Engine;
 
 // Watches every engine run from outside the game: the run harness of tests and CI.
@@ -53,6 +58,8 @@ public:
     virtual ~EngineRunObserver() = default;
     // At the start of Engine::run, before the engine's own start.
     virtual void runStarting(Engine& engine) = 0;
+    // Right after every update, before the frame is drawn: where the state hash is taken.
+    virtual void frameUpdated(Engine& engine) = 0;
     // At the end of every frame, after its pacing and presentation.
     virtual void frameEnded(Engine& engine) = 0;
 };
@@ -65,7 +72,7 @@ public:
 
     // Nothing bound yet; the pacer at 60 frames per second and the local generator seeded from
     // the calendar time.
-    Engine();
+    explicit Engine(EngineKind kind);
     // Releases the subresources, the keys, the VM and both generators.
     ~Engine() override;
 
@@ -74,8 +81,8 @@ public:
     void init(System* system);
 
     // Once before the first frame (subclasses call it from their own): waits for the network
-    // session, takes the seed (shared with the peers, else the calendar time) and makes the
-    // subresources.
+    // session, takes the seed (shared with the peers, else the offline seed when one is set,
+    // else the calendar time) and makes the subresources.
     virtual void start();
     // Once a frame: advances the sprite context.
     virtual void update();
@@ -85,8 +92,14 @@ public:
     virtual void drawSprites();
 
     // The frame loop; returns once the exit flag is set. The quit request of the System ends
-    // the program with LExceptGame.
+    // the program with LExceptGame. Handle tables start their ids afresh for every run, so a
+    // run's ids do not depend on what ran before it in the process.
     void run();
+
+    // The simulation state as named components; the base adds "engine" (kind, frame count,
+    // the seeded generator, task enable) and each engine kind adds its world after it.
+    virtual void addStateHash(StateHash& hash) const;
+    StateHash stateHash() const;
 
     void setRandomSeed(uint32_t seed);
     // Makes what is missing of the sprite context, the post effect and the byte buffers.
@@ -97,6 +110,12 @@ public:
     static void initPresentMargin(FramePacer& pacer);
 
     BinManager* binManager() override { return binaries_.get(); }
+
+    EngineKind kind() const { return kind_; }
+    // Updates done in the current run.
+    uint32_t frameCount() const { return frameCount_; }
+    // The seed Engine::start takes offline in place of the calendar time (unset: the time).
+    void setOfflineSeed(std::optional<uint32_t> seed) { offlineSeed_ = seed; }
 
     System* system() const { return system_; }
     ScriptVM* vm() const { return vm_.get(); }
@@ -142,6 +161,9 @@ private:
     void paceBeforeBlank(bool drawn);
     void paceWithPacer(bool drawn);
 
+    const EngineKind kind_;
+    uint32_t frameCount_ = 0;
+    std::optional<uint32_t> offlineSeed_;
     System* system_ = nullptr;
     bool exit_ = false;
     bool resync_ = false;

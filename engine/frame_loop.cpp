@@ -4,6 +4,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "engine/engine.h"
+#include "engine/script/handle_table.h"
 #include "engine/system/net.h"
 #include "engine/system/system.h"
 #include "foundation/DFile.h"
@@ -53,6 +54,8 @@ void Engine::run() {
     // The renderer of this run; the System replaces it only between engines.
     L3DRenderer* renderer = system_->renderer().Get();
 
+    restartHandleTableSeeds();
+    frameCount_ = 0;
     if (runObserver) runObserver->runStarting(*this);
     start();
     // Nothing the start-up played keeps sounding into the first frame.
@@ -69,6 +72,8 @@ void Engine::run() {
 
         frameFlags_ = 0;
         update();
+        ++frameCount_;
+        if (runObserver) runObserver->frameUpdated(*this);
         if (taskEnable_ && renderer) {
             if (renderer->seManager) renderer->seManager->Update();
             if (renderer->effectManager) renderer->effectManager->Task();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/DMathTrig.h"
 #include "platform/d3d9/d3dx9_math.h"
 
 LMat LMat::Identity() {
@@ -69,4 +70,35 @@ void LMat::TransformCoord(const LVec& p, const LMat& m, LVec& out) {
         r[column] =
             p.x * m.m[0][column] + p.y * m.m[1][column] + p.z * m.m[2][column] + m.m[3][column];
     out = {r[0] / r[3], r[1] / r[3], r[2] / r[3]};
+}
+
+void LMat::LookAt(LMat& out, const LVec& up, const LVec& eye, const LVec& target) {
+    LVec f, s;
+    LVec::Normalize(eye - target, f);
+    LVec::Normalize(LVec::Cross(up, f), s);
+    const LVec u = LVec::Cross(f, s);
+    out = {{{s.x, u.x, f.x, 0.0f},
+            {s.y, u.y, f.y, 0.0f},
+            {s.z, u.z, f.z, 0.0f},
+            {-LVec::Dot(s, eye), -LVec::Dot(u, eye), -LVec::Dot(f, eye), 1.0f}}};
+}
+
+void LMat::PerspectiveFovRH(LMat& out, float fovY, float aspect, float zNear, float zFar) {
+    const float half = fovY / 2.0f;
+    const float yScale = mirel::DMathCos(half) / mirel::DMathSin(half);
+    out = {};
+    out.m[0][0] = yScale / aspect;
+    out.m[1][1] = yScale;
+    out.m[2][2] = zFar / (zNear - zFar);
+    out.m[2][3] = -1.0f;
+    out.m[3][2] = zNear * zFar / (zNear - zFar);
+}
+
+void LMat::OrthoRH(LMat& out, float width, float height, float zNear, float zFar) {
+    out = {};
+    out.m[0][0] = 2.0f / width;
+    out.m[1][1] = 2.0f / height;
+    out.m[2][2] = 1.0f / (zNear - zFar);
+    out.m[3][2] = zNear / (zNear - zFar);
+    out.m[3][3] = 1.0f;
 }

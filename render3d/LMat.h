@@ -19,6 +19,17 @@ struct LMat {
     static LMat Identity();
     // out = (x, y, z, 1) x m divided by the resulting w. out may be the point.
     static void TransformCoord(const LVec& point, const LMat& m, LVec& out);
+
+    // The right-handed view from eye toward target: f = normalised (eye - target),
+    // s = normalised (up x f), u = f x s as the first three columns, (-s.eye, -u.eye, -f.eye)
+    // in the fourth row, fourth column (0, 0, 0, 1). A zero vector stays unnormalised, so an
+    // eye on the target gives a zero forward column and no NaN.
+    static void LookAt(LMat& out, const LVec& up, const LVec& eye, const LVec& target);
+    // Right-handed projections in float, near plane to z = 0 and far plane to z = 1: the
+    // perspective of a vertical field of view (radians; its cotangent from the foundation's
+    // deterministic sine and cosine) and the orthographic one of a width and height.
+    static void PerspectiveFovRH(LMat& out, float fovY, float aspect, float zNear, float zFar);
+    static void OrthoRH(LMat& out, float width, float height, float zNear, float zFar);
 };
 
 LMat operator*(const LMat& a, const LMat& b);

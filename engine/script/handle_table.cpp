@@ -2,7 +2,14 @@
 
 #include <atomic>
 
+namespace {
+
+std::atomic<uint32_t> nextSeed{0};
+
+}  // namespace
+
 uint32_t handleTableSeed() {
-    static std::atomic<uint32_t> next{0};
-    return next.fetch_add(1, std::memory_order_relaxed) % 0xFFFFu + 1;
+    return nextSeed.fetch_add(1, std::memory_order_relaxed) % 0xFFFFu + 1;
 }
+
+void restartHandleTableSeeds() { nextSeed.store(0, std::memory_order_relaxed); }

@@ -6,10 +6,14 @@
 // Ids for engine objects that scripts hold, never addresses: the low 16 bits are the slot
 // number + 1, the high 16 bits the slot's generation, which changes whenever the slot is
 // freed. A stale id (its object removed) or a forged one finds nothing. Each table starts its
-// generations at its own value, so the ids of two live tables (two engines) differ unless
+// generations at its own value, so the ids of two tables of one engine run differ unless
 // 65,535 tables were made between them. Id 0 is never issued.
-// The first generation of the next table (1 to 0xFFFF).
+// The first generation of the next table (1 to 0xFFFF): 1, 2, 3, ... from the last restart.
 uint32_t handleTableSeed();
+// The next table starts at generation 1 again: every engine run does this before its start, so
+// the ids it hands out (and the order in which scripts that key tables by them iterate) do not
+// depend on what ran before it in the process.
+void restartHandleTableSeeds();
 
 template <typename T>
 class HandleTable {

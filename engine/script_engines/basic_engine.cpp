@@ -4,7 +4,7 @@
 
 namespace basic {
 
-Engine::Engine() = default;
+Engine::Engine() : ScriptedEngine(EngineKind::Basic) {}
 Engine::~Engine() = default;
 
 void Engine::start() {

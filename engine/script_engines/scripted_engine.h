@@ -41,7 +41,7 @@ public:
     void update() override;
 
 protected:
-    ScriptedEngine() = default;
+    explicit ScriptedEngine(EngineKind kind) : ::Engine(kind) {}
 
     void internScriptRoot();
     // One ControllerInput, without recording, per System controller that exists; the other

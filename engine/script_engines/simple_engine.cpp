@@ -4,7 +4,7 @@
 
 namespace simple {
 
-Engine::Engine() = default;
+Engine::Engine() : ScriptedEngine(EngineKind::Simple) {}
 
 Engine::~Engine() {
     releaseTask();

@@ -11,7 +11,6 @@
 #include "engine/system/system.h"
 #include "framework/core/report.h"
 #include "platform/os/run_harness.h"
-#include "platform/os/utf8.h"
 #include "render3d/diagnostics/LExceptGame.h"
 
 namespace {
@@ -20,9 +19,7 @@ namespace {
 std::unique_ptr<RunHarness> startHarness(System& system) {
     const platform::os::RunHarnessSettings settings = platform::os::runHarnessSettings();
     if (!settings.active()) return nullptr;
-    return std::make_unique<RunHarness>(system, settings.frames,
-                                        platform::os::utf8ToUtf16(settings.captureDirectory),
-                                        settings.captureSpan);
+    return std::make_unique<RunHarness>(system, settings);
 }
 
 void runGame(System& system) {

@@ -7,15 +7,17 @@ namespace platform::os {
 
 namespace {
 
-uint32_t number(const char* variable) {
+std::optional<uint32_t> optionalNumber(const char* variable) {
     const char* text = std::getenv(variable);
-    if (!text || !*text) return 0;
+    if (!text || *text < '0' || *text > '9') return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno || *end || value > UINT32_MAX) return 0;
+    if (errno || *end || value > UINT32_MAX) return std::nullopt;
     return static_cast<uint32_t>(value);
 }
+
+uint32_t number(const char* variable) { return optionalNumber(variable).value_or(0); }
 
 }  // namespace
 
@@ -25,6 +27,8 @@ RunHarnessSettings runHarnessSettings() {
     if (const char* directory = std::getenv("TESSERA_CAPTURE_DIR"))
         settings.captureDirectory = directory;
     settings.captureSpan = number("TESSERA_CAPTURE_SPAN");
+    if (const char* file = std::getenv("TESSERA_STATE_HASH")) settings.stateHashFile = file;
+    settings.seed = optionalNumber("TESSERA_SEED");
     return settings;
 }
 

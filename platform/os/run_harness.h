@@ -1,9 +1,11 @@
 #pragma once
-// The run harness of tests and CI, outside the game, read from the environment:
-// TESSERA_RUN_FRAMES=N ends the run normally after N frames in all; TESSERA_CAPTURE_DIR writes
-// frame captures of every engine run into that folder, every (TESSERA_CAPTURE_SPAN + 1)-th
-// frame.
+// The run harness of tests and CI, outside the game, read from the environment once at
+// start-up: TESSERA_RUN_FRAMES=N ends the run normally after N frames in all;
+// TESSERA_CAPTURE_DIR writes frame captures of every engine run into that folder, every
+// (TESSERA_CAPTURE_SPAN + 1)-th frame; TESSERA_STATE_HASH=FILE appends every frame's state
+// hash to that file; TESSERA_SEED=N is the seed engines take offline in place of the time.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform::os {
@@ -12,11 +14,16 @@ struct RunHarnessSettings {
     uint32_t frames = 0;           // 0: the run is not cut short
     std::string captureDirectory;  // UTF-8; empty: no captures
     uint32_t captureSpan = 0;
+    std::string stateHashFile;     // UTF-8; empty: no state hashes written
+    std::optional<uint32_t> seed;  // unset: the calendar time
 
-    bool active() const { return frames > 0 || !captureDirectory.empty(); }
+    bool active() const {
+        return frames > 0 || !captureDirectory.empty() || !stateHashFile.empty() || seed;
+    }
 };
 
-// Unset, empty or malformed numbers read as 0.
+// Unset, empty or malformed numbers read as 0; an unset, empty or malformed seed (not a
+// decimal number below 2^32) leaves the seed unset.
 RunHarnessSettings runHarnessSettings();
 
 }  // namespace platform::os

@@ -8,6 +8,7 @@
 #include "tests/engine/startup/settings_fixture.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/state_hash_file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/apfc_writer.h"
 
@@ -78,6 +79,26 @@ TEST_F(GameRun, FixtureGameRunsItsFramesAndExitsNormally) {
                                                  std::string("fixture_") + name));
     }
     EXPECT_FALSE(std::filesystem::exists(captures + "/run0-2.bmp"));
+}
+
+// Two runs with the same seed write the same state hashes, frame by frame.
+TEST_F(GameRun, TheSameSeedGivesTheSameStateHashStream) {
+    tessera::test::writeWindowSettings(home_.path() + "/data/tessera-fixture/tessera.ini", 640,
+                                       480);
+    std::vector<tessera::test::StateHashRecord> streams[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = home_.path() + "/hashes" + std::to_string(i) + ".txt";
+        const ProgramRun run = RunProgram(
+            environment(TESSERA_FIXTURE_GAME_DIR) +
+                " TESSERA_RUN_FRAMES=30 TESSERA_SEED=11 TESSERA_STATE_HASH='" + file + "'",
+            TESSERA_APP_PATH);
+        EXPECT_EQ(run.exitCode, 0);
+        streams[i] = tessera::test::readStateHashFile(file).value_or(
+            std::vector<tessera::test::StateHashRecord>{});
+    }
+    ASSERT_EQ(streams[0].size(), 30u);
+    EXPECT_EQ(streams[0].back().frame, 30u);
+    EXPECT_EQ(tessera::test::compareStateHashes(streams[0], streams[1]), "");
 }
 
 // Only the runtime's own pack, no game: the version file is the first game file looked for.

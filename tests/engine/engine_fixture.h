@@ -87,7 +87,8 @@ private:
 // 3D scene, and asks to exit after `frames` updates.
 class TestEngine : public Engine {
 public:
-    explicit TestEngine(EventLog& log) : log_(log) {}
+    explicit TestEngine(EventLog& log, EngineKind kind = EngineKind::Basic)
+        : Engine(kind), log_(log) {}
     ~TestEngine() override;
     void start() override;
     void update() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "render3d/LMat.h"
 #include "render3d/LQuat.h"
@@ -73,6 +74,74 @@ TEST(VectorMath, QuaternionProductAndMatrix) {
     LQuat::Multiply(inPlace, inPlace, b);
     EXPECT_EQ(inPlace.x, ab.x);
     EXPECT_EQ(inPlace.w, ab.w);
+}
+
+// The view takes the eye to the origin and the target onto the negative z axis.
+TEST(VectorMath, LookAtPutsTheEyeAtTheOriginLookingDownNegativeZ) {
+    LMat view;
+    LMat::LookAt(view, {0, 1, 0}, {0, 0, 5}, {0, 0, 0});
+    const LMat expected = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -5, 1}}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(view.m[row][column], expected.m[row][column]) << row << column;
+
+    const LVec eye{1, 2, 5}, target{0.5f, -1, 2};
+    LMat::LookAt(view, {0, 2, 0}, eye, target);
+    expectVec(rotate(eye, view), 0, 0, 0);
+    expectVec(rotate(target, view), 0, 0, -std::sqrt(0.25f + 9 + 9));
+    // Up stays up: a point above the eye keeps x = 0 and a positive y.
+    const LVec above = rotate({1, 3, 5}, view);
+    EXPECT_NEAR(above.x, 0, 1e-5f);
+    EXPECT_GT(above.y, 0);
+}
+
+TEST(VectorMath, LookAtWithTheEyeOnTheTargetGivesAZeroForwardColumnAndNoNaN) {
+    LMat view;
+    LMat::LookAt(view, {0, 1, 0}, {1, 2, 3}, {1, 2, 3});
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) EXPECT_FALSE(std::isnan(view.m[row][column]));
+        if (row < 3) EXPECT_EQ(view.m[row][2], 0.0f);
+    }
+}
+
+TEST(VectorMath, AngleBetweenClampsTheCosineAndTakesZeroVectorsAsNoAngle) {
+    EXPECT_NEAR(LVec::AngleBetween({2, 0, 0}, {0, 3, 0}), 1.5707964f, 1e-6f);
+    EXPECT_EQ(LVec::AngleBetween({0, 0, 0}, {0, 3, 0}), 0.0f);
+    EXPECT_EQ(LVec::AngleBetween({1, 0, 0}, {0, 0, 0}), 0.0f);
+    EXPECT_EQ(LVec::AngleBetween({0, 0, 5}, {0, 0, -1}), 3.1415927f);
+    // Parallel and opposite vectors whose cosine rounds past 1 or -1 give 0 and pi, not NaN.
+    std::mt19937 random(54);
+    std::uniform_real_distribution<float> component(-100.0f, 100.0f);
+    for (int i = 0; i < 1000; ++i) {
+        const LVec a{component(random), component(random), component(random)};
+        const LVec longer{a.x * 3, a.y * 3, a.z * 3};
+        const LVec opposite{-a.x * 7, -a.y * 7, -a.z * 7};
+        const float same = LVec::AngleBetween(a, longer);
+        const float back = LVec::AngleBetween(a, opposite);
+        ASSERT_TRUE(same >= 0.0f && same < 1e-3f) << i;
+        ASSERT_TRUE(back > 3.1405f && back <= 3.1415927f) << i;
+    }
+}
+
+// Hand-computed: a 90-degree field of view has a cotangent of 1; near maps to z 0, far to 1.
+TEST(VectorMath, ProjectionsMatchTheirFormulas) {
+    LMat perspective;
+    LMat::PerspectiveFovRH(perspective, 1.5707964f, 2.0f, 1.0f, 3.0f);
+    EXPECT_NEAR(perspective.m[0][0], 0.5f, 1e-6f);
+    EXPECT_NEAR(perspective.m[1][1], 1.0f, 1e-6f);
+    EXPECT_EQ(perspective.m[2][2], -1.5f);
+    EXPECT_EQ(perspective.m[2][3], -1.0f);
+    EXPECT_EQ(perspective.m[3][2], -1.5f);
+    EXPECT_EQ(perspective.m[3][3], 0.0f);
+    expectVec(rotate({0, 0, -1}, perspective), 0, 0, 0);
+    expectVec(rotate({6, 3, -3}, perspective), 1, 1, 1);
+
+    LMat ortho;
+    LMat::OrthoRH(ortho, 4.0f, 2.0f, 1.0f, 3.0f);
+    const LMat expected = {{{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -0.5f, 0}, {0, 0, -0.5f, 1}}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(ortho.m[row][column], expected.m[row][column]) << row << column;
 }
 
 }  // namespace

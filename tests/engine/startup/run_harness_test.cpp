@@ -1,5 +1,6 @@
-// The run harness over engines of the engine fixture: it counts frames across engine runs and
-// gives each run its own capture prefix.
+// The run harness over engines of the engine fixture: it counts frames across engine runs,
+// gives each run its own capture prefix, writes every frame's state hash and seeds engines
+// offline.
 #include "engine/startup/run_harness.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,40 @@
 #include <string>
 
 #include "engine/main_loop.h"
+#include "engine/script/handle_table.h"
 #include "engine/startup/lfm_pellam.h"
 #include "foundation/pack/pack_registry.h"
-#include "platform/os/utf8.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/state_hash_file.h"
 
 namespace tessera::test {
 namespace {
+
+platform::os::RunHarnessSettings harnessSettings(uint32_t frames) {
+    platform::os::RunHarnessSettings settings;
+    settings.frames = frames;
+    return settings;
+}
 
 class RunHarnessTest : public EngineTest {
 protected:
     int updates() const {
         return static_cast<int>(std::count(log_.entries.begin(), log_.entries.end(), "U"));
+    }
+
+    // One engine of `frames` frames that draws from its seeded generator every update, run
+    // through the main loop under a harness with the settings; the records of the hash file.
+    std::vector<StateHashRecord> hashedRun(platform::os::RunHarnessSettings settings, int frames,
+                                           const std::string& name) {
+        settings.stateHashFile = temp().path() + "/" + name;
+        std::unique_ptr<TestEngine> engine = makeEngine(frames);
+        engine->onUpdate = [](TestEngine& self, int) { pelRandNext(self.seededRandom()); };
+        system_->setNextEngine(engine.release());
+        {
+            RunHarness harness(*system_, settings);
+            runMainLoop(*system_);
+        }
+        return readStateHashFile(settings.stateHashFile).value_or(std::vector<StateHashRecord>{});
     }
 };
 
@@ -35,7 +58,7 @@ TEST_F(RunHarnessTest, EndsTheRunAfterItsFramesAndDropsARecordedNextEngine) {
     };
     system_->setNextEngine(first.release());
 
-    RunHarness harness(*system_, 5, u"", 0);
+    RunHarness harness(*system_, harnessSettings(5));
     runMainLoop(*system_);
     EXPECT_EQ(updates(), 5);
     EXPECT_TRUE(nextDeleted);
@@ -58,7 +81,9 @@ TEST_F(RunHarnessTest, CountsFramesAcrossEngineRunsAndCapturesEachRunUnderItsNum
     std::filesystem::create_directories(captures);
 
     {
-        RunHarness harness(*system_, 5, platform::os::utf8ToUtf16(captures), 0);
+        platform::os::RunHarnessSettings settings = harnessSettings(5);
+        settings.captureDirectory = captures;
+        RunHarness harness(*system_, settings);
         runMainLoop(*system_);
     }
     EXPECT_EQ(updates(), 5);
@@ -68,6 +93,75 @@ TEST_F(RunHarnessTest, CountsFramesAcrossEngineRunsAndCapturesEachRunUnderItsNum
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"run0-0.bmp", "run0-1.bmp", "run0-2.bmp",
                                                  "run1-0.bmp", "run1-1.bmp"}));
+}
+
+TEST_F(RunHarnessTest, TheOfflineSeedReplacesTheCalendarTime) {
+    startSystem();
+    clock_.setCalendarSeconds(1234);
+    platform::os::RunHarnessSettings settings;
+    settings.seed = 0xC0FFEE;
+    uint32_t seeded = 0;
+    std::unique_ptr<TestEngine> engine = makeEngine(1);
+    engine->onUpdate = [&](TestEngine& self, int) { seeded = self.seed(); };
+    system_->setNextEngine(engine.release());
+    {
+        RunHarness harness(*system_, settings);
+        runMainLoop(*system_);
+    }
+    EXPECT_EQ(seeded, 0xC0FFEEu);
+
+    std::unique_ptr<TestEngine> unseeded = makeEngine(1);
+    unseeded->onUpdate = [&](TestEngine& self, int) { seeded = self.seed(); };
+    runEngine(std::move(unseeded));
+    EXPECT_EQ(seeded, 1234u);
+}
+
+// A replay of the same seed gives the same stream; another seed parts in the first frame, and
+// the comparer names the frame and the component.
+TEST_F(RunHarnessTest, WritesOneHashLinePerFrameThatTheComparerHoldsAgainstAnotherRun) {
+    startSystem();
+    platform::os::RunHarnessSettings settings;
+    settings.seed = 7;
+    const std::vector<StateHashRecord> live = hashedRun(settings, 3, "live.txt");
+    ASSERT_EQ(live.size(), 3u);
+    for (uint32_t frame = 1; frame <= 3; ++frame) {
+        const StateHashRecord& record = live[frame - 1];
+        EXPECT_EQ(record.run, 0u);
+        EXPECT_EQ(record.kind, static_cast<uint32_t>(EngineKind::Basic));
+        EXPECT_EQ(record.frame, frame);
+        ASSERT_EQ(record.components.size(), 1u);
+        EXPECT_EQ(record.components[0].first, "engine");
+    }
+    EXPECT_NE(live[0].total, live[1].total);
+    EXPECT_EQ(compareStateHashes(live, hashedRun(settings, 3, "replay.txt")), "");
+
+    settings.seed = 8;
+    const std::string parted = compareStateHashes(live, hashedRun(settings, 3, "other.txt"));
+    EXPECT_EQ(parted.rfind("run 0 frame 1: component engine differs (", 0), 0u) << parted;
+    std::vector<StateHashRecord> cut = live;
+    cut.pop_back();
+    EXPECT_EQ(compareStateHashes(live, cut), "3 frames against 2");
+}
+
+// Tables made before a run (by an earlier engine or anything else in the process) do not move
+// the ids that the run hands out.
+TEST_F(RunHarnessTest, HandleIdsOfARunDoNotDependOnWhatRanBefore) {
+    startSystem();
+    auto idOfARun = [&] {
+        uint32_t id = 0;
+        int value = 0;
+        std::unique_ptr<TestEngine> engine = makeEngine(1);
+        engine->onStart = [&] {
+            HandleTable<int> first, second;
+            first.insert(&value);
+            id = second.insert(&value);
+        };
+        runEngine(std::move(engine));
+        return id;
+    };
+    const uint32_t live = idOfARun();
+    std::vector<HandleTable<int>> others(5);
+    EXPECT_EQ(idOfARun(), live);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Rotations that scripts write as text: a rotation string holds four numbers separated by
+// blanks, axis x, y, z and an angle in degrees ("0 1 0 90"); an array of them means their
+// product in array order.
+#include <span>
+
+#include "render3d/LQuat.h"
+#include "render3d/LVec.h"
+
+namespace kel {
+
+inline constexpr LQuat kIdentityRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+// (normalised axis x sin(a / 2), cos(a / 2)); a zero axis stays zero while w still follows the
+// angle. Computed in float with the foundation's deterministic sine and cosine.
+LQuat axisRotation(const LVec& axis, float radians);
+// The rotation a string means: the angle in degrees x 0.017453292, brought into 0 to 2 pi by
+// wrapRadians (so 450 degrees is 90 and -90 is 270, while 360 stays a full turn, w = -1).
+// Missing numbers read as 0; a null string is an empty one.
+LQuat rotationFromString(const char16_t* text);
+// The product of the strings' rotations in order, each new one multiplied on the right,
+// starting from the identity.
+LQuat rotationFromStrings(std::span<const char16_t* const> texts);
+
+}  // namespace kel
