@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/d3d9/d3dx9_math.h"
+#include "platform/d3d9/api/d3dx9_math.h"
 
 LMat LMat::Identity() {
     LMat out{};

@@ -17,7 +17,7 @@
 #include "foundation/DApplication.h"
 #include "foundation/DFile.h"
 #include "foundation/pack/pack_registry.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "platform/os/module_path.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
