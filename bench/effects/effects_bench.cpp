@@ -22,6 +22,7 @@
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/LQuat.h"
+#include "render3d/scene/scene_module.h"
 #include "tests/render3d/support/matrices.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/effect_writers.h"
@@ -115,6 +116,7 @@ public:
         tessera::bench::createBenchDevice(device_, 640, 480);
         mirel::DFile archive;
         archive.Open(TESSERA_RENDERER_CSA, mirel::DFile::OpenRead);
+        l3dRegisterSceneModule();
         renderer_.Create(mirel::rcptr<L3DDevice>::NonOwning(&device_), {}, archive);
         renderer_.SetViewProjection(LMat::Identity(), tessera::test::perspective43());
 

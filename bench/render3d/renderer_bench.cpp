@@ -16,6 +16,7 @@
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/scene/scene_module.h"
 #include "render3d/shader_pass.h"
 #include "tests/render3d/support/matrices.h"
 
@@ -63,6 +64,7 @@ public:
         tessera::bench::createBenchDevice(device_, 640, 480);
         mirel::DFile archive;
         archive.Open(TESSERA_RENDERER_CSA, mirel::DFile::OpenRead);
+        l3dRegisterSceneModule();
         renderer_.Create(mirel::rcptr<L3DDevice>::NonOwning(&device_), {}, archive);
         renderer_.SetViewProjection(translation(0, 0, 8), perspective43());
         const float light[3] = {0, 0, 1};
