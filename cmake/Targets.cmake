@@ -38,8 +38,10 @@ function(tessera_library)
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
   else()
-    # A folder of headers only, so far.
-    add_library(${name} INTERFACE)
+    # A folder of headers only: they are the library's sources, so that the code model (and
+    # with it scripts/check-layers) knows whose they are.
+    file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${name} INTERFACE ${headers})
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
   endif()

@@ -42,11 +42,11 @@ TEST_F(EffectPack, FilesInAMountedPackLoadAsTheirLooseCopies) {
     definition.imageDefs[0].colour = {0.5f, 0.25f, 0.125f, 1.0f};
     definition.models[0].vertices[2].position = {7.0f, 8.0f, 9.0f};
     EffectEvent image;
-    image.kind = 4;
+    image.kind = L3DEffectEventImageSequence;
     image.words = {0, 0, 3, static_cast<uint32_t>(-5), 2};
     EffectEvent turn;
     turn.time = 3;
-    turn.kind = 25;
+    turn.kind = L3DEffectEventTurnRandomEvery;
     turn.words = {1, 2, 3, 4, 5, 6, effectFloatWord(90.0f), effectFloatWord(45.0f), 8};
     EffectData data = oneRoot({turn, image});
     data.roots[0].flags = 1;
