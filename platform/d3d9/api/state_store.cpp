@@ -5,13 +5,7 @@
 namespace platform::d3d9 {
 namespace {
 
-struct RenderDefault {
-    DWORD state;
-    DWORD value;
-};
-
-// Every render state the device accepts, with its default (floats as bit patterns).
-const RenderDefault kRenderDefaults[] = {
+const RenderStateDefault kRenderDefaults[] = {
     {D3DRS_ZENABLE, D3DZB_TRUE},
     {D3DRS_FILLMODE, D3DFILL_SOLID},
     {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
@@ -43,14 +37,14 @@ const RenderDefault kRenderDefaults[] = {
     {D3DRS_STENCILMASK, 0xFFFFFFFF},
     {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
     {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
-    {128, 0},
-    {129, 0},
-    {130, 0},
-    {131, 0},
-    {132, 0},
-    {133, 0},
-    {134, 0},
-    {135, 0},  // WRAP0..7
+    {D3DRS_WRAP0, 0},
+    {D3DRS_WRAP1, 0},
+    {D3DRS_WRAP2, 0},
+    {D3DRS_WRAP3, 0},
+    {D3DRS_WRAP4, 0},
+    {D3DRS_WRAP5, 0},
+    {D3DRS_WRAP6, 0},
+    {D3DRS_WRAP7, 0},
     {D3DRS_CLIPPING, TRUE},
     {D3DRS_LIGHTING, TRUE},
     {D3DRS_AMBIENT, 0},
@@ -103,14 +97,14 @@ const RenderDefault kRenderDefaults[] = {
     {D3DRS_BLENDFACTOR, 0xFFFFFFFF},
     {D3DRS_SRGBWRITEENABLE, 0},
     {D3DRS_DEPTHBIAS, 0},
-    {198, 0},
-    {199, 0},
-    {200, 0},
-    {201, 0},
-    {202, 0},
-    {203, 0},
-    {204, 0},
-    {205, 0},  // WRAP8..15
+    {D3DRS_WRAP8, 0},
+    {D3DRS_WRAP9, 0},
+    {D3DRS_WRAP10, 0},
+    {D3DRS_WRAP11, 0},
+    {D3DRS_WRAP12, 0},
+    {D3DRS_WRAP13, 0},
+    {D3DRS_WRAP14, 0},
+    {D3DRS_WRAP15, 0},
     {D3DRS_SEPARATEALPHABLENDENABLE, FALSE},
     {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
     {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO},
@@ -119,8 +113,10 @@ const RenderDefault kRenderDefaults[] = {
 
 }  // namespace
 
+std::span<const RenderStateDefault> renderStateDefaults() { return kRenderDefaults; }
+
 bool isRenderState(DWORD state) {
-    for (const RenderDefault& entry : kRenderDefaults)
+    for (const RenderStateDefault& entry : kRenderDefaults)
         if (entry.state == state) return true;
     return false;
 }
@@ -135,7 +131,7 @@ bool isStageState(DWORD state) {
 
 void StateStore::setDefaults(bool autoDepthStencil) {
     render.fill(0);
-    for (const RenderDefault& entry : kRenderDefaults) render[entry.state] = entry.value;
+    for (const RenderStateDefault& entry : kRenderDefaults) render[entry.state] = entry.value;
     render[D3DRS_ZENABLE] = autoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
 
     for (auto& s : sampler) {

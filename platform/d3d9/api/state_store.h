@@ -2,6 +2,7 @@
 // The device's render, sampler and texture-stage states with their documented defaults.
 // Every state is stored; only those the pipeline reads change what is drawn.
 #include <array>
+#include <span>
 
 #include "platform/d3d9/api/d3d9_enums.h"
 
@@ -10,6 +11,13 @@ namespace platform::d3d9 {
 constexpr UINT kStageCount = 4;  // texture stages and samplers
 constexpr DWORD kSamplerStateLimit = D3DSAMP_DMAPOFFSET + 1;
 constexpr DWORD kStageStateLimit = D3DTSS_CONSTANT + 1;
+
+struct RenderStateDefault {
+    DWORD state;
+    DWORD value;
+};
+// Every render state the device accepts, with its documented default (floats as bit patterns).
+std::span<const RenderStateDefault> renderStateDefaults();
 
 bool isRenderState(DWORD state);
 bool isSamplerState(DWORD state);
