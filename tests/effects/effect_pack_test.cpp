@@ -2,14 +2,12 @@
 // the pack's offset scrambling lies under the fields' position scrambling of each member.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "foundation/pack/pack_registry.h"
-#include "framework/core/core.h"
-#include "framework/file/file.h"
 #include "tests/effects/effect_fixture.h"
-#include "tests/framework/support/pack_provider.h"
+#include "tests/framework/support/file_fixture.h"
 #include "tools/writers/apfc_writer.h"
 #include "tools/writers/png_writer.h"
 
@@ -22,18 +20,14 @@ class EffectPack : public EffectTest {
 protected:
     void SetUp() override {
         EffectTest::SetUp();
-        setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
-        pelFinalize();
-        pelFileRegisterModule();
-        pelInitialize();
+        home_.emplace(dir_.path());
     }
     void TearDown() override {
         EffectTest::TearDown();
-        pelFinalize();
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
+        home_.reset();
     }
+
+    std::optional<FrameworkHome> home_;
 };
 
 TEST_F(EffectPack, FilesInAMountedPackLoadAsTheirLooseCopies) {
@@ -57,10 +51,7 @@ TEST_F(EffectPack, FilesInAMountedPackLoadAsTheirLooseCopies) {
                                      {u"effect/effdef.dat", effectDefinitionFile(definition)},
                                      {u"effect/effdef0.png", texture},
                                      {u"effect/packed.dat", effectDataFile(data)}}));
-    ASSERT_EQ(pelFileMountArchive(u"res.dat"), PEL_OK);
-    mirel::rcptr<FrameworkPackProvider> provider;
-    provider.Create();
-    lfmRegistOverride(provider);
+    ASSERT_NO_FATAL_FAILURE(FrameworkHome::mountForRegistry(u"res.dat"));
     manager_.SetProp(pack_, "effect/effdef");
     const L3D_EFFECT_DATA* packed = manager_.LoadData(nnid("packed"), pack_, "effect/packed");
     lfmRegistOverride({});
