@@ -109,6 +109,7 @@ function(tessera_bench)
   add_executable(bench_${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(bench_${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark
     benchmark::benchmark_main Threads::Threads)
+  add_dependencies(benchmarks bench_${ARG_NAME})
 endfunction()
 
 # tessera_compile_scripts(TARGET name SOURCE_DIR dir OUT_DIR dir): every .nut below the source
