@@ -2,6 +2,7 @@
 // modes, the local, parent and world matrices, the final colour, the trail and the blend-seen
 // word.
 #include <algorithm>
+#include <cassert>
 
 #include "effects/L3DEffectManager.h"
 #include "effects/effect_matrix.h"
@@ -74,6 +75,8 @@ void animateScale(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
         break;
     }
     default:
+        // Only the timeline sets modes, and only to the ones above.
+        assert(w.scaleMode == L3DEffectScaleHeld);
         break;
     }
 }
@@ -115,6 +118,7 @@ void animatePosition(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
         for (int i = 0; i < 3; ++i) w.position[i] += step[i];
         break;
     default:
+        assert(w.positionMode == L3DEffectPositionHeld);
         break;
     }
 }
