@@ -38,8 +38,10 @@ function(tessera_library)
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
   else()
-    # A folder of headers only, so far.
-    add_library(${name} INTERFACE)
+    # A folder of headers only: they are the library's sources, so that the code model (and
+    # with it scripts/check-layers) knows whose they are.
+    file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${name} INTERFACE ${headers})
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
   endif()
@@ -107,6 +109,7 @@ function(tessera_bench)
   add_executable(bench_${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(bench_${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark
     benchmark::benchmark_main Threads::Threads)
+  add_dependencies(benchmarks bench_${ARG_NAME})
 endfunction()
 
 # tessera_compile_scripts(TARGET name SOURCE_DIR dir OUT_DIR dir): every .nut below the source

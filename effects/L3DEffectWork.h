@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "effects/L3DEffectData.h"
+#include "effects/events/effect_events.h"
 #include "render3d/LMat.h"
 #include "render3d/text/text_token.h"
 
@@ -44,7 +45,7 @@ struct L3D_EFFECT_WORKPART {
     int32_t image = -1;
     int32_t model = 0;
     int32_t drawPriority = 0;
-    uint32_t imageMode = 0;  // 0 none (not in the draw list), 1 held, 2 sequence, 3 random
+    L3DEffectImageMode imageMode = L3DEffectImageNone;
     int32_t firstImage = 0;
     int32_t lastImage = 0;
     int32_t imageInterval = 0;
@@ -52,26 +53,26 @@ struct L3D_EFFECT_WORKPART {
     int32_t basePriority = 0;
     float colour[4] = {};
     float finalColour[4] = {};
-    uint32_t colourMode = 0;
+    L3DEffectColourMode colourMode = L3DEffectColourHeld;
     float colourBase[4] = {};
     float colourRange[4] = {};
     int32_t colourInterval = 0;
     int32_t colourCountdown = 0;
     float position[3] = {};
-    uint32_t positionMode = 0;
+    L3DEffectPositionMode positionMode = L3DEffectPositionHeld;
     float positionBase[3] = {};
     float positionRange[3] = {};
     int32_t positionInterval = 0;
     int32_t positionCountdown = 0;
     float scale[3] = {};
-    uint32_t scaleMode = 0;
+    L3DEffectScaleMode scaleMode = L3DEffectScaleHeld;
     float scaleBase[3] = {};
     float scaleRange[3] = {};
     int32_t scaleInterval = 0;
     int32_t scaleCountdown = 0;
     float rotation[4] = {};
     LMat rotationMatrix{};
-    uint32_t rotationMode = 0;
+    L3DEffectRotationMode rotationMode = L3DEffectRotationHeld;
     float angularVelocity[4] = {};
     float axisBase[3] = {};
     float axisRange[3] = {};

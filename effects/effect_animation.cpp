@@ -2,11 +2,13 @@
 // modes, the local, parent and world matrices, the final colour, the trail and the blend-seen
 // word.
 #include <algorithm>
+#include <cassert>
 
 #include "effects/L3DEffectManager.h"
 #include "effects/effect_matrix.h"
 #include "effects/effect_part_motion.h"
 #include "effects/effect_trail.h"
+#include "effects/events/effect_events.h"
 #include "foundation/DSjisText.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/diagnostics/diagnostics.h"
@@ -23,12 +25,12 @@ bool countdownFires(int32_t& countdown, int32_t interval) {
 }
 
 void animateImage(L3D_EFFECT_WORKPART& w, L3DRandom& random, bool& imageChanged) {
-    if (w.imageMode == 2) {
+    if (w.imageMode == L3DEffectImageSequence) {
         if (!countdownFires(w.imageCountdown, w.imageInterval)) return;
         ++w.image;
-        if (w.image == w.lastImage) w.imageMode = 1;
+        if (w.image == w.lastImage) w.imageMode = L3DEffectImageHeld;
         imageChanged = true;
-    } else if (w.imageMode == 3) {
+    } else if (w.imageMode == L3DEffectImageRandomEvery) {
         if (!countdownFires(w.imageCountdown, w.imageInterval)) return;
         w.image = random.GetRange(w.lastImage, w.firstImage);
         imageChanged = true;
@@ -36,11 +38,11 @@ void animateImage(L3D_EFFECT_WORKPART& w, L3DRandom& random, bool& imageChanged)
 }
 
 void animateColour(L3D_EFFECT_WORKPART& w, L3DRandom& random, bool& imageChanged) {
-    if (w.colourMode == 1) {
+    if (w.colourMode == L3DEffectColourVelocity) {
         for (int i = 0; i < 4; ++i)
             w.colour[i] = std::clamp(w.colour[i] + w.colourBase[i], 0.0f, 1.0f);
         imageChanged = true;
-    } else if (w.colourMode == 2) {
+    } else if (w.colourMode == L3DEffectColourRandomEvery) {
         if (!countdownFires(w.colourCountdown, w.colourInterval)) return;
         for (int i = 0; i < 4; ++i)
             w.colour[i] = w.colourBase[i] + random.GetFloat() * w.colourRange[i];
@@ -50,15 +52,15 @@ void animateColour(L3D_EFFECT_WORKPART& w, L3DRandom& random, bool& imageChanged
 
 void animateScale(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
     switch (w.scaleMode) {
-    case 1:
+    case L3DEffectScaleVelocity:
         for (int i = 0; i < 3; ++i) w.scale[i] += w.scaleBase[i];
         break;
-    case 2:
+    case L3DEffectScaleRandomEvery:
         if (!countdownFires(w.scaleCountdown, w.scaleInterval)) return;
         for (int i = 0; i < 3; ++i)
             w.scale[i] = w.scaleBase[i] + random.GetFloat() * w.scaleRange[i];
         break;
-    case 3: {
+    case L3DEffectScaleXYRandomEvery: {
         if (!countdownFires(w.scaleCountdown, w.scaleInterval)) return;
         const float xy = w.scaleBase[0] + random.GetFloat() * w.scaleRange[0];
         const float z = w.scaleBase[2] + random.GetFloat() * w.scaleRange[2];
@@ -66,23 +68,25 @@ void animateScale(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
         w.scale[2] = z;
         break;
     }
-    case 4: {
+    case L3DEffectScaleUniformRandomEvery: {
         if (!countdownFires(w.scaleCountdown, w.scaleInterval)) return;
         const float s = w.scaleBase[0] + random.GetFloat() * w.scaleRange[0];
         w.scale[0] = w.scale[1] = w.scale[2] = s;
         break;
     }
     default:
+        // Only the timeline sets modes, and only to the ones above.
+        assert(w.scaleMode == L3DEffectScaleHeld);
         break;
     }
 }
 
 void animateRotation(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
-    if (w.rotationMode == 1) {
+    if (w.rotationMode == L3DEffectRotationAngularVelocity) {
         effectTurn(w, {w.angularVelocity[0], w.angularVelocity[1], w.angularVelocity[2],
                        w.angularVelocity[3]});
         effectRebuildRotation(w);
-    } else if (w.rotationMode == 2) {
+    } else if (w.rotationMode == L3DEffectRotationRandomEvery) {
         if (!countdownFires(w.rotationCountdown, w.rotationInterval)) return;
         LQuat turn;
         if (effectRandomTurn(random, w.axisBase, w.axisRange, w.angleBase, w.angleRange, turn))
@@ -94,19 +98,19 @@ void animateRotation(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
 void animatePosition(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
     float step[3];
     switch (w.positionMode) {
-    case 1:
+    case L3DEffectPositionVelocity:
         for (int i = 0; i < 3; ++i) w.position[i] += w.positionBase[i];
         break;
-    case 2:
+    case L3DEffectPositionRandomEvery:
         if (!countdownFires(w.positionCountdown, w.positionInterval)) return;
         for (int i = 0; i < 3; ++i)
             w.position[i] = w.positionBase[i] + random.GetFloat() * w.positionRange[i];
         break;
-    case 3:
+    case L3DEffectPositionVelocityAlong:
         effectAlongRotation(w, w.positionBase, step);
         for (int i = 0; i < 3; ++i) w.position[i] += step[i];
         break;
-    case 4:
+    case L3DEffectPositionStepAlongEvery:
         if (!countdownFires(w.positionCountdown, w.positionInterval)) return;
         for (int i = 0; i < 3; ++i)
             step[i] = w.positionBase[i] + random.GetFloat() * w.positionRange[i];
@@ -114,6 +118,7 @@ void animatePosition(L3D_EFFECT_WORKPART& w, L3DRandom& random) {
         for (int i = 0; i < 3; ++i) w.position[i] += step[i];
         break;
     default:
+        assert(w.positionMode == L3DEffectPositionHeld);
         break;
     }
 }

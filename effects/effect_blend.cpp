@@ -1,7 +1,7 @@
 #include "effects/effect_blend.h"
 
 #include "effects/L3DEffectData.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 
 namespace {
 

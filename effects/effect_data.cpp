@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "effects/L3DEffectManager.h"
+#include "effects/events/effect_events.h"
 #include "foundation/DPath.h"
 #include "foundation/DSjisText.h"
 #include "foundation/pack/field_readers.h"
@@ -76,88 +77,88 @@ private:
         event.time = static_cast<int32_t>(u32());
         event.kind = u32();
         switch (event.kind) {
-        case 0:
-        case 7:
-        case 12:
-        case 17:
-        case 22:
-        case 27:
+        case L3DEffectEventEnd:
+        case L3DEffectEventImageStop:
+        case L3DEffectEventColourStop:
+        case L3DEffectEventPositionStop:
+        case L3DEffectEventScaleStop:
+        case L3DEffectEventRotationStop:
             break;
-        case 2:
+        case L3DEffectEventSpawn:
             words(event, 0, 1);
             break;
-        case 1:
-        case 28:
-        case 37:
-        case 38:
+        case L3DEffectEventJump:
+        case L3DEffectEventSound:
+        case L3DEffectEventScaleUniformRandom:
+        case L3DEffectEventScaleUniformVelocityRandom:
             words(event, 0, 2);
             break;
-        case 3:
-        case 13:
-        case 14:
-        case 18:
-        case 19:
-        case 36:
-        case 40:
-        case 41:
+        case L3DEffectEventImage:
+        case L3DEffectEventPosition:
+        case L3DEffectEventPositionVelocity:
+        case L3DEffectEventScale:
+        case L3DEffectEventScaleVelocity:
+        case L3DEffectEventScaleUniformRandomEvery:
+        case L3DEffectEventPositionAlong:
+        case L3DEffectEventVelocityAlong:
             words(event, 0, 3);
             break;
-        case 6:
-        case 8:
-        case 9:
+        case L3DEffectEventImageRandom:
+        case L3DEffectEventColour:
+        case L3DEffectEventColourVelocity:
             words(event, 0, 4);
             break;
-        case 4:
-        case 5:
+        case L3DEffectEventImageSequence:
+        case L3DEffectEventImageRandomEvery:
             words(event, 0, 5);
             break;
-        case 10:
+        case L3DEffectEventColourRandomEvery:
             pairs(event, 4);
             words(event, 8, 1);
             break;
-        case 11:
-        case 29:
+        case L3DEffectEventColourRandom:
+        case L3DEffectEventColourVelocityRandom:
             pairs(event, 4);
             break;
-        case 15:
-        case 20:
-        case 42:
+        case L3DEffectEventPositionRandomEvery:
+        case L3DEffectEventScaleRandomEvery:
+        case L3DEffectEventStepAlongRandomEvery:
             pairs(event, 3);
             words(event, 6, 1);
             break;
-        case 16:
-        case 21:
-        case 30:
-        case 31:
-        case 43:
-        case 44:
+        case L3DEffectEventPositionRandom:
+        case L3DEffectEventScaleRandom:
+        case L3DEffectEventPositionVelocityRandom:
+        case L3DEffectEventScaleVelocityRandom:
+        case L3DEffectEventPositionAlongRandom:
+        case L3DEffectEventVelocityAlongRandom:
             pairs(event, 3);
             break;
-        case 23:
-        case 24:
+        case L3DEffectEventTurn:
+        case L3DEffectEventAngularVelocity:
             readAxisAngle(event);
             break;
-        case 25:
+        case L3DEffectEventTurnRandomEvery:
             pairs(event, 3);
             event.p[6] = radians();
             event.p[7] = radians();
             words(event, 8, 1);
             break;
-        case 26:
-        case 32:
+        case L3DEffectEventTurnRandom:
+        case L3DEffectEventAngularVelocityRandom:
             pairs(event, 3);
             event.p[6] = radians();
             event.p[7] = radians();
             break;
-        case 33:
+        case L3DEffectEventScaleXYRandomEvery:
             pairs(event, 2);
             words(event, 4, 1);
             break;
-        case 34:
-        case 35:
+        case L3DEffectEventScaleXYRandom:
+        case L3DEffectEventScaleXYVelocityRandom:
             pairs(event, 2);
             break;
-        case 39:
+        case L3DEffectEventTrail:
             words(event, 0, 2);
             event.p[2] = version_ >= 6 ? u32() : floatBits(0.0f);
             break;
@@ -194,17 +195,17 @@ private:
 
     void checkReferences(const L3D_EFFECT_EVENT& event, const EventPlace& place) {
         switch (event.kind) {
-        case 3:
+        case L3DEffectEventImage:
             checkImage(event.i(0), place);
             checkModel(event.i(1), place);
             break;
-        case 4:
-        case 5:
+        case L3DEffectEventImageSequence:
+        case L3DEffectEventImageRandomEvery:
             checkImage(event.i(0), place);
             checkImage(event.i(1), place);
             checkModel(event.i(3), place);
             break;
-        case 6:
+        case L3DEffectEventImageRandom:
             checkImage(event.i(0), place);
             checkImage(event.i(1), place);
             checkModel(event.i(2), place);

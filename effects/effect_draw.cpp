@@ -7,7 +7,7 @@
 #include "effects/L3DEffectManager.h"
 #include "effects/effect_blend.h"
 #include "foundation/DSjisText.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/diagnostics/diagnostics.h"

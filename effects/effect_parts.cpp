@@ -51,7 +51,7 @@ void L3DEffectManager::_FreePart(L3D_EFFECT_WORKPART* work) {
     L3D_EFFECT_WORKROOT* instance = work->instance;
     if (!instance) return;
     if (renderer && renderer->seManager) renderer->seManager->StopOwner(work);
-    if (work->imageMode != 0) unlinkDraw(work);
+    if (work->imageMode != L3DEffectImageNone) unlinkDraw(work);
     if (work->trail) {
         trackers.Give(work->trail);
         work->trail = nullptr;
@@ -69,7 +69,7 @@ void L3DEffectManager::_FreePart(L3D_EFFECT_WORKPART* work) {
 }
 
 void L3DEffectManager::_SetPartOrder(L3D_EFFECT_WORKPART* work, int32_t priority) {
-    if (work->imageMode != 0) {
+    if (work->imageMode != L3DEffectImageNone) {
         if (work->drawPriority == priority) return;
         unlinkDraw(work);
     }

@@ -4,6 +4,7 @@
 // given back to the top of the stack, so the last one given back is the next one taken. Blocks
 // stay until Release.
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@ public:
         return freeStack_[static_cast<int32_t>(--freeCount_)];
     }
     void Give(T* record) {
+        // Only records taken from this pool come back, each once.
+        assert(freeCount_ < blocks_.size() * BlockSize);
         freeStack_.At(static_cast<int32_t>(freeCount_)) = record;
         ++freeCount_;
     }

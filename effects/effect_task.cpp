@@ -5,6 +5,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "effects/effect_part_motion.h"
+#include "effects/events/effect_events.h"
 #include "foundation/DSjisText.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/LQuat.h"
@@ -51,215 +52,217 @@ public:
     EventResult run(const L3D_EFFECT_EVENT& e) {
         L3D_EFFECT_WORKPART& w = work_;
         switch (e.kind) {
-        case 0:
+        case L3DEffectEventEnd:
             return EventResult::End;
-        case 1:
+        case L3DEffectEventJump:
             return jump(e);
-        case 2:
+        case L3DEffectEventSpawn:
             spawn(e);
             break;
-        case 3:
+        case L3DEffectEventImage:
             manager_._SetPartOrder(&w, offsetPriority(w.basePriority, e.i(2)));
             w.image = e.i(0);
             w.model = e.i(1);
-            w.imageMode = 1;
+            w.imageMode = L3DEffectImageHeld;
             imageChanged_ = true;
             break;
-        case 4:
-        case 5:
+        case L3DEffectEventImageSequence:
+        case L3DEffectEventImageRandomEvery:
             manager_._SetPartOrder(&w, offsetPriority(w.basePriority, e.i(4)));
             w.firstImage = e.i(0);
             w.lastImage = e.i(1);
             w.imageInterval = e.i(2);
             w.model = e.i(3);
             w.imageCountdown = 0;
-            if (e.kind == 4) {
+            if (e.kind == L3DEffectEventImageSequence) {
                 w.image = w.firstImage - 1;
-                w.imageMode = 2;
+                w.imageMode = L3DEffectImageSequence;
             } else {
-                w.imageMode = 3;
+                w.imageMode = L3DEffectImageRandomEvery;
             }
             break;
-        case 6:
+        case L3DEffectEventImageRandom:
             manager_._SetPartOrder(&w, offsetPriority(w.basePriority, e.i(3)));
             w.image = random_.GetRange(e.i(1), e.i(0));
             w.model = e.i(2);
-            w.imageMode = 1;
+            w.imageMode = L3DEffectImageHeld;
             imageChanged_ = true;
             break;
-        case 7:
-            if (w.imageMode != 0) w.imageMode = 1;
+        case L3DEffectEventImageStop:
+            if (w.imageMode != 0) w.imageMode = L3DEffectImageHeld;
             break;
-        case 8:
+        case L3DEffectEventColour:
             copy(e, w.colour, 4);
-            w.colourMode = 0;
+            w.colourMode = L3DEffectColourHeld;
             imageChanged_ = true;
             break;
-        case 9:
+        case L3DEffectEventColourVelocity:
             copy(e, w.colourBase, 4);
-            w.colourMode = 1;
+            w.colourMode = L3DEffectColourVelocity;
             break;
-        case 10:
+        case L3DEffectEventColourRandomEvery:
             atIntervals(e, w.colourBase, w.colourRange, 4, w.colourInterval, w.colourCountdown);
-            w.colourMode = 2;
+            w.colourMode = L3DEffectColourRandomEvery;
             break;
-        case 11:
+        case L3DEffectEventColourRandom:
             drawAround(random_, e, w.colour, 4);
-            w.colourMode = 0;
+            w.colourMode = L3DEffectColourHeld;
             imageChanged_ = true;
             break;
-        case 12:
-            w.colourMode = 0;
+        case L3DEffectEventColourStop:
+            w.colourMode = L3DEffectColourHeld;
             break;
-        case 13:
+        case L3DEffectEventPosition:
             copy(e, w.position, 3);
-            w.positionMode = 0;
+            w.positionMode = L3DEffectPositionHeld;
             break;
-        case 14:
+        case L3DEffectEventPositionVelocity:
             copy(e, w.positionBase, 3);
-            w.positionMode = 1;
+            w.positionMode = L3DEffectPositionVelocity;
             break;
-        case 15:
+        case L3DEffectEventPositionRandomEvery:
             atIntervals(e, w.positionBase, w.positionRange, 3, w.positionInterval,
                         w.positionCountdown);
-            w.positionMode = 2;
+            w.positionMode = L3DEffectPositionRandomEvery;
             break;
-        case 16:
+        case L3DEffectEventPositionRandom:
             drawAround(random_, e, w.position, 3);
-            w.positionMode = 0;
+            w.positionMode = L3DEffectPositionHeld;
             break;
-        case 17:
-            w.positionMode = 0;
+        case L3DEffectEventPositionStop:
+            w.positionMode = L3DEffectPositionHeld;
             break;
-        case 18:
+        case L3DEffectEventScale:
             copy(e, w.scale, 3);
-            w.scaleMode = 0;
+            w.scaleMode = L3DEffectScaleHeld;
             break;
-        case 19:
+        case L3DEffectEventScaleVelocity:
             copy(e, w.scaleBase, 3);
-            w.scaleMode = 1;
+            w.scaleMode = L3DEffectScaleVelocity;
             break;
-        case 20:
+        case L3DEffectEventScaleRandomEvery:
             atIntervals(e, w.scaleBase, w.scaleRange, 3, w.scaleInterval, w.scaleCountdown);
-            w.scaleMode = 2;
+            w.scaleMode = L3DEffectScaleRandomEvery;
             break;
-        case 21:
+        case L3DEffectEventScaleRandom:
             drawAround(random_, e, w.scale, 3);
-            w.scaleMode = 0;
+            w.scaleMode = L3DEffectScaleHeld;
             break;
-        case 22:
-            w.scaleMode = 0;
+        case L3DEffectEventScaleStop:
+            w.scaleMode = L3DEffectScaleHeld;
             break;
-        case 23:
+        case L3DEffectEventTurn:
             effectTurn(w, {e.f(0), e.f(1), e.f(2), e.f(3)});
             effectRebuildRotation(w);
             break;
-        case 24:
+        case L3DEffectEventAngularVelocity:
             copy(e, w.angularVelocity, 4);
-            w.rotationMode = 1;
+            w.rotationMode = L3DEffectRotationAngularVelocity;
             break;
-        case 25:
+        case L3DEffectEventTurnRandomEvery:
             copy(e, w.axisBase, 3);
             for (int i = 0; i < 3; ++i) w.axisRange[i] = e.f(3 + i);
             w.angleBase = e.f(6);
             w.angleRange = e.f(7);
             w.rotationInterval = e.i(8);
             w.rotationCountdown = 0;
-            w.rotationMode = 2;
+            w.rotationMode = L3DEffectRotationRandomEvery;
             break;
-        case 26: {
+        case L3DEffectEventTurnRandom: {
             LQuat turn;
             if (randomTurn(e, turn)) effectTurn(w, turn);
             effectRebuildRotation(w);
             break;
         }
-        case 27:
-            w.rotationMode = 0;
+        case L3DEffectEventRotationStop:
+            w.rotationMode = L3DEffectRotationHeld;
             break;
-        case 28:
+        case L3DEffectEventSound:
             playSound(e);
             break;
-        case 29:
+        case L3DEffectEventColourVelocityRandom:
             drawAround(random_, e, w.colourBase, 4);
-            w.colourMode = 1;
+            w.colourMode = L3DEffectColourVelocity;
             break;
-        case 30:
+        case L3DEffectEventPositionVelocityRandom:
             drawAround(random_, e, w.positionBase, 3);
-            w.positionMode = 1;
+            w.positionMode = L3DEffectPositionVelocity;
             break;
-        case 31:
+        case L3DEffectEventScaleVelocityRandom:
             drawAround(random_, e, w.scaleBase, 3);
-            w.scaleMode = 1;
+            w.scaleMode = L3DEffectScaleVelocity;
             break;
-        case 32: {
+        case L3DEffectEventAngularVelocityRandom: {
             LQuat turn;
             if (!randomTurn(e, turn)) turn = {0.0f, 0.0f, 0.0f, 1.0f};
             w.angularVelocity[0] = turn.x;
             w.angularVelocity[1] = turn.y;
             w.angularVelocity[2] = turn.z;
             w.angularVelocity[3] = turn.w;
-            w.rotationMode = 1;
+            w.rotationMode = L3DEffectRotationAngularVelocity;
             break;
         }
-        case 33:
+        case L3DEffectEventScaleXYRandomEvery:
             w.scaleBase[0] = e.f(0);
             w.scaleBase[2] = e.f(1);
             w.scaleRange[0] = e.f(2);
             w.scaleRange[2] = e.f(3);
             w.scaleInterval = e.i(4);
             w.scaleCountdown = 0;
-            w.scaleMode = 3;
+            w.scaleMode = L3DEffectScaleXYRandomEvery;
             break;
-        case 34:
-        case 35: {
+        case L3DEffectEventScaleXYRandom:
+        case L3DEffectEventScaleXYVelocityRandom: {
             const float xy = e.f(0) + random_.GetFloat() * e.f(2);
             const float z = e.f(1) + random_.GetFloat() * e.f(3);
-            float* target = e.kind == 34 ? w.scale : w.scaleBase;
+            float* target = e.kind == L3DEffectEventScaleXYRandom ? w.scale : w.scaleBase;
             target[0] = target[1] = xy;
             target[2] = z;
-            w.scaleMode = e.kind == 34 ? 0 : 1;
+            w.scaleMode =
+                e.kind == L3DEffectEventScaleXYRandom ? L3DEffectScaleHeld : L3DEffectScaleVelocity;
             break;
         }
-        case 36:
+        case L3DEffectEventScaleUniformRandomEvery:
             w.scaleBase[0] = e.f(0);
             w.scaleRange[0] = e.f(1);
             w.scaleInterval = e.i(2);
             w.scaleCountdown = 0;
-            w.scaleMode = 4;
+            w.scaleMode = L3DEffectScaleUniformRandomEvery;
             break;
-        case 37:
-        case 38: {
+        case L3DEffectEventScaleUniformRandom:
+        case L3DEffectEventScaleUniformVelocityRandom: {
             const float s = e.f(0) + random_.GetFloat() * e.f(1);
-            float* target = e.kind == 37 ? w.scale : w.scaleBase;
+            float* target = e.kind == L3DEffectEventScaleUniformRandom ? w.scale : w.scaleBase;
             target[0] = target[1] = target[2] = s;
-            w.scaleMode = e.kind == 37 ? 0 : 1;
+            w.scaleMode = e.kind == L3DEffectEventScaleUniformRandom ? L3DEffectScaleHeld
+                                                                     : L3DEffectScaleVelocity;
             break;
         }
-        case 39:
+        case L3DEffectEventTrail:
             startTrail(e);
             break;
-        case 40:
+        case L3DEffectEventPositionAlong:
             copy(e, w.position, 3);
             effectAlongRotation(w, w.position, w.position);
-            w.positionMode = 0;
+            w.positionMode = L3DEffectPositionHeld;
             break;
-        case 41:
+        case L3DEffectEventVelocityAlong:
             copy(e, w.positionBase, 3);
-            w.positionMode = 3;
+            w.positionMode = L3DEffectPositionVelocityAlong;
             break;
-        case 42:
+        case L3DEffectEventStepAlongRandomEvery:
             atIntervals(e, w.positionBase, w.positionRange, 3, w.positionInterval,
                         w.positionCountdown);
-            w.positionMode = 4;
+            w.positionMode = L3DEffectPositionStepAlongEvery;
             break;
-        case 43:
+        case L3DEffectEventPositionAlongRandom:
             drawAround(random_, e, w.position, 3);
             effectAlongRotation(w, w.position, w.position);
-            w.positionMode = 0;
+            w.positionMode = L3DEffectPositionHeld;
             break;
-        case 44:
+        case L3DEffectEventVelocityAlongRandom:
             drawAround(random_, e, w.positionBase, 3);
-            w.positionMode = 3;
+            w.positionMode = L3DEffectPositionVelocityAlong;
             break;
         default:
             l3dError(DSjis<"[L3DEffectManager::_TaskPart] 実装されていないイベント(%d)">(),

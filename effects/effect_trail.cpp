@@ -107,7 +107,7 @@ void placeOnArcs(const L3D_EFFECT_TRACKER& trail, const Sample& last, Vec3 a, Ve
 
 void effectStepTrail(L3D_EFFECT_WORKPART& work) {
     L3D_EFFECT_TRACKER& trail = *work.trail;
-    if (work.imageMode == 0 || work.model != L3DEffectTrailShape) {
+    if (work.imageMode == L3DEffectImageNone || work.model != L3DEffectTrailShape) {
         trail.sampleCount = 0;
         trail.provisionalCount = 0;
         return;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/DSjisText.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
 

@@ -4,7 +4,7 @@
 // release releases the buffer and takes the record off the device's list.
 #include <cstdint>
 
-#include "platform/d3d9/buffers.h"
+#include "platform/d3d9/resources/buffers.h"
 
 class L3DDevice;
 

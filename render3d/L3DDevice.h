@@ -9,7 +9,7 @@
 #include "foundation/DImage.h"
 #include "foundation/DList.h"
 #include "foundation/rcptr.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 #include "render3d/L3DBuffers.h"
 #include "render3d/L3DShaders.h"
 #include "render3d/L3DTexture.h"

@@ -1,5 +1,6 @@
 #include "render3d/L3DRenderer.h"
 
+#include <cassert>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/scene_hooks.h"
 #include "sound/DsndManager.h"
 #include "sound/LSeManager.h"
 
@@ -30,6 +32,12 @@ L3DRenderer::TimeSource L3DRenderer::timeSource = calendarSeconds;
 L3DRenderer::L3DRenderer() { L3DRandom::Seed(kConstructionSeed, random); }
 
 L3DRenderer::~L3DRenderer() { Release(); }
+
+void L3DRenderer::Create(const rcptr<L3DDevice>& deviceHandle,
+                         const rcptr<mirel::DsndManager>& soundManagerHandle, DFile& archive) {
+    _CreateCore(deviceHandle, soundManagerHandle, archive);
+    if (l3dSceneHooks().createEffects) l3dSceneHooks().createEffects(*this);
+}
 
 void L3DRenderer::_CreateCore(const rcptr<L3DDevice>& deviceHandle,
                               const rcptr<mirel::DsndManager>& soundManagerHandle, DFile& file) {
@@ -108,6 +116,17 @@ void L3DRenderer::ReleaseObjectInstance(const L3DObjectInstance* instance) {
             return;
         }
     }
+}
+
+rcptr<L3DObjectInstance> L3DRenderer::CreateObjectInstance(const rcptr<L3DObjectData>& model,
+                                                           const L3DTextureContext& context) {
+    assert(l3dSceneHooks().createInstance && "render3d_scene registers the instance step");
+    return l3dSceneHooks().createInstance(*this, model, context);
+}
+
+void L3DRenderer::StopAll() {
+    _StopVoices();
+    if (effectManager && l3dSceneHooks().stopEffects) l3dSceneHooks().stopEffects(*this);
 }
 
 void L3DRenderer::_StopVoices() {

@@ -63,9 +63,8 @@ public:
     L3DRenderer(const L3DRenderer&) = delete;
     L3DRenderer& operator=(const L3DRenderer&) = delete;
 
-    // Create and StopAll reach the effect manager, which lies above this library: they are
-    // defined by render3d/scene (render3d_scene), over the steps below that are the
-    // renderer's own.
+    // Create, StopAll and CreateObjectInstance reach the effect and model libraries, which lie
+    // above this one, through the steps render3d_scene registers (render3d/scene_hooks.h).
     // _CreateCore, then makes the effect manager and binds it to this renderer.
     void Create(const mirel::rcptr<L3DDevice>& device,
                 const mirel::rcptr<mirel::DsndManager>& soundManager, mirel::DFile& archive);
@@ -78,7 +77,7 @@ public:
     // is fit only for destruction.
     void Release();
     // Object instances: a new instance of the model with the texture context, initialised and
-    // appended to the instance list (render3d/scene, over the model library); and the removal
+    // appended to the instance list; and the removal
     // of an instance from that list (nothing when it is not there).
     mirel::rcptr<L3DObjectInstance> CreateObjectInstance(const mirel::rcptr<L3DObjectData>& model,
                                                          const L3DTextureContext& context);

@@ -1,7 +1,7 @@
 #pragma once
 // The records through which the program holds its vertex and pixel shaders; listed by the
 // device without counting, like the buffers.
-#include "platform/d3d9/shaders.h"
+#include "platform/d3d9/resources/shaders.h"
 
 class L3DDevice;
 

@@ -4,7 +4,7 @@
 // texture and takes the record off that list.
 #include <cstdint>
 
-#include "platform/d3d9/texture.h"
+#include "platform/d3d9/resources/texture.h"
 
 class L3DDevice;
 

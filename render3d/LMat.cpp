@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/DMathTrig.h"
-#include "platform/d3d9/d3dx9_math.h"
+#include "platform/d3d9/api/d3dx9_math.h"
 
 LMat LMat::Identity() {
     LMat out{};

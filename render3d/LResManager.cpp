@@ -1,8 +1,11 @@
 #include "render3d/LResManager.h"
 
+#include <cassert>
+
 #include "foundation/DSjisText.h"
 #include "foundation/DStr.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/scene_hooks.h"
 #include "render3d/text/text_lower.h"
 
 using mirel::DSjis;
@@ -64,4 +67,10 @@ L3D_RENDERER_NNID* LResManager::AddNnid(const char* name) {
     if (record.next) record.next->previous = &record;
     nnidBuckets_[key.hash] = &record;
     return &record;
+}
+
+void LResManager::GetNnidName(mirel::rcptr<L3DTexture>& texture, L3DObjectInstance& instance,
+                              const char* name, uint32_t flags) {
+    assert(l3dSceneHooks().nnidTexture && "render3d_scene registers the texture step");
+    l3dSceneHooks().nnidTexture(texture, instance, name, flags);
 }

@@ -40,7 +40,7 @@ public:
     // Fatal when the name is not registered.
     L3D_RENDERER_NNID* GetNnid(const char* name) const;
 
-    // The texture callback of instances made by the engines' loader (render3d/scene): the
+    // The texture callback of instances made by the engines' loader (render3d/scene_hooks.h): the
     // texture of the name inside the directory of the instance's resource record, tried as
     // it is and with the image extensions "dgt:dgi:png:jpg:jpeg:bmp" in the default pack;
     // empty (and logged) when no file exists, empty for an empty name. An instance without a

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 
 // One usable adapter: the capabilities of its HAL device and its identity. The adapter
 // ordinal is caps.AdapterOrdinal, which differs from the entry's index when an adapter before

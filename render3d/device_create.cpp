@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/DSjisText.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"

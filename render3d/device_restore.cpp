@@ -1,4 +1,4 @@
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/adapters.h"
 #include "render3d/format_table.h"

@@ -1,6 +1,7 @@
-#include <bit>
+#include <cassert>
 
 #include "foundation/DSjisText.h"
+#include "platform/d3d9/api/state_store.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
 
@@ -9,119 +10,26 @@ using namespace platform::d3d9;
 
 namespace {
 
-constexpr uint32_t floatBits(float value) { return std::bit_cast<uint32_t>(value); }
+// The render states the cache supports: every state of the device but these two.
+bool cacheLeavesOut(uint32_t state) {
+    return state == D3DRS_POINTSIZE || state == D3DRS_DEBUGMONITORTOKEN;
+}
 
-struct StateDefault {
-    uint32_t state;
-    uint32_t value;
-};
-
-// The render states the cache supports and their defaults: Direct3D 9's, except ZENABLE
-// (TRUE), CULLMODE (clockwise) and LIGHTING (FALSE).
-constexpr StateDefault kRenderDefaults[] = {
-    {7, 1},
-    {8, 3},
-    {9, 2},
-    {14, 1},
-    {15, 0},
-    {16, 1},
-    {19, 2},
-    {20, 1},
-    {22, 2},
-    {23, 4},
-    {24, 0},
-    {25, 8},
-    {26, 0},
-    {27, 0},
-    {28, 0},
-    {29, 0},
-    {34, 0},
-    {35, 0},
-    {36, floatBits(0.0f)},
-    {37, floatBits(1.0f)},
-    {38, floatBits(1.0f)},
-    {48, 0},
-    {52, 0},
-    {53, 1},
-    {54, 1},
-    {55, 1},
-    {56, 8},
-    {57, 0},
-    {58, 0xFFFFFFFF},
-    {59, 0xFFFFFFFF},
-    {60, 0xFFFFFFFF},
-    {128, 0},
-    {129, 0},
-    {130, 0},
-    {131, 0},
-    {132, 0},
-    {133, 0},
-    {134, 0},
-    {135, 0},
-    {136, 1},
-    {137, 0},
-    {139, 0},
-    {140, 0},
-    {141, 1},
-    {142, 1},
-    {143, 0},
-    {145, 1},
-    {146, 2},
-    {147, 0},
-    {148, 0},
-    {151, 0},
-    {152, 0},
-    {155, floatBits(1.0f)},
-    {156, 0},
-    {157, 0},
-    {158, floatBits(1.0f)},
-    {159, floatBits(0.0f)},
-    {160, floatBits(0.0f)},
-    {161, 1},
-    {162, 0xFFFFFFFF},
-    {163, 0},
-    {166, floatBits(64.0f)},
-    {167, 0},
-    {168, 15},
-    {170, floatBits(0.0f)},
-    {171, 1},
-    {172, 3},
-    {173, 1},
-    {174, 0},
-    {175, 0},
-    {176, 0},
-    {178, floatBits(1.0f)},
-    {179, floatBits(1.0f)},
-    {180, floatBits(0.0f)},
-    {181, floatBits(0.0f)},
-    {182, floatBits(1.0f)},
-    {183, floatBits(0.0f)},
-    {184, 0},
-    {185, 0},
-    {186, 1},
-    {187, 1},
-    {188, 1},
-    {189, 8},
-    {190, 15},
-    {191, 15},
-    {192, 15},
-    {193, 0xFFFFFFFF},
-    {194, 0},
-    {195, 0},
-    {198, 0},
-    {199, 0},
-    {200, 0},
-    {201, 0},
-    {202, 0},
-    {203, 0},
-    {204, 0},
-    {205, 0},
-    {206, 0},
-    {207, 2},
-    {208, 1},
-    {209, 1},
-};
-static_assert(std::size(kRenderDefaults) == 101);
+// The cache's defaults: the device's documented ones, except these three.
+uint32_t cacheDefault(const RenderStateDefault& entry) {
+    switch (entry.state) {
+    case D3DRS_ZENABLE:
+        return D3DZB_TRUE;
+    case D3DRS_CULLMODE:
+        return D3DCULL_CW;
+    case D3DRS_LIGHTING:
+        return FALSE;
+    default:
+        return entry.value;
+    }
+}
+// How many states that leaves.
+constexpr uint32_t kCachedRenderStates = 101;
 
 constexpr uint32_t kSamplerDefaults[L3DDevice::SamplerStateCount] = {
     0, 3, 3, 3, 0, 2, 2, 2, 0xBFC00000 /* -1.5 */, 0, 1, 0, 0, 0};
@@ -208,12 +116,16 @@ void L3DDevice::_InitStateTables() {
     samplerStates_ = {};
     stageStates_ = {};
     textureStates_ = {};
-    for (const StateDefault& entry : kRenderDefaults) {
+    uint32_t cached = 0;
+    for (const RenderStateDefault& entry : renderStateDefaults()) {
+        if (cacheLeavesOut(entry.state)) continue;
         auto& row = renderStates_.rows[entry.state];
         row.flags = row.Supported;
         row.state = entry.state;
-        row.defaultValue = entry.value;
+        row.defaultValue = cacheDefault(entry);
+        ++cached;
     }
+    assert(cached == kCachedRenderStates);
     for (uint32_t unit = 0; unit < StageCount; ++unit) {
         for (uint32_t state = 1; state < SamplerStateCount; ++state) {
             auto& row = samplerStates_.rows[unit * SamplerStateCount + state];

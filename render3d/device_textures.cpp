@@ -12,7 +12,7 @@
 #include "pixelconv/alpha_merge.h"
 #include "pixelconv/mip_level.h"
 #include "pixelconv/tex_level.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"

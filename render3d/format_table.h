@@ -5,7 +5,7 @@
 // that entry's adapter ordinal.
 #include <cstdint>
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 
 struct L3DDEV_FORMAT_INFO {
     platform::d3d9::D3DFORMAT format;

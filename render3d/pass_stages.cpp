@@ -1,6 +1,6 @@
 #include "render3d/pass_stages.h"
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DDevice.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // themselves.
 #include <vector>
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/draw_constants.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/DSjisText.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"

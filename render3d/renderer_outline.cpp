@@ -1,6 +1,6 @@
 // The outline pass: the piece drawn again with the "edge" shader, its back faces pushed out by
 // the edge width in the edge colour.
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"

@@ -1,7 +1,7 @@
 // One draw of a piece with the device states already set: from its vertex and index buffers,
 // or from memory when its vertices were deformed on the CPU or vertices are processed in
 // software.
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"
 #include "render3d/L3DRenderer.h"

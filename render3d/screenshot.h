@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/DImageKind.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 
 // The pixel kind whose memory layout a back-buffer format has; false for a format that a
 // screenshot cannot be written from.

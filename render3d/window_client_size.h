@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/api/d3d9_types.h"
 
 using L3DClientSizeQuery =
     std::function<bool(platform::d3d9::HWND window, uint32_t& width, uint32_t& height)>;

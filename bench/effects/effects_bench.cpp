@@ -14,14 +14,16 @@
 #include "bench/support/time_against.h"
 #include "effects/L3DEffectDraw.h"
 #include "effects/L3DEffectManager.h"
+#include "effects/events/effect_events.h"
 #include "foundation/DApplication.h"
 #include "foundation/DFile.h"
 #include "foundation/pack/pack_registry.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "platform/os/module_path.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/LQuat.h"
+#include "render3d/scene/scene_module.h"
 #include "tests/render3d/support/matrices.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/effect_writers.h"
@@ -58,21 +60,23 @@ EffectEvent integers(int32_t time, uint32_t kind, std::vector<int32_t> values) {
 EffectData ringEffect() {
     constexpr int32_t kEnd = 1 << 30;
     EffectRoot root;
-    root.rootPart.events = {integers(0, 3, {0, -4, 0}), event(0, 18, {0.06f, 0.06f, 0.06f}),
-                            event(0, 24, {0, 0, 1, 2.0f})};
+    root.rootPart.events = {integers(0, L3DEffectEventImage, {0, -4, 0}),
+                            event(0, L3DEffectEventScale, {0.06f, 0.06f, 0.06f}),
+                            event(0, L3DEffectEventAngularVelocity, {0, 0, 1, 2.0f})};
     for (uint32_t c = 0; c < kChildren; ++c) {
-        root.rootPart.events.push_back(integers(0, 2, {static_cast<int32_t>(c)}));
+        root.rootPart.events.push_back(integers(0, L3DEffectEventSpawn, {static_cast<int32_t>(c)}));
         const float a = 2.0f * kPi * static_cast<float>(c) / kChildren;
         EffectPart part;
-        part.events = {integers(0, 3, {0, -1, 1}),
-                       event(0, 13, {0.12f * std::cos(a), 0.12f * std::sin(a), 0.0f}),
-                       event(0, 18, {0.06f, 0.06f, 0.06f}),
-                       event(0, 24, {std::cos(a), std::sin(a), 1.0f, 5.0f}),
-                       event(0, 9, {0.0f, -0.001f, -0.002f, 0.0f}),
-                       integers(kEnd, 0, {})};
+        part.events = {
+            integers(0, L3DEffectEventImage, {0, -1, 1}),
+            event(0, L3DEffectEventPosition, {0.12f * std::cos(a), 0.12f * std::sin(a), 0.0f}),
+            event(0, L3DEffectEventScale, {0.06f, 0.06f, 0.06f}),
+            event(0, L3DEffectEventAngularVelocity, {std::cos(a), std::sin(a), 1.0f, 5.0f}),
+            event(0, L3DEffectEventColourVelocity, {0.0f, -0.001f, -0.002f, 0.0f}),
+            integers(kEnd, L3DEffectEventEnd, {})};
         root.parts.push_back(part);
     }
-    root.rootPart.events.push_back(integers(kEnd, 0, {}));
+    root.rootPart.events.push_back(integers(kEnd, L3DEffectEventEnd, {}));
     EffectData data;
     data.roots.push_back(root);
     return data;
@@ -115,6 +119,7 @@ public:
         tessera::bench::createBenchDevice(device_, 640, 480);
         mirel::DFile archive;
         archive.Open(TESSERA_RENDERER_CSA, mirel::DFile::OpenRead);
+        l3dRegisterSceneModule();
         renderer_.Create(mirel::rcptr<L3DDevice>::NonOwning(&device_), {}, archive);
         renderer_.SetViewProjection(LMat::Identity(), tessera::test::perspective43());
 

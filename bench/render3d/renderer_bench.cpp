@@ -10,12 +10,13 @@
 #include "bench/support/bench_device.h"
 #include "bench/support/time_against.h"
 #include "foundation/DFile.h"
-#include "platform/d3d9/d3d9_enums.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/scene/scene_module.h"
 #include "render3d/shader_pass.h"
 #include "tests/render3d/support/matrices.h"
 
@@ -63,6 +64,7 @@ public:
         tessera::bench::createBenchDevice(device_, 640, 480);
         mirel::DFile archive;
         archive.Open(TESSERA_RENDERER_CSA, mirel::DFile::OpenRead);
+        l3dRegisterSceneModule();
         renderer_.Create(mirel::rcptr<L3DDevice>::NonOwning(&device_), {}, archive);
         renderer_.SetViewProjection(translation(0, 0, 8), perspective43());
         const float light[3] = {0, 0, 1};

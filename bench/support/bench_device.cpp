@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/d3d9/adapter_profile.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/adapter_profile.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/adapters.h"
 #include "render3d/window_client_size.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,8 @@ public:
 
     // The new object's id, or 0 when every slot is taken.
     uint32_t insert(T* object) {
+        // A null object would read as a stale id.
+        assert(object != nullptr);
         uint32_t index;
         if (!free_.empty()) {
             index = free_.back();
@@ -31,6 +34,8 @@ public:
             index = static_cast<uint32_t>(slots_.size());
             slots_.push_back({nullptr, seed_});
         }
+        // A free slot holds nothing; its generation already differs from every id issued.
+        assert(slots_[index].object == nullptr);
         slots_[index].object = object;
         return idOf(index);
     }

@@ -3,7 +3,7 @@
 #include "engine/script/unit_to_byte.h"
 #include "engine/sprite/device_set.h"
 #include "framework/core/report.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DDevice.h"
 
 using namespace platform::d3d9;

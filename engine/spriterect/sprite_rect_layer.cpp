@@ -5,9 +5,9 @@
 
 #include "engine/system/system.h"
 #include "model3d/object/Da3dObject.h"
-#include "platform/d3d9/d3d9_enums.h"
-#include "platform/d3d9/d3dx9_math.h"
-#include "platform/d3d9/texture.h"
+#include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/api/d3dx9_math.h"
+#include "platform/d3d9/resources/texture.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/LMat.h"

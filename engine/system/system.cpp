@@ -15,6 +15,7 @@
 #include "render3d/L3DRenderer.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/scene/scene_module.h"
 #include "sound/BgmPlayer.h"
 #include "sound/LSeManager.h"
 
@@ -155,6 +156,8 @@ bool System::createControllers() {
 void System::resetRenderer() {
     if (bgm_) bgm_->stopAll();
     renderer_.Reset();
+    // The renderer's effect and instance steps come from the scene library above render3d.
+    l3dRegisterSceneModule();
     renderer_.Create();
     mirel::DFile archive;
     lfmOpenPackData(lfmRegistPack(""), archive, "sys/renderer.csa");

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 
 // Display kinds of a mode.
 inline constexpr uint32_t PEL_D3D9_FULLSCREEN32 = 0;

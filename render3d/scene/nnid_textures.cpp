@@ -1,17 +1,17 @@
-// The texture callback of instances made for the engines: texture names resolve inside the
-// directory of the instance's model, registered as its resource name.
+// The texture step of instances made for the engines (LResManager::GetNnidName): texture names
+// resolve inside the directory of the instance's model, registered as its resource name.
 #include "foundation/DPath.h"
 #include "foundation/DSjisText.h"
 #include "foundation/pack/pack_registry.h"
 #include "model3d/L3DObjectInstance.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/LResManager.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/scene/scene_module.h"
 
 using namespace mirel;
 
-void LResManager::GetNnidName(rcptr<L3DTexture>& texture, L3DObjectInstance& instance,
-                              const char* name, uint32_t flags) {
+void l3dSceneNnidTexture(rcptr<L3DTexture>& texture, L3DObjectInstance& instance, const char* name,
+                         uint32_t flags) {
     texture.Reset();
     if (!name || name[0] == '\0') return;
     if (!instance.context.resource)

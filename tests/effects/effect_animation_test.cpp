@@ -22,9 +22,9 @@ using Floats = std::vector<float>;
 constexpr float kRadians = 0.017453292f;
 
 EffectEvent held(int32_t time, int32_t image = 0, int32_t priority = 0) {
-    return event(time, 3, {I(image), I(-1), I(priority)});
+    return event(time, L3DEffectEventImage, {I(image), I(-1), I(priority)});
 }
-EffectEvent end(int32_t time) { return event(time, 0); }
+EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
 
 template <size_t N>
 Floats floats(const std::array<float, N>& values) {
@@ -89,19 +89,26 @@ TEST_F(EffectAnimation, EveryRandomValueComesFromTheGeneratorInItsOrder) {
     };
     const Case cases[] = {
         {"11 colour",
-         {event(0, 11, {F(0.1f), F(0.2f), F(0.3f), F(0.4f), F(0.5f), F(0.5f), F(0.25f), F(0.5f)})},
-         [&](L3DRandom& r) { return drawAround(r, {0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.5f, 0.25f, 0.5f}); },
+         {event(0, L3DEffectEventColourRandom,
+                {F(0.1f), F(0.2f), F(0.3f), F(0.4f), F(0.5f), F(0.5f), F(0.25f), F(0.5f)})},
+         [&](L3DRandom& r) {
+             return drawAround(r, {0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.5f, 0.25f, 0.5f});
+         },
          colour},
         {"16 position",
-         {event(0, 16, {F(1), F(2), F(3), F(4), F(5), F(6)})},
-         [&](L3DRandom& r) { return drawAround(r, {1, 2, 3}, {4, 5, 6}); },
+         {event(0, L3DEffectEventPositionRandom, {F(1), F(2), F(3), F(4), F(5), F(6)})},
+         [&](L3DRandom& r) {
+             return drawAround(r, {1, 2, 3}, {4, 5, 6});
+         },
          position},
         {"21 scale",
-         {event(0, 21, {F(1), F(2), F(3), F(-4), F(5), F(6)})},
-         [&](L3DRandom& r) { return drawAround(r, {1, 2, 3}, {-4, 5, 6}); },
+         {event(0, L3DEffectEventScaleRandom, {F(1), F(2), F(3), F(-4), F(5), F(6)})},
+         [&](L3DRandom& r) {
+             return drawAround(r, {1, 2, 3}, {-4, 5, 6});
+         },
          scale},
         {"34 scale xy then z",
-         {event(0, 34, {F(1), F(2), F(3), F(4)})},
+         {event(0, L3DEffectEventScaleXYRandom, {F(1), F(2), F(3), F(4)})},
          [&](L3DRandom& r) {
              const float xy = 1.0f + r.GetFloat() * 3.0f;
              const float z = 2.0f + r.GetFloat() * 4.0f;
@@ -109,52 +116,59 @@ TEST_F(EffectAnimation, EveryRandomValueComesFromTheGeneratorInItsOrder) {
          },
          scale},
         {"37 uniform scale",
-         {event(0, 37, {F(2), F(3)})},
+         {event(0, L3DEffectEventScaleUniformRandom, {F(2), F(3)})},
          [&](L3DRandom& r) {
              const float s = 2.0f + r.GetFloat() * 3.0f;
              return Floats{s, s, s};
          },
          scale},
         {"6 one random image",
-         {event(0, 6, {I(2), I(9), I(-1), I(0)})},
+         {event(0, L3DEffectEventImageRandom, {I(2), I(9), I(-1), I(0)})},
          [&](L3DRandom& r) { return Floats{static_cast<float>(r.GetRange(9, 2))}; },
          [](const PartState& s) { return Floats{static_cast<float>(s.image)}; }},
         {"26 one random turn: angle, then axis",
-         {event(0, 26, {F(1), F(0), F(0), F(0), F(1), F(0.5f), F(30), F(60)})},
+         {event(0, L3DEffectEventTurnRandom,
+                {F(1), F(0), F(0), F(0), F(1), F(0.5f), F(30), F(60)})},
          [&](L3DRandom& r) {
              return turnDrawn(r, axisBase, axisRange, 30.0f * kRadians, 60.0f * kRadians);
          },
          rotation},
         {"26 with an angle below 1e-6 draws no axis",
-         {event(0, 26, {F(1), F(0), F(0), F(0), F(1), F(0.5f), F(0), F(0)})},
+         {event(0, L3DEffectEventTurnRandom, {F(1), F(0), F(0), F(0), F(1), F(0.5f), F(0), F(0)})},
          [&](L3DRandom& r) {
              r.GetFloat();
              return Floats{0, 0, 0, 1};
          },
          rotation},
         {"32 random angular velocity, applied in the same step",
-         {event(0, 32, {F(1), F(0), F(0), F(0), F(1), F(0.5f), F(30), F(60)})},
+         {event(0, L3DEffectEventAngularVelocityRandom,
+                {F(1), F(0), F(0), F(0), F(1), F(0.5f), F(30), F(60)})},
          [&](L3DRandom& r) {
              return turnDrawn(r, axisBase, axisRange, 30.0f * kRadians, 60.0f * kRadians);
          },
          rotation},
         {"29 colour velocity, clamped",
-         {event(0, 8, {F(0), F(0), F(0), F(0)}),
-          event(0, 29, {F(0.1f), F(-0.2f), F(0.3f), F(0.4f), F(0.5f), F(0.1f), F(0.5f), F(1)})},
+         {event(0, L3DEffectEventColour, {F(0), F(0), F(0), F(0)}),
+          event(0, L3DEffectEventColourVelocityRandom,
+                {F(0.1f), F(-0.2f), F(0.3f), F(0.4f), F(0.5f), F(0.1f), F(0.5f), F(1)})},
          [&](L3DRandom& r) {
              return clamped(drawAround(r, {0.1f, -0.2f, 0.3f, 0.4f}, {0.5f, 0.1f, 0.5f, 1}));
          },
          colour},
         {"30 position velocity",
-         {event(0, 30, {F(1), F(2), F(3), F(4), F(5), F(6)})},
-         [&](L3DRandom& r) { return drawAround(r, {1, 2, 3}, {4, 5, 6}); },
+         {event(0, L3DEffectEventPositionVelocityRandom, {F(1), F(2), F(3), F(4), F(5), F(6)})},
+         [&](L3DRandom& r) {
+             return drawAround(r, {1, 2, 3}, {4, 5, 6});
+         },
          position},
         {"31 scale velocity",
-         {event(0, 31, {F(1), F(2), F(3), F(4), F(5), F(6)})},
-         [&](L3DRandom& r) { return plusOne(drawAround(r, {1, 2, 3}, {4, 5, 6})); },
+         {event(0, L3DEffectEventScaleVelocityRandom, {F(1), F(2), F(3), F(4), F(5), F(6)})},
+         [&](L3DRandom& r) {
+             return plusOne(drawAround(r, {1, 2, 3}, {4, 5, 6}));
+         },
          scale},
         {"35 scale velocity xy then z",
-         {event(0, 35, {F(1), F(2), F(3), F(4)})},
+         {event(0, L3DEffectEventScaleXYVelocityRandom, {F(1), F(2), F(3), F(4)})},
          [&](L3DRandom& r) {
              const float xy = 1.0f + r.GetFloat() * 3.0f;
              const float z = 2.0f + r.GetFloat() * 4.0f;
@@ -162,23 +176,23 @@ TEST_F(EffectAnimation, EveryRandomValueComesFromTheGeneratorInItsOrder) {
          },
          scale},
         {"38 uniform scale velocity",
-         {event(0, 38, {F(2), F(3)})},
+         {event(0, L3DEffectEventScaleUniformVelocityRandom, {F(2), F(3)})},
          [&](L3DRandom& r) {
              const float s = 2.0f + r.GetFloat() * 3.0f;
              return plusOne({s, s, s});
          },
          scale},
         {"43 position along the rotation",
-         {event(0, 23, {F(0), F(0), F(1), F(90)}),
-          event(0, 43, {F(1), F(2), F(3), F(4), F(5), F(6)})},
+         {event(0, L3DEffectEventTurn, {F(0), F(0), F(1), F(90)}),
+          event(0, L3DEffectEventPositionAlongRandom, {F(1), F(2), F(3), F(4), F(5), F(6)})},
          [&](L3DRandom& r) {
              const Floats p = drawAround(r, {1, 2, 3}, {4, 5, 6});
              return Floats{-p[1], p[0], p[2]};  // a quarter turn about z
          },
          position},
         {"44 velocity along the rotation",
-         {event(0, 23, {F(0), F(0), F(1), F(90)}),
-          event(0, 44, {F(1), F(2), F(3), F(4), F(5), F(6)})},
+         {event(0, L3DEffectEventTurn, {F(0), F(0), F(1), F(90)}),
+          event(0, L3DEffectEventVelocityAlongRandom, {F(1), F(2), F(3), F(4), F(5), F(6)})},
          [&](L3DRandom& r) {
              const Floats p = drawAround(r, {1, 2, 3}, {4, 5, 6});
              return Floats{-p[1], p[0], p[2]};
@@ -211,41 +225,47 @@ TEST_F(EffectAnimation, ActionsAtIntervalsDrawInTheirFirstStepAndEveryIntervalAf
         std::function<Floats(const PartState&)> actual;
     };
     const Case cases[] = {
-        {"10 colour", event(0, 10, {F(0), F(0), F(0), F(0), F(1), F(1), F(1), F(1), I(2)}),
+        {"10 colour",
+         event(0, L3DEffectEventColourRandomEvery,
+               {F(0), F(0), F(0), F(0), F(1), F(1), F(1), F(1), I(2)}),
          [](L3DRandom& r) {
              Floats c;
              for (int i = 0; i < 4; ++i) c.push_back(r.GetFloat());
              return c;
          },
          [](const PartState& s) { return floats(s.colour); }},
-        {"15 position", event(0, 15, {F(1), F(1), F(1), F(2), F(2), F(2), I(2)}),
+        {"15 position",
+         event(0, L3DEffectEventPositionRandomEvery, {F(1), F(1), F(1), F(2), F(2), F(2), I(2)}),
          [](L3DRandom& r) {
              Floats p;
              for (int i = 0; i < 3; ++i) p.push_back(1.0f + r.GetFloat() * 2.0f);
              return p;
          },
          [](const PartState& s) { return floats(s.position); }},
-        {"20 scale", event(0, 20, {F(1), F(1), F(1), F(2), F(2), F(2), I(2)}),
+        {"20 scale",
+         event(0, L3DEffectEventScaleRandomEvery, {F(1), F(1), F(1), F(2), F(2), F(2), I(2)}),
          [](L3DRandom& r) {
              Floats p;
              for (int i = 0; i < 3; ++i) p.push_back(1.0f + r.GetFloat() * 2.0f);
              return p;
          },
          [](const PartState& s) { return floats(s.scale); }},
-        {"33 scale with x = y", event(0, 33, {F(1), F(2), F(3), F(4), I(2)}),
+        {"33 scale with x = y",
+         event(0, L3DEffectEventScaleXYRandomEvery, {F(1), F(2), F(3), F(4), I(2)}),
          [](L3DRandom& r) {
              const float xy = 1.0f + r.GetFloat() * 3.0f;
              const float z = 2.0f + r.GetFloat() * 4.0f;
              return Floats{xy, xy, z};
          },
          [](const PartState& s) { return floats(s.scale); }},
-        {"36 uniform scale", event(0, 36, {F(1), F(3), I(2)}),
+        {"36 uniform scale", event(0, L3DEffectEventScaleUniformRandomEvery, {F(1), F(3), I(2)}),
          [](L3DRandom& r) {
              const float s = 1.0f + r.GetFloat() * 3.0f;
              return Floats{s, s, s};
          },
          [](const PartState& s) { return floats(s.scale); }},
-        {"5 random images", event(0, 5, {I(2), I(6), I(2), I(-1), I(0)}),
+        {"5 random images",
+         event(0, L3DEffectEventImageRandomEvery, {I(2), I(6), I(2), I(-1), I(0)}),
          [](L3DRandom& r) { return Floats{static_cast<float>(r.GetRange(6, 2))}; },
          [](const PartState& s) { return Floats{static_cast<float>(s.image)}; }},
     };
@@ -267,7 +287,10 @@ TEST_F(EffectAnimation, ActionsAtIntervalsDrawInTheirFirstStepAndEveryIntervalAf
 
     // 42: a random step along the rotation every 2 frames, added to the position.
     reseed();
-    play(loadRoot({held(0), event(0, 42, {F(1), F(0), F(0), F(1), F(0), F(0), I(2)}), end(9)}));
+    play(loadRoot(
+        {held(0),
+         event(0, L3DEffectEventStepAlongRandomEvery, {F(1), F(0), F(0), F(1), F(0), F(0), I(2)}),
+         end(9)}));
     const auto steps = run(3);
     // Each step draws x, y and z; only x has a range.
     const float a = 1.0f + twin_.GetFloat();
@@ -283,8 +306,10 @@ TEST_F(EffectAnimation, ActionsAtIntervalsDrawInTheirFirstStepAndEveryIntervalAf
 
     // 25: a random turn every 2 frames.
     reseed();
-    play(loadRoot(
-        {held(0), event(0, 25, {F(0), F(0), F(1), F(0), F(0), F(0), F(10), F(20), I(2)}), end(9)}));
+    play(loadRoot({held(0),
+                   event(0, L3DEffectEventTurnRandomEvery,
+                         {F(0), F(0), F(1), F(0), F(0), F(0), F(10), F(20), I(2)}),
+                   end(9)}));
     const auto turns = run(2);
     expectNear(floats(turns[1][0].rotation),
                turnDrawn(twin_, axisBase, axisRange, 10.0f * kRadians, 20.0f * kRadians));
@@ -292,22 +317,30 @@ TEST_F(EffectAnimation, ActionsAtIntervalsDrawInTheirFirstStepAndEveryIntervalAf
 }
 
 TEST_F(EffectAnimation, ASequenceShowsEachImageForItsIntervalAndHoldsTheLast) {
+    constexpr L3DEffectImageMode kSeq = L3DEffectImageSequence, kHeld = L3DEffectImageHeld;
     struct Case {
         const char* what;
         int32_t first, last, interval;
         std::vector<int32_t> images;
-        std::vector<uint32_t> modes;
+        std::vector<L3DEffectImageMode> modes;
     };
     const Case cases[] = {
-        {"0 to 2 every 2 frames", 0, 2, 2, {0, 0, 1, 1, 2, 2, 2}, {2, 2, 2, 2, 1, 1, 1}},
-        {"first = last holds at once", 3, 3, 5, {3, 3, 3}, {1, 1, 1}},
-        {"every frame", 4, 6, 1, {4, 5, 6, 6}, {2, 2, 1, 1}},
+        {"0 to 2 every 2 frames",
+         0,
+         2,
+         2,
+         {0, 0, 1, 1, 2, 2, 2},
+         {kSeq, kSeq, kSeq, kSeq, kHeld, kHeld, kHeld}},
+        {"first = last holds at once", 3, 3, 5, {3, 3, 3}, {kHeld, kHeld, kHeld}},
+        {"every frame", 4, 6, 1, {4, 5, 6, 6}, {kSeq, kSeq, kHeld, kHeld}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        play(loadRoot({event(0, 4, {I(c.first), I(c.last), I(c.interval), I(-1), I(0)}), end(20)}));
+        play(loadRoot({event(0, L3DEffectEventImageSequence,
+                             {I(c.first), I(c.last), I(c.interval), I(-1), I(0)}),
+                       end(20)}));
         std::vector<int32_t> images;
-        std::vector<uint32_t> modes;
+        std::vector<L3DEffectImageMode> modes;
         for (const auto& parts : run(static_cast<int>(c.images.size()))) {
             images.push_back(parts.at(0).image);
             modes.push_back(parts.at(0).imageMode);
@@ -319,10 +352,10 @@ TEST_F(EffectAnimation, ASequenceShowsEachImageForItsIntervalAndHoldsTheLast) {
 }
 
 TEST_F(EffectAnimation, ColourVelocityIsClampedWhileScaleAndPositionAreNot) {
-    play(
-        loadRoot({held(0), event(0, 8, {F(0.5f), F(0.5f), F(0.5f), F(0.5f)}),
-                  event(0, 9, {F(0.25f), F(-0.25f), F(0), F(1)}), event(0, 19, {F(-1), F(0), F(0)}),
-                  event(0, 14, {F(0), F(-100), F(0)}), end(9)}));
+    play(loadRoot({held(0), event(0, L3DEffectEventColour, {F(0.5f), F(0.5f), F(0.5f), F(0.5f)}),
+                   event(0, L3DEffectEventColourVelocity, {F(0.25f), F(-0.25f), F(0), F(1)}),
+                   event(0, L3DEffectEventScaleVelocity, {F(-1), F(0), F(0)}),
+                   event(0, L3DEffectEventPositionVelocity, {F(0), F(-100), F(0)}), end(9)}));
     const auto states = run(3);
     using C = std::array<float, 4>;
     EXPECT_EQ(states[0][0].colour, (C{0.75f, 0.25f, 0.5f, 1.0f}));
@@ -335,15 +368,19 @@ TEST_F(EffectAnimation, ColourVelocityIsClampedWhileScaleAndPositionAreNot) {
 }
 
 TEST_F(EffectAnimation, StopEventsKeepWhatTheModeReached) {
-    play(loadRoot({event(0, 4, {I(0), I(9), I(1), I(-1), I(0)}), event(0, 14, {F(1), F(0), F(0)}),
-                   event(0, 19, {F(1), F(0), F(0)}), event(0, 9, {F(-0.25f), F(0), F(0), F(0)}),
-                   event(0, 24, {F(0), F(0), F(1), F(90)}), event(2, 7), event(2, 12), event(2, 17),
-                   event(2, 22), event(2, 27), end(9)}));
+    play(loadRoot({event(0, L3DEffectEventImageSequence, {I(0), I(9), I(1), I(-1), I(0)}),
+                   event(0, L3DEffectEventPositionVelocity, {F(1), F(0), F(0)}),
+                   event(0, L3DEffectEventScaleVelocity, {F(1), F(0), F(0)}),
+                   event(0, L3DEffectEventColourVelocity, {F(-0.25f), F(0), F(0), F(0)}),
+                   event(0, L3DEffectEventAngularVelocity, {F(0), F(0), F(1), F(90)}),
+                   event(2, L3DEffectEventImageStop), event(2, L3DEffectEventColourStop),
+                   event(2, L3DEffectEventPositionStop), event(2, L3DEffectEventScaleStop),
+                   event(2, L3DEffectEventRotationStop), end(9)}));
     const auto states = run(4);
     const PartState& stopped = states[1][0];  // frame 1: the last animated step
     for (const PartState& later : {states[2][0], states[3][0]}) {
         EXPECT_EQ(later.image, stopped.image);
-        EXPECT_EQ(later.imageMode, 1u);
+        EXPECT_EQ(later.imageMode, L3DEffectImageHeld);
         EXPECT_EQ(later.position, stopped.position);
         EXPECT_EQ(later.scale, stopped.scale);
         EXPECT_EQ(later.colour, stopped.colour);
@@ -358,8 +395,9 @@ TEST_F(EffectAnimation, TheDrawListRunsByPriorityNewestPlacedFirstAmongEquals) {
     // The root spawns three parts (base priority 0), then takes priority 1 itself; the parts
     // place themselves at their first step: part 2 at 0, part 1 at 1 (before the root), part 0
     // at 3.
-    play(loadRoot({event(0, 2, {I(0)}), event(0, 2, {I(1)}), event(0, 2, {I(2)}), held(0, 0, 1),
-                   held(2, 1, 1), held(3, 0, 4), end(9)},
+    play(loadRoot({event(0, L3DEffectEventSpawn, {I(0)}), event(0, L3DEffectEventSpawn, {I(1)}),
+                   event(0, L3DEffectEventSpawn, {I(2)}), held(0, 0, 1), held(2, 1, 1),
+                   held(3, 0, 4), end(9)},
                   {{held(0, 0, 3), end(9)}, {held(0, 0, 1), end(9)}, {held(0, 0, 0), end(9)}}));
     const auto drawOrder = [&] {
         std::vector<int> records;
@@ -385,7 +423,8 @@ TEST_F(EffectAnimation, TheDrawListRunsByPriorityNewestPlacedFirstAmongEquals) {
     EXPECT_EQ(manager_.active->rootPart.drawPriority, 4);
 
     // A part spawned by a part of priority 3 adds its offset to 3.
-    play(loadRoot({held(0, 0, 3), event(0, 2, {I(0)}), end(9)}, {{held(0, 0, 2), end(9)}}));
+    play(loadRoot({held(0, 0, 3), event(0, L3DEffectEventSpawn, {I(0)}), end(9)},
+                  {{held(0, 0, 2), end(9)}}));
     const auto states = run(1);
     EXPECT_EQ(states[0][1].drawPriority, 5);
 
@@ -395,12 +434,15 @@ TEST_F(EffectAnimation, TheDrawListRunsByPriorityNewestPlacedFirstAmongEquals) {
 }
 
 TEST_F(EffectAnimation, MatricesPlaceThePartOnItsParent) {
-    tools::writers::EffectData data =
-        oneRoot({held(0), event(0, 13, {F(1), F(2), F(3)}), event(0, 18, {F(2), F(2), F(2)}),
-                 event(0, 2, {I(0)}), event(0, 2, {I(1)}), end(9)});
+    tools::writers::EffectData data = oneRoot(
+        {held(0), event(0, L3DEffectEventPosition, {F(1), F(2), F(3)}),
+         event(0, L3DEffectEventScale, {F(2), F(2), F(2)}), event(0, L3DEffectEventSpawn, {I(0)}),
+         event(0, L3DEffectEventSpawn, {I(1)}), end(9)});
     data.roots[0].flags = L3DEffectRootFollow;
-    data.roots[0].parts.push_back({L3DEffectPartHangs, {event(0, 13, {F(0), F(1), F(0)}), end(9)}});
-    data.roots[0].parts.push_back({0, {event(0, 13, {F(0), F(1), F(0)}), end(9)}});
+    data.roots[0].parts.push_back(
+        {L3DEffectPartHangs, {event(0, L3DEffectEventPosition, {F(0), F(1), F(0)}), end(9)}});
+    data.roots[0].parts.push_back(
+        {0, {event(0, L3DEffectEventPosition, {F(0), F(1), F(0)}), end(9)}});
     const L3D_EFFECT_DATA* loaded = load(data);
     float target[13] = {10.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f};
     const float position[3] = {0.0f, 0.0f, 5.0f}, unturned[4] = {0, 0, 0, 1},
@@ -449,7 +491,7 @@ TEST_F(EffectAnimation, BlendSeenMarksTheOrderDependentBlendsOfSteppedParts) {
         manager_.StopAll();
     }
     // Cleared by the next task; a part without an image sets nothing.
-    play(loadRoot({event(0, 13, {F(1), F(1), F(1)}), end(2)}));
+    play(loadRoot({event(0, L3DEffectEventPosition, {F(1), F(1), F(1)}), end(2)}));
     manager_.blendSeen = L3DEffectBlendSeenOrdered;
     manager_.Task();
     EXPECT_EQ(manager_.blendSeen, 0u);

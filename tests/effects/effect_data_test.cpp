@@ -19,72 +19,72 @@ using tools::writers::effectFloatWord;
 
 constexpr float kRadian = 0.017453292f;
 
-// The words each kind keeps, as the layout table gives them (kinds 23 and 24 keep a
-// quaternion, checked apart).
+// The words each kind keeps, as the layout table gives them (the turn and the angular velocity
+// keep a quaternion, checked apart).
 std::set<int> storedWords(uint32_t kind, uint32_t version) {
     switch (kind) {
-    case 0:
-    case 7:
-    case 12:
-    case 17:
-    case 22:
-    case 27:
+    case L3DEffectEventEnd:
+    case L3DEffectEventImageStop:
+    case L3DEffectEventColourStop:
+    case L3DEffectEventPositionStop:
+    case L3DEffectEventScaleStop:
+    case L3DEffectEventRotationStop:
         return {};
-    case 2:
+    case L3DEffectEventSpawn:
         return {0};
-    case 1:
-    case 28:
-    case 37:
-    case 38:
+    case L3DEffectEventJump:
+    case L3DEffectEventSound:
+    case L3DEffectEventScaleUniformRandom:
+    case L3DEffectEventScaleUniformVelocityRandom:
         return {0, 1};
-    case 3:
-    case 13:
-    case 14:
-    case 18:
-    case 19:
-    case 36:
-    case 40:
-    case 41:
+    case L3DEffectEventImage:
+    case L3DEffectEventPosition:
+    case L3DEffectEventPositionVelocity:
+    case L3DEffectEventScale:
+    case L3DEffectEventScaleVelocity:
+    case L3DEffectEventScaleUniformRandomEvery:
+    case L3DEffectEventPositionAlong:
+    case L3DEffectEventVelocityAlong:
         return {0, 1, 2};
-    case 6:
-    case 8:
-    case 9:
-    case 23:
-    case 24:
-    case 34:
-    case 35:
+    case L3DEffectEventImageRandom:
+    case L3DEffectEventColour:
+    case L3DEffectEventColourVelocity:
+    case L3DEffectEventTurn:
+    case L3DEffectEventAngularVelocity:
+    case L3DEffectEventScaleXYRandom:
+    case L3DEffectEventScaleXYVelocityRandom:
         return {0, 1, 2, 3};
-    case 4:
-    case 5:
-    case 33:
+    case L3DEffectEventImageSequence:
+    case L3DEffectEventImageRandomEvery:
+    case L3DEffectEventScaleXYRandomEvery:
         return {0, 1, 2, 3, 4};
-    case 16:
-    case 21:
-    case 30:
-    case 31:
-    case 43:
-    case 44:
+    case L3DEffectEventPositionRandom:
+    case L3DEffectEventScaleRandom:
+    case L3DEffectEventPositionVelocityRandom:
+    case L3DEffectEventScaleVelocityRandom:
+    case L3DEffectEventPositionAlongRandom:
+    case L3DEffectEventVelocityAlongRandom:
         return {0, 1, 2, 3, 4, 5};
-    case 15:
-    case 20:
-    case 42:
+    case L3DEffectEventPositionRandomEvery:
+    case L3DEffectEventScaleRandomEvery:
+    case L3DEffectEventStepAlongRandomEvery:
         return {0, 1, 2, 3, 4, 5, 6};
-    case 11:
-    case 29:
-    case 26:
-    case 32:
+    case L3DEffectEventColourRandom:
+    case L3DEffectEventColourVelocityRandom:
+    case L3DEffectEventTurnRandom:
+    case L3DEffectEventAngularVelocityRandom:
         return {0, 1, 2, 3, 4, 5, 6, 7};
-    case 10:
-    case 25:
+    case L3DEffectEventColourRandomEvery:
+    case L3DEffectEventTurnRandomEvery:
         return {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    case 39:
+    case L3DEffectEventTrail:
         return version >= 6 ? std::set<int>{0, 1, 2} : std::set<int>{0, 1};
     default:
         return {};
     }
 }
 
-// One event of the kind with a distinct word everywhere; references of kinds 3 to 6 valid for
+// One event of the kind with a distinct word everywhere; references of the image kinds valid for
 // two image definitions and one model; angles in degrees where the kind converts them.
 EffectEvent everyWordEvent(uint32_t kind) {
     EffectEvent event;
@@ -92,29 +92,29 @@ EffectEvent everyWordEvent(uint32_t kind) {
     event.kind = kind;
     for (uint32_t w = 0; w < 9; ++w) event.words[w] = kind * 0x100 + w + 1;
     switch (kind) {
-    case 3:
+    case L3DEffectEventImage:
         event.words[0] = 1;
         event.words[1] = static_cast<uint32_t>(-7);
         break;
-    case 4:
-    case 5:
+    case L3DEffectEventImageSequence:
+    case L3DEffectEventImageRandomEvery:
         event.words[0] = 0;
         event.words[1] = 1;
         event.words[3] = 0;
         break;
-    case 6:
+    case L3DEffectEventImageRandom:
         event.words[0] = 1;
         event.words[1] = 0;
         event.words[2] = static_cast<uint32_t>(-1);
         break;
-    case 23:
-    case 24:
+    case L3DEffectEventTurn:
+    case L3DEffectEventAngularVelocity:
         event.words = {effectFloatWord(1.0f), effectFloatWord(2.0f), effectFloatWord(2.0f),
                        effectFloatWord(90.0f)};
         break;
-    case 25:
-    case 26:
-    case 32:
+    case L3DEffectEventTurnRandomEvery:
+    case L3DEffectEventTurnRandom:
+    case L3DEffectEventAngularVelocityRandom:
         event.words[6] = effectFloatWord(180.0f);
         event.words[7] = effectFloatWord(-45.0f);
         break;
@@ -132,19 +132,20 @@ TEST_F(EffectDataFile, EveryKindKeepsItsWordsAtBothVersions) {
     for (uint32_t version : {5u, 6u}) {
         SCOPED_TRACE(version);
         std::vector<EffectEvent> events;
-        for (uint32_t kind = 0; kind <= 44; ++kind) events.push_back(everyWordEvent(kind));
+        for (uint32_t kind = 0; kind < L3DEffectEventKindCount; ++kind)
+            events.push_back(everyWordEvent(kind));
         const L3D_EFFECT_DATA* data =
             loadData(oneRoot(events, version), "effect/v" + std::to_string(version));
         ASSERT_EQ(data->rootCount, 1u);
         const L3D_EFFECT_PART& part = data->roots[0].rootPart;
         ASSERT_EQ(part.eventCount, 45u);
-        for (uint32_t kind = 0; kind <= 44; ++kind) {
+        for (uint32_t kind = 0; kind < L3DEffectEventKindCount; ++kind) {
             SCOPED_TRACE(kind);
             const L3D_EFFECT_EVENT& loaded = part.events[kind];
             const EffectEvent written = everyWordEvent(kind);
             EXPECT_EQ(loaded.kind, kind);
             EXPECT_EQ(loaded.time, static_cast<int32_t>(kind));
-            if (kind == 23 || kind == 24) {
+            if (kind == L3DEffectEventTurn || kind == L3DEffectEventAngularVelocity) {
                 // Axis (1, 2, 2) / 3 turned by 90 degrees.
                 const float s = std::sin(90.0f * kRadian / 2.0f);
                 EXPECT_NEAR(loaded.f(0), s / 3.0f, 1e-6f);
@@ -157,9 +158,12 @@ TEST_F(EffectDataFile, EveryKindKeepsItsWordsAtBothVersions) {
             const std::set<int> stored = storedWords(kind, version);
             for (int w = 0; w < 9; ++w) {
                 uint32_t expected = stored.count(w) ? written.words[w] : 0;
-                if ((kind == 25 || kind == 26 || kind == 32) && (w == 6 || w == 7))
+                if ((kind == L3DEffectEventTurnRandomEvery || kind == L3DEffectEventTurnRandom ||
+                     kind == L3DEffectEventAngularVelocityRandom) &&
+                    (w == 6 || w == 7))
                     expected = effectFloatWord(std::bit_cast<float>(written.words[w]) * kRadian);
-                if (kind == 39 && version == 5 && w == 2) expected = effectFloatWord(0.0f);
+                if (kind == L3DEffectEventTrail && version == 5 && w == 2)
+                    expected = effectFloatWord(0.0f);
                 EXPECT_EQ(loaded.p[w], expected) << "P" << w;
             }
         }
@@ -168,7 +172,7 @@ TEST_F(EffectDataFile, EveryKindKeepsItsWordsAtBothVersions) {
 
 TEST_F(EffectDataFile, ATinyAxisBecomesNoTurn) {
     EffectEvent turn;
-    turn.kind = 23;
+    turn.kind = L3DEffectEventTurn;
     turn.words = {effectFloatWord(1e-7f), effectFloatWord(-1e-7f), 0, effectFloatWord(90.0f)};
     const L3D_EFFECT_DATA* data = loadData(oneRoot({turn}));
     const L3D_EFFECT_EVENT& event = data->roots[0].rootPart.events[0];
@@ -182,7 +186,7 @@ TEST_F(EffectDataFile, EventsAreSortedByTimeAsSignedFrames) {
     std::vector<EffectEvent> events;
     for (int32_t time : {5, -3, 0, 12, 1}) {
         EffectEvent event;
-        event.kind = 7;
+        event.kind = L3DEffectEventImageStop;
         event.time = time;
         events.push_back(event);
     }
@@ -231,21 +235,21 @@ TEST_F(EffectDataFile, ReferenceChecksNameTheRootPartAndEvent) {
     };
     // No definition: no image definitions and no models.
     const Case cases[] = {
-        {3,
+        {L3DEffectEventImage,
          {{0, 0}, {1, -7}},
          false,
          "[L3DEffectManager::_CheckImage] root0の2個目のeventにおいて使用イメージが異常(0/0)"},
-        {4,
+        {L3DEffectEventImageSequence,
          {{0, -1}},
          true,
          "[L3DEffectManager::_CheckImage] "
          "root0/part1の2個目のeventにおいて使用イメージが異常(-1/0)"},
-        {8, {}, false, ""},
+        {L3DEffectEventColour, {}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         EffectEvent first;
-        first.kind = 7;
+        first.kind = L3DEffectEventImageStop;
         EffectEvent checked;
         checked.time = 1;
         checked.kind = c.kind;
@@ -275,8 +279,9 @@ TEST_F(EffectDataFile, ModelReferencesReachTheBuiltInShapesOnly) {
         bool loads;
     };
     const Case cases[] = {
-        {3, 1, -7, true}, {3, 1, -8, false}, {4, 3, -1, true},
-        {5, 3, 0, false}, {6, 2, -8, false}, {6, 2, -7, true},
+        {L3DEffectEventImage, 1, -7, true},         {L3DEffectEventImage, 1, -8, false},
+        {L3DEffectEventImageSequence, 3, -1, true}, {L3DEffectEventImageRandomEvery, 3, 0, false},
+        {L3DEffectEventImageRandom, 2, -8, false},  {L3DEffectEventImageRandom, 2, -7, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -303,7 +308,7 @@ TEST_F(EffectDataFile, AnImageReferenceEqualToTheCountFails) {
     useDevice();
     setProp(smallDefinition(2, 0));
     EffectEvent event;
-    event.kind = 6;
+    event.kind = L3DEffectEventImageRandom;
     event.words = {1, 2, static_cast<uint32_t>(-1)};
     EffectData data = oneRoot({});
     data.roots.resize(2);
@@ -351,7 +356,7 @@ TEST_F(EffectDataFile, RefusalsHaveTheirTexts) {
     EffectData newer = oneRoot({}, 7);
     EffectData older = oneRoot({}, 4);
     EffectEvent unknown;
-    unknown.kind = 45;
+    unknown.kind = L3DEffectEventKindCount;
     const Case cases[] = {
         {"magic", badMagic,
          "[L3DEffectManager::_LoadData] エフェクトファイル \"" + path + ".dat\" のヘッダが異常"},
@@ -361,7 +366,8 @@ TEST_F(EffectDataFile, RefusalsHaveTheirTexts) {
         {"older", older,
          "[L3DEffectManager::_LoadData] エフェクトファイル \"" + path +
              ".dat\" のバージョンが古すぎる"},
-        {"kind 45", oneRoot({unknown}), "[L3DEffectManager::_LoadDataPart] 不明な種類45"},
+        {"a kind past the table", oneRoot({unknown}),
+         "[L3DEffectManager::_LoadDataPart] 不明な種類45"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "effects/events/effect_events.h"
 #include "foundation/DFile.h"
 #include "tests/platform/d3d9/support/presented_frames.h"
 #include "tests/render3d/support/built_shader_archive.h"
@@ -40,7 +41,7 @@ void EffectDrawTest::setPropTextured(const tools::writers::EffectDefinition& def
 }
 
 L3D_EFFECT_WORKROOT* EffectDrawTest::playInstance(const LMat& world) {
-    if (!data_) data_ = loadData(oneRoot({{1000, 0, {}}}));
+    if (!data_) data_ = loadData(oneRoot({{1000, L3DEffectEventEnd, {}}}));
     const float position[3] = {0, 0, 0}, rotation[4] = {0, 0, 0, 1}, scale[3] = {1, 1, 1};
     manager_.PlayAt(nullptr, nullptr, data_, 0, L3DEffectEndless, position, rotation, scale);
     L3D_EFFECT_WORKROOT* instance = manager_.active;
@@ -54,7 +55,7 @@ L3D_EFFECT_WORKPART* EffectDrawTest::addPart(L3D_EFFECT_WORKROOT* instance, int3
     L3D_EFFECT_WORKPART* work = manager_._AllocPart(instance, &instance->root->rootPart, 0);
     work->image = image;
     work->model = model;
-    work->imageMode = 1;
+    work->imageMode = L3DEffectImageHeld;
     work->world = world;
     for (float& channel : work->finalColour) channel = 1.0f;
     L3D_EFFECT_WORKPART** link = &instance->drawList;

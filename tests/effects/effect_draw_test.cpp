@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "tests/effects/effect_draw_fixture.h"
 
 namespace tessera::test {

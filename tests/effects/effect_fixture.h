@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects/L3DEffectManager.h"
+#include "effects/events/effect_events.h"
 #include "render3d/L3DRenderer.h"
 #include "tests/render3d/support/device_fixture.h"
 #include "tools/writers/effect_writers.h"

@@ -59,7 +59,7 @@ EffectDefinition discDefinition() {
 
 // An event that turns the part by `degrees` about the axis every frame.
 EffectEvent spin(float x, float y, float z, float degrees) {
-    return event(0, 24, {F(x), F(y), F(z), F(degrees)});
+    return event(0, L3DEffectEventAngularVelocity, {F(x), F(y), F(z), F(degrees)});
 }
 
 // Root 0, drawn in batches: a growing camera-facing disc with three spinning children (a quad,
@@ -68,39 +68,43 @@ EffectEvent spin(float x, float y, float z, float degrees) {
 EffectData effects() {
     EffectData data;
     EffectRoot burst;
-    burst.rootPart.events = {event(0, 3, {I(0), I(-4), I(0)}),
-                             event(0, 18, {F(0.6f), F(0.6f), F(0.6f)}),
-                             event(0, 19, {F(0.03f), F(0.03f), F(0.03f)}),
-                             event(0, 2, {I(0)}),
-                             event(0, 2, {I(1)}),
-                             event(0, 2, {I(2)}),
-                             event(100, 0)};
+    burst.rootPart.events = {event(0, L3DEffectEventImage, {I(0), I(-4), I(0)}),
+                             event(0, L3DEffectEventScale, {F(0.6f), F(0.6f), F(0.6f)}),
+                             event(0, L3DEffectEventScaleVelocity, {F(0.03f), F(0.03f), F(0.03f)}),
+                             event(0, L3DEffectEventSpawn, {I(0)}),
+                             event(0, L3DEffectEventSpawn, {I(1)}),
+                             event(0, L3DEffectEventSpawn, {I(2)}),
+                             event(100, L3DEffectEventEnd)};
     burst.parts.resize(3);
-    burst.parts[0].events = {
-        event(0, 3, {I(1), I(-1), I(1)}), event(0, 13, {F(0.7f), F(0.1f), F(0.0f)}),
-        event(0, 18, {F(0.6f), F(0.6f), F(0.6f)}), spin(0, 0, 1, 6.0f), event(100, 0)};
-    burst.parts[1].events = {
-        event(0, 3, {I(0), I(-2), I(1)}), event(0, 13, {F(-0.7f), F(0.3f), F(0.0f)}),
-        event(0, 18, {F(0.7f), F(0.7f), F(0.7f)}), spin(0, 1, 0, 8.0f), event(100, 0)};
-    burst.parts[2].events = {event(0, 3, {I(0), I(-3), I(2)}),
-                             event(0, 13, {F(0.0f), F(-0.6f), F(0.0f)}),
-                             event(0, 18, {F(0.6f), F(0.6f), F(0.6f)}),
-                             spin(0.6f, 0.8f, 0, 5.0f),
-                             event(0, 9, {F(0.0f), F(-0.02f), F(-0.03f), F(0.0f)}),
-                             event(100, 0)};
+    burst.parts[0].events = {event(0, L3DEffectEventImage, {I(1), I(-1), I(1)}),
+                             event(0, L3DEffectEventPosition, {F(0.7f), F(0.1f), F(0.0f)}),
+                             event(0, L3DEffectEventScale, {F(0.6f), F(0.6f), F(0.6f)}),
+                             spin(0, 0, 1, 6.0f), event(100, L3DEffectEventEnd)};
+    burst.parts[1].events = {event(0, L3DEffectEventImage, {I(0), I(-2), I(1)}),
+                             event(0, L3DEffectEventPosition, {F(-0.7f), F(0.3f), F(0.0f)}),
+                             event(0, L3DEffectEventScale, {F(0.7f), F(0.7f), F(0.7f)}),
+                             spin(0, 1, 0, 8.0f), event(100, L3DEffectEventEnd)};
+    burst.parts[2].events = {
+        event(0, L3DEffectEventImage, {I(0), I(-3), I(2)}),
+        event(0, L3DEffectEventPosition, {F(0.0f), F(-0.6f), F(0.0f)}),
+        event(0, L3DEffectEventScale, {F(0.6f), F(0.6f), F(0.6f)}),
+        spin(0.6f, 0.8f, 0, 5.0f),
+        event(0, L3DEffectEventColourVelocity, {F(0.0f), F(-0.02f), F(-0.03f), F(0.0f)}),
+        event(100, L3DEffectEventEnd)};
     data.roots.push_back(burst);
     // Each disc drifts toward the other one and grows.
     const std::array<float, 5> discs[] = {{1.0f, 0.3f, 0.3f, 0.9f, 0.02f},
                                           {0.3f, 0.5f, 1.0f, 0.9f, -0.02f}};
     for (const std::array<float, 5>& disc : discs) {
         EffectRoot root;
-        root.rootPart.events = {event(0, 3, {I(2), I(-1), I(0)}),
-                                event(0, 8, {F(disc[0]), F(disc[1]), F(disc[2]), F(disc[3])}),
-                                event(0, 18, {F(1.2f), F(1.2f), F(1.2f)}),
-                                event(0, 19, {F(0.01f), F(0.01f), F(0.01f)}),
-                                event(0, 14, {F(disc[4]), F(0.0f), F(0.0f)}),
-                                spin(0, 0, 1, 3.0f),
-                                event(100, 0)};
+        root.rootPart.events = {
+            event(0, L3DEffectEventImage, {I(2), I(-1), I(0)}),
+            event(0, L3DEffectEventColour, {F(disc[0]), F(disc[1]), F(disc[2]), F(disc[3])}),
+            event(0, L3DEffectEventScale, {F(1.2f), F(1.2f), F(1.2f)}),
+            event(0, L3DEffectEventScaleVelocity, {F(0.01f), F(0.01f), F(0.01f)}),
+            event(0, L3DEffectEventPositionVelocity, {F(disc[4]), F(0.0f), F(0.0f)}),
+            spin(0, 0, 1, 3.0f),
+            event(100, L3DEffectEventEnd)};
         data.roots.push_back(root);
     }
     return data;

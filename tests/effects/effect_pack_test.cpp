@@ -2,14 +2,12 @@
 // the pack's offset scrambling lies under the fields' position scrambling of each member.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "foundation/pack/pack_registry.h"
-#include "framework/core/core.h"
-#include "framework/file/file.h"
 #include "tests/effects/effect_fixture.h"
-#include "tests/framework/support/pack_provider.h"
+#include "tests/framework/support/file_fixture.h"
 #include "tools/writers/apfc_writer.h"
 #include "tools/writers/png_writer.h"
 
@@ -22,18 +20,14 @@ class EffectPack : public EffectTest {
 protected:
     void SetUp() override {
         EffectTest::SetUp();
-        setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
-        pelFinalize();
-        pelFileRegisterModule();
-        pelInitialize();
+        home_.emplace(dir_.path());
     }
     void TearDown() override {
         EffectTest::TearDown();
-        pelFinalize();
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
+        home_.reset();
     }
+
+    std::optional<FrameworkHome> home_;
 };
 
 TEST_F(EffectPack, FilesInAMountedPackLoadAsTheirLooseCopies) {
@@ -42,11 +36,11 @@ TEST_F(EffectPack, FilesInAMountedPackLoadAsTheirLooseCopies) {
     definition.imageDefs[0].colour = {0.5f, 0.25f, 0.125f, 1.0f};
     definition.models[0].vertices[2].position = {7.0f, 8.0f, 9.0f};
     EffectEvent image;
-    image.kind = 4;
+    image.kind = L3DEffectEventImageSequence;
     image.words = {0, 0, 3, static_cast<uint32_t>(-5), 2};
     EffectEvent turn;
     turn.time = 3;
-    turn.kind = 25;
+    turn.kind = L3DEffectEventTurnRandomEvery;
     turn.words = {1, 2, 3, 4, 5, 6, effectFloatWord(90.0f), effectFloatWord(45.0f), 8};
     EffectData data = oneRoot({turn, image});
     data.roots[0].flags = 1;
@@ -57,10 +51,7 @@ TEST_F(EffectPack, FilesInAMountedPackLoadAsTheirLooseCopies) {
                                      {u"effect/effdef.dat", effectDefinitionFile(definition)},
                                      {u"effect/effdef0.png", texture},
                                      {u"effect/packed.dat", effectDataFile(data)}}));
-    ASSERT_EQ(pelFileMountArchive(u"res.dat"), PEL_OK);
-    mirel::rcptr<FrameworkPackProvider> provider;
-    provider.Create();
-    lfmRegistOverride(provider);
+    ASSERT_NO_FATAL_FAILURE(FrameworkHome::mountForRegistry(u"res.dat"));
     manager_.SetProp(pack_, "effect/effdef");
     const L3D_EFFECT_DATA* packed = manager_.LoadData(nnid("packed"), pack_, "effect/packed");
     lfmRegistOverride({});

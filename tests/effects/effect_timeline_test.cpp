@@ -16,12 +16,14 @@ using Frames = std::vector<std::vector<int32_t>>;
 
 // Held image 0 (blend 0) as a quad.
 tools::writers::EffectEvent held(int32_t time, int32_t priority = 0) {
-    return event(time, 3, {I(0), I(-1), I(priority)});
+    return event(time, L3DEffectEventImage, {I(0), I(-1), I(priority)});
 }
-tools::writers::EffectEvent end(int32_t time) { return event(time, 0); }
-tools::writers::EffectEvent spawn(int32_t time, int32_t part) { return event(time, 2, {I(part)}); }
+tools::writers::EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
+tools::writers::EffectEvent spawn(int32_t time, int32_t part) {
+    return event(time, L3DEffectEventSpawn, {I(part)});
+}
 tools::writers::EffectEvent jump(int32_t time, int32_t target, int32_t who) {
-    return event(time, 1, {I(target), I(who)});
+    return event(time, L3DEffectEventJump, {I(target), I(who)});
 }
 
 size_t occurrences(const std::string& text, const std::string& what) {
@@ -35,12 +37,12 @@ using EffectTimelineFlow = EffectTimeline;
 
 TEST_F(EffectTimelineFlow, APartWhoseEventsRunOutEndsInThatStep) {
     // The root part's only event is at 0: the instance ends in its first task.
-    play(loadRoot({event(0, 13, {F(1), F(2), F(3)})}));
+    play(loadRoot({event(0, L3DEffectEventPosition, {F(1), F(2), F(3)})}));
     EXPECT_EQ(frames(1), Frames{{}});
 
     // A child whose only event is at 0 runs it and ends in its first step; the instance lives
     // on while its root part has an event ahead, and ends at that event.
-    play(loadRoot({spawn(0, 0), end(3)}, {{event(0, 13, {F(1), F(2), F(3)})}}));
+    play(loadRoot({spawn(0, 0), end(3)}, {{event(0, L3DEffectEventPosition, {F(1), F(2), F(3)})}}));
     EXPECT_EQ(frames(4), (Frames{{0}, {1}, {2}, {}}));
     EXPECT_EQ(manager_.parts.freeCount(), L3DEffectManager::PartBlock);
 }
@@ -66,14 +68,15 @@ TEST_F(EffectTimelineFlow, JumpsForwardInOneStepAreNotCapped) {
     const auto states = run(1);
     ASSERT_EQ(states[0].size(), 1u);
     EXPECT_EQ(states[0][0].frame, 3);
-    EXPECT_EQ(states[0][0].imageMode, 1u);
+    EXPECT_EQ(states[0][0].imageMode, L3DEffectImageHeld);
     EXPECT_EQ(log_.text().find("time jumps"), std::string::npos);
 }
 
 TEST_F(EffectTimelineFlow, ASelfJumpToItsOwnTimeEndsTheStepAfterEventCountPlusOneJumps) {
     // Four events: at most five jumps in one step, then the step ends with one log line and
     // the part goes on being animated.
-    play(loadRoot({held(0), event(0, 14, {F(1), F(0), F(0)}), jump(2, 2, -1), end(9)}));
+    play(loadRoot({held(0), event(0, L3DEffectEventPositionVelocity, {F(1), F(0), F(0)}),
+                   jump(2, 2, -1), end(9)}));
     const auto states = run(5);
     std::vector<int32_t> frames;
     for (const auto& parts : states) frames.push_back(parts.at(0).frame);
@@ -137,7 +140,8 @@ TEST_F(EffectTimelineFlow, PartsThatSpawnTheirOwnRecordAtOnceWaitForTheNextFrame
 }
 
 TEST_F(EffectTimelineFlow, HoldFlagsStopEverythingWhileStillAndClearWhenTheCounterRunsOut) {
-    tools::writers::EffectData data = oneRoot({held(0), event(0, 14, {F(1), F(0), F(0)}), end(30)});
+    tools::writers::EffectData data =
+        oneRoot({held(0), event(0, L3DEffectEventPositionVelocity, {F(1), F(0), F(0)}), end(30)});
     data.roots[0].flags = L3DEffectRootFollow;
     const L3D_EFFECT_DATA* loaded = load(data);
     float target[13] = {4.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 1.0f};
@@ -225,11 +229,11 @@ TEST_F(EffectTimelineFlow, BadPartNumbersImagesAndKindsAreFatal) {
         {"spawn of part −1", {spawn(0, -1), end(9)}, 1, "パーツ番号が範囲外(-1/1)"},
         {"spawn past the count", {spawn(0, 1), end(9)}, 1, "パーツ番号が範囲外(1/1)"},
         {"a colour without an image",
-         {event(0, 8, {F(1), F(1), F(1), F(1)}), end(9)},
+         {event(0, L3DEffectEventColour, {F(1), F(1), F(1), F(1)}), end(9)},
          1,
          "img番号が不正(-1/12)"},
         {"a sequence that runs past the table",
-         {event(0, 4, {I(11), I(10), I(1), I(-1), I(0)}), end(9)},
+         {event(0, L3DEffectEventImageSequence, {I(11), I(10), I(1), I(-1), I(0)}), end(9)},
          2,
          "img番号が不正(12/12)"},
     };
@@ -248,7 +252,7 @@ TEST_F(EffectTimelineFlow, BadPartNumbersImagesAndKindsAreFatal) {
 
     // Loading refuses unknown kinds; one that reaches a step anyway is fatal there.
     const L3D_EFFECT_DATA* data = loadRoot({held(0), end(9)});
-    const_cast<L3D_EFFECT_EVENT&>(data->roots[0].rootPart.events[1]).kind = 45;
+    const_cast<L3D_EFFECT_EVENT&>(data->roots[0].rootPart.events[1]).kind = L3DEffectEventKindCount;
     play(data);
     expectFatal(
         [&] {

@@ -15,11 +15,13 @@ namespace {
 using tools::writers::EffectEvent;
 using Counts = std::vector<std::pair<uint32_t, uint32_t>>;  // committed, provisional
 
-EffectEvent image(int32_t time, int32_t model) { return event(time, 3, {I(0), I(model), I(0)}); }
-EffectEvent trail(int32_t time, int32_t life, int32_t interval, float segment = 0.0f) {
-    return event(time, 39, {I(life), I(interval), F(segment)});
+EffectEvent image(int32_t time, int32_t model) {
+    return event(time, L3DEffectEventImage, {I(0), I(model), I(0)});
 }
-EffectEvent end(int32_t time) { return event(time, 0); }
+EffectEvent trail(int32_t time, int32_t life, int32_t interval, float segment = 0.0f) {
+    return event(time, L3DEffectEventTrail, {I(life), I(interval), F(segment)});
+}
+EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
 
 class EffectTrail : public EffectTimeline {
 protected:

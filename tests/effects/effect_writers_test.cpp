@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "effects/events/effect_events.h"
 #include "tools/writers/effect_writers.h"
 #include "tools/writers/scrambled_fields.h"
 
@@ -82,16 +83,16 @@ TEST(EffectWriters, DataBytesMatchTheLayout) {
     EffectRoot root;
     root.flags = 3;
     root.rootPart.flags = 7;
-    EffectEvent colour;  // kind 10: four pairs (P0, P4) .. (P3, P7), then P8
+    EffectEvent colour;  // four pairs (P0, P4) .. (P3, P7), then P8
     colour.time = 2;
-    colour.kind = 10;
+    colour.kind = L3DEffectEventColourRandomEvery;
     colour.words = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     root.rootPart.events = {colour};
     EffectPart part;
     part.flags = 2;
-    EffectEvent trail;  // kind 39 in version 5: two words only
+    EffectEvent trail;  // version 5: two words only
     trail.time = -1;
-    trail.kind = 39;
+    trail.kind = L3DEffectEventTrail;
     trail.words = {10, 20, 30};
     part.events = {trail};
     root.parts = {part};
@@ -101,13 +102,13 @@ TEST(EffectWriters, DataBytesMatchTheLayout) {
         "45 46 44 54  05 00 00 00  01 00 00 00"  // "EFDT", version 5, one root
         "03 00 00 00"                            // root flags
         "07 00 00 00  01 00 00 00"               // root part: flags, one event
-        "02 00 00 00  0A 00 00 00"               //   time 2, kind 10
+        "02 00 00 00  0A 00 00 00"               //   time 2, L3DEffectEventColourRandomEvery
         "01 00 00 00  05 00 00 00  02 00 00 00  06 00 00 00"
         "03 00 00 00  07 00 00 00  04 00 00 00  08 00 00 00"
         "09 00 00 00"
         "01 00 00 00"               // one part
         "02 00 00 00  01 00 00 00"  //   flags, one event
-        "FF FF FF FF  27 00 00 00"  //   time -1, kind 39
+        "FF FF FF FF  27 00 00 00"  //   time -1, L3DEffectEventTrail
         "0A 00 00 00  14 00 00 00");
     EXPECT_EQ(effectDataFile(data), scrambled(plain));
 }
@@ -116,7 +117,7 @@ TEST(EffectWriters, Kind39KeepsItsSegmentLengthFromVersion6) {
     EffectData data;
     data.roots.resize(1);
     EffectEvent trail;
-    trail.kind = 39;
+    trail.kind = L3DEffectEventTrail;
     trail.words = {10, 20, 30};
     data.roots[0].rootPart.events = {trail};
     data.version = 5;

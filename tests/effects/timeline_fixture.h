@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "effects/events/effect_events.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace tessera::test {
@@ -16,7 +17,7 @@ struct PartState {
     int record = -1;  // −1 the root part, else the part record's index
     int32_t frame = 0;
     int32_t image = 0;
-    uint32_t imageMode = 0;
+    L3DEffectImageMode imageMode = L3DEffectImageNone;
     int32_t model = 0;
     int32_t drawPriority = 0;
     std::array<float, 4> colour{};

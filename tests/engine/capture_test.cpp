@@ -10,7 +10,7 @@
 #include "engine/script/script_vm.h"
 #include "foundation/pack/pack_registry.h"
 #include "framework/sprite/sprite.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/foundation/support/image_fixtures.h"
 #include "tests/support/golden_image.h"

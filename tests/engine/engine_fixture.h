@@ -16,7 +16,7 @@
 #include "engine/engine.h"
 #include "engine/system/system.h"
 #include "foundation/DApplication.h"
-#include "platform/d3d9/adapter_profile.h"
+#include "platform/d3d9/api/adapter_profile.h"
 #include "platform/os/clock.h"
 #include "tests/engine/system/fake_net.h"
 #include "tests/framework/support/file_fixture.h"

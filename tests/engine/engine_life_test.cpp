@@ -12,7 +12,7 @@
 #include "engine/script/script_vm.h"
 #include "foundation/pack/pack_registry.h"
 #include "framework/msw/window.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 #include "platform/os/float_mode.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/diagnostics/LExceptGame.h"

@@ -8,7 +8,7 @@
 
 #include "engine/main_loop.h"
 #include "framework/timer/timer.h"
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace tessera::test {

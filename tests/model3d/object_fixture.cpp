@@ -2,6 +2,7 @@
 
 #include "foundation/DFile.h"
 #include "model3d/L3DObjectData.h"
+#include "render3d/scene/scene_module.h"
 #include "tests/foundation/support/memory_stream.h"
 
 namespace tessera::test {
@@ -59,6 +60,7 @@ void ObjectTest::SetUp() {
     l3dDiagMode = l3dDiagDefer;
     l3dLogThreshold = 0;
     mirel::DMathInitTables();
+    l3dRegisterSceneModule();
     renderer_ = std::make_unique<L3DRenderer>();
     renderer_->effectManager.Create();
     renderer_->effectManager->Init(mirel::rcptr<L3DRenderer>::NonOwning(renderer_.get()));

@@ -1,6 +1,6 @@
 #include "tests/render3d/fuzz_device.h"
 
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DPartDraw.h"
 #include "tests/platform/d3d9/support/presented_frames.h"
 #include "tests/render3d/renderer_fixture.h"

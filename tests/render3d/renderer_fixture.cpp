@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/DFile.h"
+#include "render3d/scene/scene_module.h"
 #include "render3d/shader_table.h"
 #include "tools/shasm/shader_assembler.h"
 #include "tools/writers/dmf_writer.h"
@@ -41,6 +42,7 @@ void RendererTest::SetUp() {
     Render3dTest::SetUp();
     savedTime_ = L3DRenderer::timeSource;
     L3DRenderer::timeSource = [] { return kFixedRendererTime; };
+    l3dRegisterSceneModule();
 }
 
 void RendererTest::TearDown() {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DPartDraw.h"
 #include "tests/foundation/support/debug_capture.h"
 #include "tests/render3d/renderer_fixture.h"

@@ -3,14 +3,12 @@
 // position scrambling of the archive members.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "foundation/pack/pack_registry.h"
-#include "framework/core/core.h"
-#include "framework/file/file.h"
-#include "tests/framework/support/pack_provider.h"
+#include "tests/framework/support/file_fixture.h"
 #include "tests/render3d/renderer_fixture.h"
 #include "tools/writers/apfc_writer.h"
 
@@ -21,28 +19,21 @@ class RendererPack : public RendererTest {
 protected:
     void SetUp() override {
         RendererTest::SetUp();
-        setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
-        pelFinalize();
-        pelFileRegisterModule();
-        pelInitialize();
+        home_.emplace(dir_.path());
     }
     void TearDown() override {
         RendererTest::TearDown();
-        pelFinalize();
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
+        home_.reset();
     }
+
+    std::optional<FrameworkHome> home_;
 };
 
 TEST_F(RendererPack, ShaderSetLoadsFromAMountedPack) {
     L3DDevice& device = createWindowed();
     dir_.write("res.dat", tools::writers::buildApfc({{u"readme.txt", "padding first"},
                                                      {u"sys/renderer.csa", builtShaderArchive()}}));
-    ASSERT_EQ(pelFileMountArchive(u"res.dat"), PEL_OK);
-    mirel::rcptr<FrameworkPackProvider> provider;
-    provider.Create();
-    lfmRegistOverride(provider);
+    ASSERT_NO_FATAL_FAILURE(FrameworkHome::mountForRegistry(u"res.dat"));
     mirel::DFile file;
     lfmOpenPackData(lfmRegistPack(""), file, "sys/renderer.csa");
     renderer_ = std::make_unique<L3DRenderer>();

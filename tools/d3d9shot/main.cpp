@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/direct3d9.h"
-#include "platform/d3d9/memory_presenter.h"
+#include "platform/d3d9/api/direct3d9.h"
+#include "platform/d3d9/present/memory_presenter.h"
 #include "platform/window/sdl_window.h"
 #include "tools/d3d9shot/present_parameters.h"
 #include "tools/d3d9shot/scenes.h"

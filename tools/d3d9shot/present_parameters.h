@@ -1,7 +1,7 @@
 #pragma once
 // The present parameters of a windowed software device as the tools, tests and benchmarks
 // create it: zero-initialised, discard swap effect, D24X8 depth buffer when asked.
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 
 namespace d3d9shot {
 

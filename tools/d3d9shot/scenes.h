@@ -1,7 +1,7 @@
 #pragma once
 // Test scenes drawn through the software device the way the runtime draws: sprite-style
 // pretransformed quads, the blend pairs, and fog over clip-space geometry.
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 
 namespace d3d9shot {
 

@@ -6,7 +6,7 @@
 // the size and a full-screen composite of the scene and the blur into the back buffer.
 #include <vector>
 
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 
 namespace d3d9shot {
 

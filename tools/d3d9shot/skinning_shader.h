@@ -2,8 +2,8 @@
 // Four-bone skinning in vs_2_0, the way the renderer skins its meshes: bone indices in a
 // D3DCOLOR, matrices reached through a0, lit by one directional light and fogged.
 
-#include "platform/d3d9/d3d9_enums.h"
-#include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_types.h"
 
 namespace d3d9shot {
 

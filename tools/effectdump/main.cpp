@@ -9,7 +9,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "foundation/pack/pack_registry.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/adapters.h"

@@ -11,13 +11,14 @@
 #include "model3d/L3DObjectData.h"
 #include "model3d/L3DObjectInstance.h"
 #include "model3d/L3DPartInstance.h"
-#include "platform/d3d9/adapter_profile.h"
-#include "platform/d3d9/direct3d9.h"
-#include "platform/d3d9/memory_presenter.h"
+#include "platform/d3d9/api/adapter_profile.h"
+#include "platform/d3d9/api/direct3d9.h"
+#include "platform/d3d9/present/memory_presenter.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/adapters.h"
 #include "render3d/scene/model_instances.h"
+#include "render3d/scene/scene_module.h"
 #include "render3d/window_client_size.h"
 #include "tools/console/directory_pack.h"
 
@@ -127,6 +128,7 @@ SceneShot::SceneShot(const Options& options, mirel::DFile& shaders)
     const L3DRenderer::TimeSource savedTime = L3DRenderer::timeSource;
     L3DRenderer::timeSource = seedSource;
     s.renderer = std::make_unique<L3DRenderer>();
+    l3dRegisterSceneModule();
     s.renderer->Create(rcptr<L3DDevice>::NonOwning(s.device.get()), {}, shaders);
     L3DRenderer::timeSource = savedTime;
     L3DEffectManager& effects = *s.renderer->effectManager;

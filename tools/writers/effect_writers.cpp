@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/events/effect_events.h"
 #include "tools/writers/scrambled_fields.h"
 
 namespace tools::writers {
@@ -14,61 +15,61 @@ using WordOrder = std::vector<int>;
 // The words a kind stores, in the order the file holds them.
 WordOrder fileOrder(uint32_t kind, uint32_t version) {
     switch (kind) {
-    case 1:
-    case 28:
-    case 37:
-    case 38:
+    case L3DEffectEventJump:
+    case L3DEffectEventSound:
+    case L3DEffectEventScaleUniformRandom:
+    case L3DEffectEventScaleUniformVelocityRandom:
         return {0, 1};
-    case 2:
+    case L3DEffectEventSpawn:
         return {0};
-    case 3:
-    case 13:
-    case 14:
-    case 18:
-    case 19:
-    case 36:
-    case 40:
-    case 41:
+    case L3DEffectEventImage:
+    case L3DEffectEventPosition:
+    case L3DEffectEventPositionVelocity:
+    case L3DEffectEventScale:
+    case L3DEffectEventScaleVelocity:
+    case L3DEffectEventScaleUniformRandomEvery:
+    case L3DEffectEventPositionAlong:
+    case L3DEffectEventVelocityAlong:
         return {0, 1, 2};
-    case 4:
-    case 5:
+    case L3DEffectEventImageSequence:
+    case L3DEffectEventImageRandomEvery:
         return {0, 1, 2, 3, 4};
-    case 6:
-    case 8:
-    case 9:
-    case 23:
-    case 24:
+    case L3DEffectEventImageRandom:
+    case L3DEffectEventColour:
+    case L3DEffectEventColourVelocity:
+    case L3DEffectEventTurn:
+    case L3DEffectEventAngularVelocity:
         return {0, 1, 2, 3};
-    case 10:
+    case L3DEffectEventColourRandomEvery:
         return {0, 4, 1, 5, 2, 6, 3, 7, 8};
-    case 11:
-    case 29:
+    case L3DEffectEventColourRandom:
+    case L3DEffectEventColourVelocityRandom:
         return {0, 4, 1, 5, 2, 6, 3, 7};
-    case 15:
-    case 20:
-    case 42:
+    case L3DEffectEventPositionRandomEvery:
+    case L3DEffectEventScaleRandomEvery:
+    case L3DEffectEventStepAlongRandomEvery:
         return {0, 3, 1, 4, 2, 5, 6};
-    case 16:
-    case 21:
-    case 30:
-    case 31:
-    case 43:
-    case 44:
+    case L3DEffectEventPositionRandom:
+    case L3DEffectEventScaleRandom:
+    case L3DEffectEventPositionVelocityRandom:
+    case L3DEffectEventScaleVelocityRandom:
+    case L3DEffectEventPositionAlongRandom:
+    case L3DEffectEventVelocityAlongRandom:
         return {0, 3, 1, 4, 2, 5};
-    case 25:
+    case L3DEffectEventTurnRandomEvery:
         return {0, 3, 1, 4, 2, 5, 6, 7, 8};
-    case 26:
-    case 32:
+    case L3DEffectEventTurnRandom:
+    case L3DEffectEventAngularVelocityRandom:
         return {0, 3, 1, 4, 2, 5, 6, 7};
-    case 33:
+    case L3DEffectEventScaleXYRandomEvery:
         return {0, 2, 1, 3, 4};
-    case 34:
-    case 35:
+    case L3DEffectEventScaleXYRandom:
+    case L3DEffectEventScaleXYVelocityRandom:
         return {0, 2, 1, 3};
-    case 39:
+    case L3DEffectEventTrail:
         if (version >= 6) return {0, 1, 2};
         return {0, 1};
-    default:  // 0, 7, 12, 17, 22, 27 and kinds past the table
+    default:  // the kinds without parameters, and kinds past the table
         return {};
     }
 }

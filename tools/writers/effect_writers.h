@@ -51,10 +51,12 @@ std::string effectDefinitionFile(const EffectDefinition& definition);
 
 // One event, given as the nine parameter words it is meant to have once loaded. The writer
 // puts the words its kind stores into the file in the kind's order and leaves out the rest.
-// Two kinds differ from that: kinds 23 and 24 take the axis x, y, z and the angle in degrees
-// in words 0 to 3 (the reader turns them into a quaternion), and kinds 25, 26 and 32 take
-// their two angles in degrees in words 6 and 7 (the reader turns them into radians). A kind
-// outside 0..44 is written with no parameters.
+// Kinds differ from that: L3DEffectEventTurn and L3DEffectEventAngularVelocity take the axis
+// x, y, z and the angle in degrees in words 0 to 3 (the reader turns them into a quaternion),
+// and L3DEffectEventTurnRandomEvery, L3DEffectEventTurnRandom and
+// L3DEffectEventAngularVelocityRandom take their two angles in degrees in words 6 and 7 (the
+// reader turns them into radians). A kind from L3DEffectEventKindCount on is written with no
+// parameters.
 struct EffectEvent {
     int32_t time = 0;
     uint32_t kind = 0;

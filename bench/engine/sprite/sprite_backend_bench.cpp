@@ -11,8 +11,8 @@
 
 #include "bench/support/bench_device.h"
 #include "engine/sprite/device_set.h"
-#include "platform/d3d9/d3d9_enums.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DDevice.h"
 
 using namespace platform::d3d9;

@@ -2,8 +2,8 @@
 // A software device for the benchmarks: a windowed X8R8G8B8 back buffer of the given size,
 // presented immediately, with the given number of tile threads and, if asked, a D24X8 depth
 // buffer. device() is null when creation was refused.
-#include "platform/d3d9/device.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/device.h"
+#include "platform/d3d9/api/direct3d9.h"
 
 namespace bench::d3d9 {
 

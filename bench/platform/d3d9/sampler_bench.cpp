@@ -7,9 +7,9 @@
 #include <optional>
 #include <random>
 
-#include "platform/d3d9/level_lanes.h"
-#include "platform/d3d9/sampler.h"
-#include "platform/d3d9/texture.h"
+#include "platform/d3d9/kernels/level_lanes.h"
+#include "platform/d3d9/pipeline/sampler.h"
+#include "platform/d3d9/resources/texture.h"
 
 using namespace platform::d3d9;
 

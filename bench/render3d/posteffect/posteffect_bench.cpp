@@ -12,7 +12,7 @@
 
 #include "bench/support/bench_device.h"
 #include "foundation/DApplication.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "platform/os/module_path.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/posteffect/PostEffect.h"

@@ -9,7 +9,7 @@
 #include "engine/config/msw_settings_dialog.h"
 #include "framework/config/d3d9_settings.h"
 #include "framework/input/dinput8.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "platform/input/direct_input8.h"
 #include "platform/os/clock.h"
 #include "platform/os/command_line.h"

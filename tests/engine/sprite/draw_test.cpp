@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "engine/system/system.h"
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 #include "tests/engine/sprite/sprite2_fixture.h"
 
 namespace tessera::test {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "framework/image/image.h"
-#include "platform/d3d9/adapter_profile.h"
-#include "platform/d3d9/direct3d9.h"
-#include "platform/d3d9/memory_presenter.h"
+#include "platform/d3d9/api/adapter_profile.h"
+#include "platform/d3d9/api/direct3d9.h"
+#include "platform/d3d9/present/memory_presenter.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "render3d/window_client_size.h"

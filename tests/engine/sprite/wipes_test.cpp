@@ -1,6 +1,6 @@
 #include "engine/sprite/pixel_rows.h"
-#include "platform/d3d9/d3d9_enums.h"
-#include "platform/d3d9/texture.h"
+#include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/resources/texture.h"
 #include "tests/engine/sprite/sprite2_fixture.h"
 
 namespace tessera::test {

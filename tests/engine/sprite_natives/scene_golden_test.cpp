@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/d3d9/device.h"
+#include "platform/d3d9/api/device.h"
 #include "tests/engine/sprite_natives/sprite_natives_fixture.h"
 #include "tests/foundation/support/image_fixtures.h"
 #include "tests/support/golden_image.h"

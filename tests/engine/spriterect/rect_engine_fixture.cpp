@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/d3d9/d3d9_enums.h"
-#include "platform/d3d9/texture.h"
+#include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/resources/texture.h"
 #include "render3d/L3DDevice.h"
 
 namespace tessera::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3d9/d3d9_enums.h"
+#include "platform/d3d9/api/d3d9_enums.h"
 
 namespace tessera::test {
 namespace {

@@ -3,28 +3,45 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/pack/pack_registry.h"
 #include "framework/core/core.h"
 #include "platform/os/module_path.h"
+#include "tests/framework/support/pack_provider.h"
 
 namespace tessera::test {
 
-void FrameworkFiles::SetUp() {
-    std::filesystem::create_directories(executableFolder());
-    std::filesystem::create_directories(temp_.path() + "/tmp");
-    platform::os::overrideModuleFileName(executableFolder() + "/game");
-    setenv("XDG_DATA_HOME", (temp_.path() + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (temp_.path() + "/config").c_str(), 1);
-    setenv("TMPDIR", (temp_.path() + "/tmp").c_str(), 1);
+FrameworkHome::FrameworkHome(const std::string& home) {
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     pelFinalize();
     pelFileRegisterModule();
     pelInitialize();
 }
 
-void FrameworkFiles::TearDown() {
+FrameworkHome::~FrameworkHome() {
     pelFinalize();
-    platform::os::overrideModuleFileName(std::nullopt);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
+}
+
+void FrameworkHome::mountForRegistry(const char16_t* pack) {
+    ASSERT_EQ(pelFileMountArchive(pack), PEL_OK);
+    mirel::rcptr<FrameworkPackProvider> provider;
+    provider.Create();
+    lfmRegistOverride(provider);
+}
+
+void FrameworkFiles::SetUp() {
+    std::filesystem::create_directories(executableFolder());
+    std::filesystem::create_directories(temp_.path() + "/tmp");
+    platform::os::overrideModuleFileName(executableFolder() + "/game");
+    setenv("TMPDIR", (temp_.path() + "/tmp").c_str(), 1);
+    home_.emplace(temp_.path());
+}
+
+void FrameworkFiles::TearDown() {
+    home_.reset();
+    platform::os::overrideModuleFileName(std::nullopt);
     unsetenv("TMPDIR");
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/d3d9/d3dx9_math.h"
+#include "platform/d3d9/api/d3dx9_math.h"
 
 namespace tessera::test {
 namespace {

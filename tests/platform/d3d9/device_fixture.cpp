@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/d3d9/memory_presenter.h"
+#include "platform/d3d9/present/memory_presenter.h"
 #include "tests/platform/d3d9/support/presented_frames.h"
 
 namespace tessera::test {

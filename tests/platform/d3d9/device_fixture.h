@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9/d3d9_structs.h"
-#include "platform/d3d9/device.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/d3d9_structs.h"
+#include "platform/d3d9/api/device.h"
+#include "platform/d3d9/api/direct3d9.h"
 
 namespace tessera::test {
 

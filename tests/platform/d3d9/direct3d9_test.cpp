@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/d3d9/device.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/device.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace tessera::test {

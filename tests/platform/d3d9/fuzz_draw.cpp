@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9/device.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/device.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "tools/d3d9shot/present_parameters.h"
 
 using namespace platform::d3d9;

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/d3d9/pixel_output.h"
-#include "platform/d3d9/sampler.h"
+#include "platform/d3d9/pipeline/pixel_output.h"
+#include "platform/d3d9/pipeline/sampler.h"
 #include "tests/platform/d3d9/device_fixture.h"
 #include "tools/shasm/shader_assembler.h"
 

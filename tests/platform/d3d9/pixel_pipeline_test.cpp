@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/d3d9/pixel_output.h"
+#include "platform/d3d9/pipeline/pixel_output.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace tessera::test {

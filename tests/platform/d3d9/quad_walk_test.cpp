@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d9/triangle_setup.h"
+#include "platform/d3d9/pipeline/triangle_setup.h"
 
 namespace tessera::test {
 namespace {

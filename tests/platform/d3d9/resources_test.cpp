@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/d3d9/dxt_decode.h"
-#include "platform/d3d9/format_info.h"
+#include "platform/d3d9/resources/dxt_decode.h"
+#include "platform/d3d9/resources/format_info.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace tessera::test {

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d9/level_lanes.h"
-#include "platform/d3d9/sampler.h"
-#include "platform/d3d9/texture.h"
+#include "platform/d3d9/kernels/level_lanes.h"
+#include "platform/d3d9/pipeline/sampler.h"
+#include "platform/d3d9/resources/texture.h"
 
 namespace tessera::test {
 namespace {

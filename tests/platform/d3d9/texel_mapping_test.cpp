@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/d3d9/texel_mapping.h"
+#include "platform/d3d9/pipeline/texel_mapping.h"
 
 namespace tessera::test {
 namespace {

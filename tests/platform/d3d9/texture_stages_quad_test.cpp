@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d9/texture_stages.h"
+#include "platform/d3d9/pipeline/texture_stages.h"
 
 namespace tessera::test {
 namespace {

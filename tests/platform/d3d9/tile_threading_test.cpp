@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/d3d9/tile_workers.h"
+#include "platform/d3d9/pipeline/tile_workers.h"
 #include "platform/os/float_mode.h"
 #include "tests/platform/d3d9/device_fixture.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "platform/d3d9/d3d9_structs.h"
-#include "platform/d3d9/device.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/d3d9_structs.h"
+#include "platform/d3d9/api/device.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "platform/window/sdl_window.h"
 #include "tools/d3d9shot/present_parameters.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/adapter_profile.h"
-#include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/api/adapter_profile.h"
+#include "platform/d3d9/api/direct3d9.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/adapters.h"
 #include "render3d/window_client_size.h"

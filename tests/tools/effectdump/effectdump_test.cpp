@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "effects/events/effect_events.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/fixture_paths.h"
 #include "tests/support/temp_dir.h"
@@ -28,7 +29,7 @@ TEST(Effectdump, PrintsTheLoadedDefinitionAndData) {
     EffectData data;
     data.roots.resize(1);
     EffectEvent scale;
-    scale.kind = 18;
+    scale.kind = L3DEffectEventScale;
     scale.words = {effectFloatWord(2.0f), effectFloatWord(3.0f), effectFloatWord(4.0f)};
     data.roots[0].rootPart.events = {scale};
     dir.write("data.dat", effectDataFile(data));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/events/effect_events.h"
 #include "foundation/DFile.h"
 #include "model3d/L3DObjectEvent.h"
 #include "render3d/diagnostics/LExceptGame.h"
@@ -143,11 +144,12 @@ void writeScene(const TempDir& dir) {
     EffectData data;
     EffectRoot root;
     root.flags = 1;  // follows the flag
-    root.rootPart.events = {effectEvent(0, 3, {I(0), I(-4), I(0)}),
-                            effectEvent(0, 8, {F(1.0f), F(0.8f), F(0.3f), F(1.0f)}),
-                            effectEvent(0, 18, {F(0.3f), F(0.3f), F(0.3f)}),
-                            effectEvent(0, 19, {F(0.04f), F(0.04f), F(0.04f)}),
-                            effectEvent(60, 0, {})};
+    root.rootPart.events = {
+        effectEvent(0, L3DEffectEventImage, {I(0), I(-4), I(0)}),
+        effectEvent(0, L3DEffectEventColour, {F(1.0f), F(0.8f), F(0.3f), F(1.0f)}),
+        effectEvent(0, L3DEffectEventScale, {F(0.3f), F(0.3f), F(0.3f)}),
+        effectEvent(0, L3DEffectEventScaleVelocity, {F(0.04f), F(0.04f), F(0.04f)}),
+        effectEvent(60, L3DEffectEventEnd, {})};
     data.roots = {root};
     dir.write("chr/effdata.dat", effectDataFile(data));
 }

@@ -3,7 +3,7 @@
 // memory presenter that keeps the last frame presented.
 #include <memory>
 
-#include "platform/d3d9/memory_presenter.h"
+#include "platform/d3d9/present/memory_presenter.h"
 #include "tests/support/golden_image.h"
 
 namespace tessera::test {
