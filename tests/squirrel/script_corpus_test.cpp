@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using sqtest::ScriptCase;
@@ -233,40 +235,44 @@ TEST(ScriptLimits, DeepNestingIsACompileErrorNotACrash) {
     EXPECT_EQ(sqtest::Run("fine.nut", fine).out, "1");
 }
 
-TEST(ScriptLimits, RecursionReachesAMillionFramesAndNoFurther) {
-    // The script's own frame and 999,999 of f make the million; one more frame overflows.
-    const sqtest::RunResult r =
-        sqtest::Run("deep.nut",
-                    "function f(n) { if (n == 0) return 0; return 1 + f(n - 1); }\n"
-                    "print(f(999998));\n"
-                    "try { f(999999); } catch (e) { print(\" \" + e); }");
-    EXPECT_EQ(r.out, "999998 stack overflow");
-    EXPECT_EQ(r.status, 0) << r.err;
-}
-
-TEST(ScriptLimits, LargeFramesOverflowBeforeExhaustingMemory) {
-    // 200 locals a frame: the bound on stack slots ends this recursion with the error, some
-    // 80,000 frames deep, long before it could use up memory.
+// 200 locals a frame: the bound on stack slots ends this recursion some 80,000 frames deep,
+// long before it could use up memory.
+std::string WideRecursion() {
     std::string locals;
     for (int i = 0; i < 200; i++) locals += "local a" + std::to_string(i) + " = n; ";
-    const sqtest::RunResult r =
-        sqtest::Run("wide.nut", "::depth <- 0;\nfunction g(n) { " + locals +
-                                    "::depth = n; return g(n + 1) + a0; }\n"
-                                    "try { g(1); } catch (e) { print(e + \" \" + (::depth > "
-                                    "60000) + \" \" + (::depth < 100000)); }");
-    EXPECT_EQ(r.out, "stack overflow true true");
-    EXPECT_EQ(r.status, 0) << r.err;
+    return "::depth <- 0;\nfunction g(n) { " + locals +
+           "::depth = n; return g(n + 1) + a0; }\n"
+           "try { g(1); } catch (e) { print(e + \" \" + (::depth > 60000) + \" \" + (::depth < "
+           "100000)); }";
 }
 
-TEST(ScriptLimits, EndlessRecursionRaisesStackOverflow) {
-    const sqtest::RunResult r =
-        sqtest::Run("rec.nut",
-                    "function f(n) { return 1 + f(n + 1); }\n"
-                    "try { f(0); } catch (e) { print(e); }\n"
-                    "function g(n) { if (n == 0) return 0; return g(n - 1); }\n"
-                    "print(\" \" + g(200000));");
-    EXPECT_EQ(r.out, "stack overflow 0");  // tail calls do not count
-    EXPECT_EQ(r.status, 0);
+TEST(ScriptLimits, RecursionEndsAtItsBoundsWithStackOverflow) {
+    const struct {
+        const char* name;
+        std::string source;
+        const char* out;
+    } cases[] = {
+        // The script's own frame and 999,999 of f make the million; one more frame overflows.
+        {"million_frames",
+         "function f(n) { if (n == 0) return 0; return 1 + f(n - 1); }\n"
+         "print(f(999998));\n"
+         "try { f(999999); } catch (e) { print(\" \" + e); }",
+         "999998 stack overflow"},
+        {"wide_frames", WideRecursion(), "stack overflow true true"},
+        // Tail calls replace their frame and never overflow.
+        {"endless_and_tail_calls",
+         "function f(n) { return 1 + f(n + 1); }\n"
+         "try { f(0); } catch (e) { print(e); }\n"
+         "function g(n) { if (n == 0) return 0; return g(n - 1); }\n"
+         "print(\" \" + g(2000000));",
+         "stack overflow 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sqtest::RunResult r = sqtest::Run(std::string(c.name) + ".nut", c.source);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
 }  // namespace
