@@ -17,6 +17,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr PEL_UDP_PARAMS kParams{1023, 256, 256, 600, 11776};
 
+struct RawClients;
+
 class UdpSessionTest : public SocketModule {
 protected:
     // A host on an ephemeral loopback port and a client connected to it, the peer accepted.
@@ -33,6 +35,9 @@ protected:
         ASSERT_NE(peer, nullptr);
         ASSERT_EQ(pelUdpGetState(client), PEL_OK);
     }
+    // A host on an ephemeral loopback port, reached by `hellos` raw clients (each one a
+    // waiting peer after one receive pump).
+    void openHost(RawClients& raw, int hellos, const PEL_UDP_PARAMS& params = kParams);
     void TearDown() override {
         if (client) pelUdpClose(client);
         if (host) pelUdpClose(host);
@@ -232,6 +237,13 @@ struct RawClients {
     std::vector<net::Socket> sockets;
 };
 
+void UdpSessionTest::openHost(RawClients& raw, int hellos, const PEL_UDP_PARAMS& params) {
+    ASSERT_EQ(pelUdpHost(&host, 0, &params), PEL_OK);
+    port = pelUdpGetLocalPort(host);
+    for (int i = 0; i < hellos; ++i) raw.send(i, Bytes(10, 0), port);
+    pelUdpReceivePump(host);
+}
+
 int acceptAll(PEL_UDP* host) {
     int accepted = 0;
     PEL_UDP* peer = nullptr;
@@ -266,13 +278,8 @@ TEST_F(UdpSessionTest, SkipBitLeavesOutOneClientSendOnly) {
 }
 
 TEST_F(UdpSessionTest, SkipBitLeavesOutTheFirstAcceptedPeerOnce) {
-    ASSERT_EQ(pelUdpHost(&host, 0, &kParams), PEL_OK);
-    port = pelUdpGetLocalPort(host);
     RawClients raw(3);
-    for (int i = 0; i < 3; ++i) {
-        raw.send(i, Bytes(10, 0), port);
-        pelUdpReceivePump(host);
-    }
+    openHost(raw, 3);
     PEL_UDP* accepted = nullptr;
     ASSERT_EQ(pelUdpAccept(host, &accepted), PEL_OK);
     ASSERT_EQ(pelUdpAccept(host, &accepted), PEL_OK);  // raw 2 still waits
@@ -287,11 +294,8 @@ TEST_F(UdpSessionTest, SkipBitLeavesOutTheFirstAcceptedPeerOnce) {
 }
 
 TEST_F(UdpSessionTest, SkipBitWaitsForAnAcceptedPeer) {
-    ASSERT_EQ(pelUdpHost(&host, 0, &kParams), PEL_OK);
-    port = pelUdpGetLocalPort(host);
     RawClients raw(1);
-    raw.send(0, Bytes(10, 0), port);
-    pelUdpReceivePump(host);
+    openHost(raw, 1);
     host->flags |= PEL_UDP_SKIP_NEXT_SEND;
     pelUdpSendPump(host);
     EXPECT_EQ(raw.received(0), 1);
@@ -305,11 +309,8 @@ TEST_F(UdpSessionTest, SkipBitWaitsForAnAcceptedPeer) {
 
 TEST_F(UdpSessionTest, NeighbouringWaitingPeersTimeOutInTheSamePump) {
     const PEL_UDP_PARAMS quick{1023, 256, 256, 2, 11776};
-    ASSERT_EQ(pelUdpHost(&host, 0, &quick), PEL_OK);
-    port = pelUdpGetLocalPort(host);
     RawClients raw(4);
-    for (int i = 0; i < 4; ++i) raw.send(i, Bytes(10, 0), port);
-    pelUdpReceivePump(host);
+    openHost(raw, 4, quick);
     ASSERT_EQ(pelUdpAccept(host, &peer), PEL_OK);  // raw 0; raws 1 to 3 wait side by side
     for (uint32_t i = 0; i <= quick.timeout; ++i) pelUdpReceivePump(host);
     EXPECT_EQ(pelUdpGetRawState(peer), 0u);
