@@ -222,8 +222,8 @@ void l3dAdvanceEventSet(L3DObjectInstance& instance, L3D_OBJINST_EVENTSET& set) 
             return;
         }
         // Targets past the last frame there is go to that frame.
-        const int32_t to = static_cast<int32_t>(
-            std::min<uint32_t>(target, std::numeric_limits<int32_t>::max()));
+        const int32_t to =
+            static_cast<int32_t>(std::min<uint32_t>(target, std::numeric_limits<int32_t>::max()));
         set.frame = to - 1;
         set.next = 0;
         while (set.next < set.count && set.events[set.next].frame < to) ++set.next;

@@ -30,8 +30,7 @@ ChildIndex indexChildren(DList<L3DPartInfoData>& members) {
 // parent level the members without a parent part; else, per entry of the parent level, the
 // members hanging from that entry's part.
 template <class Visit>
-void forNextLevel(const ChildIndex& index, const L3D_PARTGROUPINST_DATASET* parent,
-                  Visit visit) {
+void forNextLevel(const ChildIndex& index, const L3D_PARTGROUPINST_DATASET* parent, Visit visit) {
     auto eachChild = [&](const L3DPartData* part, const L3D_PARTGROUPINST_LINK* link) {
         const auto found = index.find(part);
         if (found == index.end()) return;
