@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "effects/L3DEffectManager.h"
@@ -42,7 +43,8 @@ uint32_t scrollPeriod(float speed, float limit, const L3D_PARTINST_MAT& piece, b
         const float c = v ? mesh[i].v : mesh[i].u;
         lead = speed > 0.0f ? std::max(lead, c) : std::min(lead, c);
     }
-    return static_cast<uint32_t>(truncated((limit - lead) / speed) + 1);
+    // A speed far below the distance gives the largest step count; one more still fits.
+    return static_cast<uint32_t>(int64_t{truncated((limit - lead) / speed)} + 1);
 }
 
 // The wave offset of step `step` of a cycle of `period` steps: one full sine turn from the
@@ -195,7 +197,8 @@ void l3dAdvanceEventSet(L3DObjectInstance& instance, L3D_OBJINST_EVENTSET& set) 
     // for this frame and goes on from where it is.
     uint32_t jumps = 0;
     for (;;) {
-        ++set.frame;
+        // The frame keeps counting past the last event; it stops at the last frame there is.
+        if (set.frame < std::numeric_limits<int32_t>::max()) ++set.frame;
         bool jumped = false;
         uint32_t target = 0;
         while (set.next < set.count && set.events[set.next].frame <= set.frame) {
@@ -215,10 +218,12 @@ void l3dAdvanceEventSet(L3DObjectInstance& instance, L3D_OBJINST_EVENTSET& set) 
                    set.frame);
             return;
         }
-        set.frame = static_cast<int32_t>(target) - 1;
+        // Targets past the last frame there is go to that frame.
+        const int32_t to =
+            static_cast<int32_t>(std::min<uint32_t>(target, std::numeric_limits<int32_t>::max()));
+        set.frame = to - 1;
         set.next = 0;
-        while (set.next < set.count && set.events[set.next].frame < static_cast<int32_t>(target))
-            ++set.next;
+        while (set.next < set.count && set.events[set.next].frame < to) ++set.next;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -24,6 +25,12 @@ namespace {
 constexpr uint32_t kConstructionSeed = 4357;
 
 uint32_t calendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+bool hasArchiveMagic(DFile& file) {
+    char magic[4] = {};
+    return file.Seek(0, mirel::DDataOverride::SeekBegin) && file.Read(magic, 4) == 4 &&
+           std::memcmp(magic, "DMF ", 4) == 0;
+}
 
 }  // namespace
 
@@ -50,8 +57,13 @@ void L3DRenderer::_CreateCore(const rcptr<L3DDevice>& deviceHandle,
     names = LResManager();
 
     mirel::DMFile archive;
-    if (!archive.Open(file))
+    if (!archive.Open(file)) {
+        // An archive whose directory does not read (cut short, or written for another reader)
+        // is named; anything else is no shader set at all.
+        if (hasArchiveMagic(file))
+            l3dError(DSjis<"ファイル \"%s\" を読み込めませんでした。">(), file.GetPath());
         l3dError(DSjis<"[L3DRenderer::Create] レンダリングシェーダファイルが開けない">());
+    }
     for (int32_t kind = 0; kind < kL3DShaderKinds; ++kind) {
         const L3DShaderKindRow& row = kL3DShaderTable[kind];
         vsBaseConstants[kind] = row.baseConstants;

@@ -53,13 +53,20 @@ void resetRecords(DList<Record>& list) {
         it.GetRef()->_Reset();
 }
 
-// The size of a shader file, positioned at its start; fatal when either is not possible.
+// The most bytes a shader file may hold: far more than the largest program of the shader
+// models the device runs, so that a size read from a damaged archive is never allocated.
+constexpr int32_t kMaxShaderBytes = 0x10000;
+
+// The size of a shader file, positioned at its start; fatal when either is not possible or
+// when the size cannot be a shader's.
 uint32_t shaderFileSize(DFile& file) {
     if (!file.Seek(0, mirel::DDataOverride::SeekBegin))
         l3dError(DSjis<"ファイル \"%s\" の位置を設定できませんでした。">(), file.GetPath());
     const int32_t size = file.Size();
     if (size < 0)
         l3dError(DSjis<"ファイル \"%s\" のサイズを取得できませんでした。">(), file.GetPath());
+    if (size > kMaxShaderBytes)
+        l3dError(DSjis<"ファイル \"%s\" を読み込めませんでした。">(), file.GetPath());
     return static_cast<uint32_t>(size);
 }
 

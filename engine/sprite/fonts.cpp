@@ -6,8 +6,8 @@
 #include "engine/script/unit_to_byte.h"
 #include "engine/sprite/device_set.h"
 #include "engine/sprite/pixel_rows.h"
-#include "engine/sprite/texture_lock.h"
 #include "framework/core/report.h"
+#include "render3d/L3DTextureLock.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ PEL_STATUS fontDraw(PelSpriteBackendImage* image, uint32_t x, uint32_t y, uint32
     L3DTexture& texture = *surface->texture;
     bool drawn = false;
     {
-        Sprite2TextureLock lock(texture, area.left, area.top, area.width, area.height);
+        L3DTextureLock lock(texture, area.left, area.top, area.width, area.height);
         drawn = sprite2DrawCoverage(texture.pixelKind, lock.rows(), lock.pitch(), area.width,
                                     area.height, coverage.rows, coverage.pitch, rgb, gamma);
     }

@@ -3,12 +3,13 @@
 
 #include "engine/script/unit_to_byte.h"
 #include "engine/sprite/device_set.h"
+#include "engine/sprite/file_closer.h"
 #include "engine/sprite/pixel_rows.h"
-#include "engine/sprite/texture_lock.h"
 #include "framework/core/report.h"
 #include "framework/image/image.h"
 #include "platform/os/cp932.h"
 #include "render3d/L3DDevice.h"
+#include "render3d/L3DTextureLock.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool supportedKind(const L3DTexture& texture, const char* tag) {
 bool decodeInto(L3DTexture& texture, const PEL_IMAGE_INFO& info, PEL_FILE* file,
                 const char16_t* name, const char* tag) {
     if (!supportedKind(texture, tag)) return false;
-    Sprite2TextureLock lock(texture, 0, 0, texture.width, texture.height);
+    L3DTextureLock lock(texture, 0, 0, texture.width, texture.height);
     if (!sprite2DecodeRows(texture.pixelKind, info, file, lock.rows(), lock.pitch(),
                            texture.height)) {
         pelReport(PEL_REPORT_ERROR, u"Error: [%s] ファイルを読み込めませんでした(%ls)", tag, name);
@@ -159,7 +160,7 @@ PEL_STATUS surfaceFill(PelSpriteBackendImage* image, uint32_t x, uint32_t y, uin
     if (width == 0 || height == 0) return PEL_OK;
     const uint8_t colour[4] = {unitToByte(rgba[0]), unitToByte(rgba[1]), unitToByte(rgba[2]),
                                unitToByte(rgba[3])};
-    Sprite2TextureLock lock(texture, x, y, width, height);
+    L3DTextureLock lock(texture, x, y, width, height);
     sprite2FillRows(texture.pixelKind, lock.rows(), lock.pitch(), width, height, colour);
     return PEL_OK;
 }

@@ -4,11 +4,12 @@
 
 #include "engine/script/unit_to_byte.h"
 #include "engine/sprite/device_set.h"
+#include "engine/sprite/file_closer.h"
 #include "engine/sprite/pixel_rows.h"
-#include "engine/sprite/texture_lock.h"
 #include "foundation/DImageKind.h"
 #include "framework/core/report.h"
 #include "framework/core/wide_string.h"
+#include "render3d/L3DTextureLock.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ mirel::rcptr<L3DTexture> wipeGetHandle(Sprite2Wipe* wipe) {
         L3DTexture& texture = *wipe->texture;
         bool built = false;
         {
-            Sprite2TextureLock lock(texture, 0, 0, texture.width, texture.height);
+            L3DTextureLock lock(texture, 0, 0, texture.width, texture.height);
             built = sprite2BuildWipeMask(lock.rows(), lock.pitch(), texture.width, texture.height,
                                          wipe->texelBytes, wipe->source->levels.data(), wipe->mode,
                                          wipe->threshold);

@@ -10,6 +10,17 @@ namespace {
 
 constexpr size_t kPathUnits = 128;
 constexpr float kDefaultGamma = 1.5f;
+// Bounds of the sizes and level counts scripts ask for: a renderer allocates its level lists
+// up front and a text image its pixels.
+constexpr int32_t kMaxSize = 16384;
+constexpr int32_t kMaxRendererLevels = 4096;
+
+// A size or count from a script within [0, most]; outside it, a script error naming it.
+bool inRange(const char16_t* what, int32_t value, int32_t most) {
+    if (value >= 0 && value <= most) return true;
+    scriptReportError(PEL_REPORT_MESSAGE, u"%ls out of range(%d)", what, value);
+    return false;
+}
 
 PEL_SPRITE_IMAGE* imageArg(HSQUIRRELVM vm, void* id) {
     return lookup(vm, &SpriteHandles::images, id, u"sprite image");
@@ -57,6 +68,10 @@ void* spriteImageLoad(HSQUIRRELVM vm, const char16_t* path) {
 }
 
 void* spriteImageCreateText(HSQUIRRELVM vm, int32_t width, int32_t height) {
+    if (!inRange(u"text image width", width, kMaxSize) ||
+        !inRange(u"text image height", height, kMaxSize)) {
+        return nullptr;
+    }
     Engine* engine = callingEngine(vm);
     PEL_SPRITE_IMAGE* image =
         engine ? pelSpriteImageCreateText(static_cast<uint32_t>(width),
@@ -83,6 +98,11 @@ ScriptObject spriteImageGetSize(HSQUIRRELVM vm, void* id) {
 }
 
 void* spriteRendererCreate(HSQUIRRELVM vm, int32_t width, int32_t height, int32_t levels) {
+    if (!inRange(u"renderer width", width, kMaxSize) ||
+        !inRange(u"renderer height", height, kMaxSize) ||
+        !inRange(u"renderer levels", levels, kMaxRendererLevels)) {
+        return nullptr;
+    }
     Engine* engine = callingEngine(vm);
     PEL_SPRITE_RENDERER* renderer =
         engine

@@ -10,6 +10,7 @@
 #include "platform/d3d9/resources/texture.h"
 #include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/L3DTextureLock.h"
 #include "render3d/LMat.h"
 
 using namespace platform::d3d9;
@@ -178,10 +179,11 @@ SpriteRectTextSize SpriteRectLayer::drawText(SpriteRectImage* image, SpriteRectF
     if (!texture) return {0, 0};
     const auto width = static_cast<int32_t>(texture->width);
     const auto height = static_cast<int32_t>(texture->height);
-    // A texture that cannot be locked is the 3D library's fatal report.
-    int32_t pitch = 0;
-    uint8_t* rows = texture->Lock(0, 0, texture->width, texture->height, pitch);
-    if (!rows) return {0, 0};
+    // A texture that cannot be locked is the 3D library's fatal report; so is a glyph the font
+    // cannot render, and the guard unlocks the texture then too.
+    const L3DTextureLock lock(*texture, 0, 0, texture->width, texture->height);
+    uint8_t* const rows = lock.rows();
+    const int32_t pitch = lock.pitch();
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = rows + static_cast<ptrdiff_t>(y) * pitch;
         if (glyphs.is32) {
@@ -190,10 +192,7 @@ SpriteRectTextSize SpriteRectLayer::drawText(SpriteRectImage* image, SpriteRectF
             std::fill_n(reinterpret_cast<uint16_t*>(row), width, uint16_t{0x0FFF});
         }
     }
-    const SpriteRectTextSize size =
-        spriteRectDrawTextPixels(glyphs, rows, width, height, pitch, text);
-    texture->texture->UnlockRect(0);
-    return size;
+    return spriteRectDrawTextPixels(glyphs, rows, width, height, pitch, text);
 }
 
 void SpriteRectLayer::releaseImage(SpriteRectImage* image) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "model3d/L3DEventInstance.h"
@@ -91,6 +92,22 @@ TEST_F(EventSetTest, AGoToItsOwnFrameStopsAfterCountPlusOneJumps) {
     const size_t at = text.find(line);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "logged once";
+}
+
+TEST_F(EventSetTest, GoToTargetsPastTheLastFrameStopTheSetThere) {
+    constexpr int32_t kLast = std::numeric_limits<int32_t>::max();
+    for (const uint32_t target : {0x7FFFFFFEu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(target);
+        ModelNames names;
+        ModelEvent goTo = modelEvent(L3DEventGoFrame, 0);
+        goTo.word = target;
+        const std::vector<ModelEvent> events{goTo, texAnim(names, 1)};
+        playWalk(events, names);
+        for (int step = 0; step < 4; ++step) instance_->ForwardAnimFrame();
+        EXPECT_EQ(walk_->events.frame, kLast);
+        EXPECT_EQ(walk_->events.next, 2u);
+        EXPECT_EQ(instance_->residentEvents.Count(), 0u);  // frame 1 was jumped over
+    }
 }
 
 TEST_F(EventSetTest, EventsOfOneFrameKeepTheirFileOrder) {
@@ -225,6 +242,26 @@ TEST_F(EventSetTest, ScrollsRunTheirPeriodAndSpeedZeroStaysStill) {
             EXPECT_EQ(torsoPiece().vertices[0].v, 0.0f);
         }
         EXPECT_TRUE(torsoPiece().flags & L3D_PARTINST_MAT::FlagCpuVertices);
+    }
+}
+
+// A speed far below the distance to the limit gives the longest period there is, in range.
+TEST_F(EventSetTest, ScrollPeriodsOfTinySpeedsStayInRange) {
+    struct Case {
+        float speed, limit;
+        uint32_t period;
+    };
+    for (const Case& c : {Case{1e-12f, 1.0f, 0x80000000u}, Case{-1e-12f, -1.0f, 0x80000000u}}) {
+        SCOPED_TRACE(c.speed);
+        ModelNames names;
+        ModelEvent scroll = texAnim(names, 0);
+        scroll.texAnimBytes = {0, 0, 1};
+        scroll.texAnimFloats = {0, 0, 0, 0, c.speed, c.speed, c.limit, c.limit};
+        playWalk({scroll}, names);
+        instance_->ForwardAnimFrame();
+        ASSERT_EQ(instance_->residentEvents.Count(), 1u);
+        EXPECT_EQ(instance_->residentEvents._GetFirstRef()->uScrollPeriod, c.period);
+        EXPECT_EQ(instance_->residentEvents._GetFirstRef()->vScrollPeriod, c.period);
     }
 }
 

@@ -68,5 +68,26 @@ TEST_F(PartGroupInstanceTest, ACycleOfParentPartsIsFatal) {
         "[L3DPartGroupInstance::Build] Part group \"group\" hangs its parts in a cycle");
 }
 
+// Members naming a part several times multiply the entries of the levels below them: the
+// levels may hold 65536 entries together, one more is fatal.
+TEST_F(PartGroupInstanceTest, LevelsPastTheirEntryBoundAreFatal) {
+    std::vector<ModelPartGroupMember> members{member(1, 0, 0)};
+    members.insert(members.end(), 5, member(2, 1, 0));
+    members.insert(members.end(), 13106, member(3, 2, 0));  // 1 + 5 + 5 x 13106 = 65536
+    L3DPartGroupInstance& full = build(members);
+    ASSERT_EQ(full.levels.Count(), 3u);
+    EXPECT_EQ(full.levels._GetFirstNode().Next().Next().GetRef()->count, 65530u);
+
+    const std::string fatal =
+        "[L3DPartGroupInstance::Build] Part group \"group\" places more than 65536 parts";
+    members.push_back(member(3, 0, 0));
+    expectFatal([&] { build(members); }, fatal);
+    // Sixty members naming each of three parts: levels of 60, 3,600 and 216,000 entries.
+    std::vector<ModelPartGroupMember> sixties;
+    for (uint32_t part = 1; part <= 3; ++part)
+        sixties.insert(sixties.end(), 60, member(part, part - 1, 0));
+    expectFatal([&] { build(sixties); }, fatal);
+}
+
 }  // namespace
 }  // namespace tessera::test

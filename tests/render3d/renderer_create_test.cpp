@@ -81,6 +81,46 @@ TEST_F(Renderer, MissingMembersAreFatal) {
     }
 }
 
+// The shader set is made by the build: one cut short or written for another reader ends with
+// a report naming it (or its member), never with an allocation of a size read from it.
+TEST_F(Renderer, DamagedShaderSetsAreFatalNamingTheFile) {
+    const std::string whole = minimalShaderArchive();
+    // The first directory entry: name length at 8, the name, then its offset and size.
+    const uint32_t nameLength = static_cast<uint8_t>(whole[8]);
+    const std::string first = whole.substr(12, nameLength);
+    const size_t offsetField = 12 + nameLength, sizeField = offsetField + 4;
+    const auto field = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(whole[at + i]);
+        return value;
+    };
+    std::string hugeMember = whole;
+    for (int i = 0; i < 4; ++i) hugeMember[sizeField + i] = "\xF0\xFF\xFF\x7F"[i];
+    std::string otherVersion = whole;
+    otherVersion[field(offsetField) + 2] ^= 0x01;  // its vs_2_0 version word becomes ps_2_0
+    const std::string path = dir_.file("sys/renderer.csa");
+    const std::string cannotRead = "ファイル \"" + path;
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string message;
+    } cases[] = {
+        {"cut in its directory", whole.substr(0, 20), cannotRead + "\" を読み込めませんでした。"},
+        {"cut in its last member", whole.substr(0, whole.size() - 3),
+         cannotRead + " | map3_psh\" を読み込めませんでした。"},
+        {"a member past the end", hugeMember,
+         cannotRead + " | " + first + "\" を読み込めませんでした。"},
+        {"another version word", otherVersion,
+         "[L3DDevice::CreateVShader] 頂点シェーダを作成できませんでした(" + path + " | " + first +
+             ")"},
+    };
+    L3DDevice& device = createWindowed();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectFatal([&] { createRenderer(device, c.archive); }, c.message);
+    }
+}
+
 TEST_F(Renderer, RandomStateIsSeededByTheClockOnCreate) {
     L3DRenderer constructed;
     EXPECT_EQ(draws(constructed.random, 8), seeded(4357, 8));

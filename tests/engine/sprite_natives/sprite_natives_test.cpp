@@ -139,6 +139,37 @@ TEST_F(SpriteNativesTest, WrongKindsStaleIdsAndFailedCreationsAreReported) {
     EXPECT_TRUE(loadReported);
 }
 
+TEST_F(SpriteNativesTest, SizesAndLevelCountsOutOfRangeAreRefused) {
+    pelReportSetExitHook([](int32_t) {});  // a fatal report would return, so the script goes on
+    const ScriptObject result = run("sizes");
+    ASSERT_EQ(result.getType(), OT_TABLE);
+    const struct {
+        const char16_t* slot;
+        const char16_t* report;  // null: created
+    } cases[] = {
+        {u"noLevels", u"renderer levels out of range(-1)"},
+        {u"manyLevels", u"renderer levels out of range(4097)"},
+        {u"narrow", u"renderer width out of range(-1)"},
+        {u"tall", u"renderer height out of range(16385)"},
+        {u"largest", nullptr},
+        {u"text", u"text image width out of range(-1)"},
+        {u"tallText", u"text image height out of range(16385)"},
+        {u"smallText", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string slot(c.slot, c.slot + std::char_traits<char16_t>::length(c.slot));
+        if (!c.report) {
+            EXPECT_NE(result.getUserPointer(c.slot), nullptr) << slot;
+            continue;
+        }
+        EXPECT_EQ(result.getUserPointer(c.slot), nullptr) << slot;
+        EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, std::u16string(u"[] Script Error: ") + c.report))
+            << slot;
+    }
+    for (const auto& entry : ReportCapture::entries())
+        EXPECT_NE(entry.level, PEL_REPORT_ERROR) << "no creation failed past the checks";
+}
+
 // The gamma table entry of a format of gamma g for coverage i.
 uint8_t gammaEntry(float g, int i) {
     const int w = static_cast<int>(std::pow(i / 255.0, 1.0 / g) * 255.0 + 0.5);

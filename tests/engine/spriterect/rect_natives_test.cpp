@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/spriterect/glyph_font.h"
 #include "tests/engine/spriterect/rect_engine_fixture.h"
 
 namespace tessera::test {
@@ -187,6 +189,21 @@ TEST_F(RectNativesTest, IdsThatNameNothingAreReportedAndChangeNothing) {
     EXPECT_EQ(layer().firstImage(), image_);
     EXPECT_EQ(image_->next, nullptr);
     drawFrame();
+}
+
+// A glyph the font cannot render is fatal in the middle of the drawing: the texture must not
+// stay locked, or every later text into the image fails.
+TEST_F(RectEngineTest, AFatalGlyphLeavesTheTextureUnlocked) {
+    SpriteRectImage* image = layer().createDynamicImage(64, 32);
+    SpriteRectFont* font = layer().createFont(16);
+    ASSERT_NE(font, nullptr);
+    SpriteRectFont broken;
+    broken.glyphs = std::make_unique<SpriteGlyphFont>();  // no face: every glyph fails
+    broken.glyphs->is32 = font->glyphs->is32;
+    EXPECT_ANY_THROW(layer().drawText(image, &broken, u"a"));
+    SpriteRectTextSize size{};
+    EXPECT_NO_THROW(size = layer().drawText(image, font, u"a"));
+    EXPECT_GT(size.width, 0);
 }
 
 }  // namespace
