@@ -78,10 +78,10 @@ void drawDialogIcon(std::vector<uint32_t>& pixels, int width, const DialogRect& 
     case DialogControlKind::ErrorIcon: {
         painter.shape(square, kErrorRed, inDisc);
         // The cross: both diagonals of the middle half, an eighth of the side thick.
-        const float half = 1.0f / 16;
-        painter.shape(square, kWhite, [half](float x, float y) {
+        painter.shape(square, kWhite, [](float x, float y) {
             const bool middle = std::abs(x - 0.5f) < 0.22f && std::abs(y - 0.5f) < 0.22f;
-            return middle && (std::abs(x - y) < half * 1.41f || std::abs(x + y - 1) < half * 1.41f);
+            const float reach = 1.41f / 16;  // half the stroke, measured across the diagonal
+            return middle && (std::abs(x - y) < reach || std::abs(x + y - 1) < reach);
         });
         break;
     }

@@ -18,6 +18,7 @@
 #include "framework/msw/window.h"
 #include "platform/d3d9/api/adapter_profile.h"
 #include "platform/d3d9/api/direct3d9.h"
+#include "platform/os/utf8.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
@@ -101,6 +102,10 @@ protected:
     void shutdown() { system_.reset(); }
 
     std::string parameterFile() const { return temp().path() + "/data/game.prm"; }
+    // The parameter file as reports name it: its system path.
+    std::u16string reportedParameterFile() const {
+        return platform::os::utf8ToUtf16(parameterFile());
+    }
     bool reported(int level, const std::u16string& text) const {
         for (const auto& entry : ReportCapture::entries())
             if (entry.level == level && entry.text == text) return true;
@@ -137,8 +142,8 @@ TEST_F(SystemTest, InitBuildsEverythingAndAFirstRunSavesEmptyParameters) {
     EXPECT_EQ(system.parameters().ints.size(), 0u);
     const std::u16string path = System::parameterFilePath();
     EXPECT_EQ(path, u"//<localappdata>/game.prm");
-    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE,
-                         u"Message: [System::init] parameter file \"" + path + u"\" isn't exist"));
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"Message: [System::init] parameter file \"" +
+                                                 reportedParameterFile() + u"\" isn't exist"));
     EXPECT_FALSE(std::filesystem::exists(parameterFile()));
     shutdown();
     EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"Message: [System::~System] save parameter file"));
@@ -149,8 +154,8 @@ TEST_F(SystemTest, AFailedSaveIsReportedAndTheShutdownGoesOn) {
     init();
     std::filesystem::create_directories(parameterFile() + "/in-the-way");
     shutdown();  // the fatal report must not escape the destructor
-    EXPECT_TRUE(reported(PEL_REPORT_ERROR, u"Error: [File::create] \"" +
-                                               System::parameterFilePath() + u"\"を開けません。"));
+    EXPECT_TRUE(reported(PEL_REPORT_ERROR, u"Error: [File::create] \"" + reportedParameterFile() +
+                                               u"\"を開けません。"));
     EXPECT_TRUE(std::filesystem::is_directory(parameterFile()));
 }
 
@@ -178,7 +183,7 @@ TEST_F(SystemTest, ParametersComeBackInTheNextRun) {
     shutdown();
     System& second = init();
     EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"Message: [System::init] load paramete file \"" +
-                                                 System::parameterFilePath() + u"\""));
+                                                 reportedParameterFile() + u"\""));
     EXPECT_EQ(second.parameters().ints, (std::vector<int32_t>{0, -5}));
     EXPECT_EQ(second.parameters().strings, std::vector<std::u16string>{u"abc"});
 }

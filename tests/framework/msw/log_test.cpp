@@ -109,7 +109,7 @@ TEST_F(LogSink, BoxesKeepCharactersOutsideCp932) {
     pelReportText(PEL_REPORT_WARNING, u"Warning: [x] \u00E9t\u00E9 \U0001F600");
     setenv("TESSERA_HEADLESS", "0", 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[[Warn] ] Warning: [x] \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\n");
+              "[Warn] Warning: [x] \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\n");
 }
 
 TEST_F(LogSink, FinalizeRestoresStandardErrorAndClosesTheLog) {
@@ -118,7 +118,7 @@ TEST_F(LogSink, FinalizeRestoresStandardErrorAndClosesTheLog) {
     pelMswFinalize();
     pelMswFinalize();  // a second stop does nothing
     testing::internal::CaptureStderr();
-    pelReportText(PEL_REPORT_MESSAGE, u"after");
+    pelReportText(PEL_REPORT_WARNING, u"after");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "after\n");
     EXPECT_EQ(logBytes(), std::string(kMark) + "[Mes] in the log\r\n");
     // The next start rewrites the log.

@@ -102,8 +102,8 @@ TEST_F(UdpSessionTest, ReliableMessagesArriveOnceAndInOrderUnderEveryFaultRule) 
         connect();
         pelUdpSetFaultRule(client, c.rule);
         pelUdpSetFaultRule(host, c.rule);
-        Stream up{client, peer, randomMessages(1, 1000)};
-        Stream down{peer, client, randomMessages(2, 1000)};
+        Stream up{client, peer, randomMessages(1, 1000), 0, {}};
+        Stream down{peer, client, randomMessages(2, 1000), 0, {}};
         for (int i = 0; i < 100000 && (up.received.size() < 1000 || down.received.size() < 1000);
              ++i) {
             up.step();
