@@ -14,8 +14,8 @@ void appendHex(std::string& line, uint64_t value) {
 }  // namespace
 
 std::string stateHashLine(uint32_t run, uint32_t kind, uint32_t frame, const StateHash& hash) {
-    std::string line = std::to_string(run) + ' ' + std::to_string(kind) + ' ' +
-                       std::to_string(frame) + ' ';
+    std::string line =
+        std::to_string(run) + ' ' + std::to_string(kind) + ' ' + std::to_string(frame) + ' ';
     appendHex(line, hash.total());
     for (const StateHash::Component& component : hash.components()) {
         line += ' ';

@@ -96,8 +96,7 @@ std::string compareStateHashes(const std::vector<StateHashRecord>& expected,
         return where(a) + ": total differs (" + hex(a.total) + " against " + hex(b.total) + ")";
     }
     if (expected.size() != actual.size())
-        return std::to_string(expected.size()) + " frames against " +
-               std::to_string(actual.size());
+        return std::to_string(expected.size()) + " frames against " + std::to_string(actual.size());
     return "";
 }
 

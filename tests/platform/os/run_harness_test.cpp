@@ -13,9 +13,9 @@ TEST(RunHarnessSettings, SeedAndStateHashFileAreReadAndAMalformedSeedStaysUnset)
         const char* text;
         std::optional<uint32_t> seed;
     } cases[] = {
-        {"42", 42u},          {"0", 0u},          {"4294967295", 4294967295u},
-        {"4294967296", {}},   {"-1", {}},         {" 5", {}},
-        {"5x", {}},           {"", {}},
+        {"42", 42u},        {"0", 0u},  {"4294967295", 4294967295u},
+        {"4294967296", {}}, {"-1", {}}, {" 5", {}},
+        {"5x", {}},         {"", {}},
     };
     for (const Case& c : cases) {
         setenv("TESSERA_SEED", c.text, 1);
