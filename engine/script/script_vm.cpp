@@ -124,13 +124,13 @@ ScriptTask::~ScriptTask() {
 
 void ScriptTask::releaseThread() { thread_.release(); }
 
-bool ScriptTask::loadScript(const char16_t* path, ScriptObject* closure, const char16_t** directory,
-                            bool required) {
+bool ScriptTask::loadScript(const char16_t* path, ScriptObject* closure,
+                            const char16_t** directory) {
     char16_t fileName[kPelPathDirectorySize];
     char16_t folder[kPelPathDirectorySize];
     pelPathJoin(kPelPathDirectorySize, fileName, nullptr, path, u"cnut");
     pelPathGetDirectory(folder, fileName);
-    if (!required && pelFileExists(PEL_FILE_MODE_READ, fileName) < 0) return false;
+    if (pelFileExists(PEL_FILE_MODE_READ, fileName) < 0) return false;
     File file;
     if (!file.create(fileName, PEL_FILE_MODE_READ, 0)) return false;
     *closure = ScriptObject::readClosure(file, thread_.vm);
@@ -142,14 +142,9 @@ bool ScriptTask::loadScript(const char16_t* path, ScriptObject* closure, const c
 
 ScriptObject ScriptTask::runPath(const char16_t* path, ScriptHost* engine, void* owner,
                                  bool callInit) {
-    return run(path, engine, owner, callInit, false);
-}
-
-ScriptObject ScriptTask::run(const char16_t* path, ScriptHost* engine, void* owner, bool callInit,
-                             bool required) {
     ScriptObject closure;
     const char16_t* directory = nullptr;
-    const bool loaded = thread_.vm && loadScript(path, &closure, &directory, required);
+    const bool loaded = thread_.vm && loadScript(path, &closure, &directory);
     context_.scriptDirectory = directory;
     if (!loaded) return ScriptObject();
     context_.engine = engine;
@@ -167,7 +162,7 @@ ScriptObject ScriptTask::runFile(const char16_t* directory, const char16_t* name
                                  ScriptHost* engine, void* owner) {
     char16_t path[kPelPathDirectorySize];
     pelPathResolve(path, directory, kPelPathDirectorySize, name);
-    return run(path, engine, owner, true, true);
+    return runPath(path, engine, owner, true);
 }
 
 ScriptObject ScriptTask::update() {

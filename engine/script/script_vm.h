@@ -80,8 +80,6 @@ public:
     ScriptObject runPathAndInit(const char16_t* path, ScriptHost* engine, void* owner) {
         return runPath(path, engine, owner, true);
     }
-    // Runs "<directory>/<name>.cnut" and its "init" as runPath does, but a missing file is fatal
-    // (the report of a file that cannot be opened): the first script of an engine.
     ScriptObject runFile(const char16_t* directory, const char16_t* name, ScriptHost* engine,
                          void* owner);
     // Starts "work" after a load, else resumes it; what it suspended with or returned.
@@ -91,10 +89,8 @@ public:
     ScriptObject wakeUp();
     void releaseThread();
 
-    // The closure of "<path>.cnut" and its interned directory; false when the file is missing
-    // (a fatal report instead when it is `required`).
-    bool loadScript(const char16_t* path, ScriptObject* closure, const char16_t** directory,
-                    bool required = false);
+    // The closure of "<path>.cnut" and its interned directory; false when the file is missing.
+    bool loadScript(const char16_t* path, ScriptObject* closure, const char16_t** directory);
 
     HSQUIRRELVM vm() const { return thread_.vm; }
     ScriptThread& thread() { return thread_; }
@@ -103,8 +99,6 @@ public:
 
 private:
     friend class ScriptVM;
-    ScriptObject run(const char16_t* path, ScriptHost* engine, void* owner, bool callInit,
-                     bool required);
 
     ScriptVM* owner_;
     ScriptThread thread_;

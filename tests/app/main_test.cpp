@@ -112,9 +112,9 @@ TEST_F(GameRun, FolderWithoutGameDataEndsWithTheFatalReportOfTheMissingVersion) 
         << run.errors;
 }
 
-// The fixture game copied into a folder of its own, with one pack missing, cut to half its
-// size, or replaced by a pack without the first script.
-enum class Damage { Missing, Cut, WithoutMainScript };
+// The fixture game copied into a folder of its own, with one pack missing or cut to half its
+// size.
+enum class Damage { Missing, Cut };
 
 void copyDamagedGame(const TempDir& program, const std::string& pack, Damage damage) {
     for (const char* file : {"ver", "system.dat", "res.dat"}) {
@@ -123,8 +123,6 @@ void copyDamagedGame(const TempDir& program, const std::string& pack, Damage dam
             program.write(file, bytes);
         } else if (damage == Damage::Cut) {
             program.write(file, bytes.substr(0, bytes.size() / 2));
-        } else if (damage == Damage::WithoutMainScript) {
-            program.write(file, tools::writers::buildApfc({{u"start/other.cnut", "x"}}));
         }
     }
 }
@@ -146,8 +144,6 @@ const DamagedGame kDamagedGames[] = {
      "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
     {"res.dat", Damage::Cut,
      "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
-    {"res.dat", Damage::WithoutMainScript,
-     "\n[Err] Error: [File::create] \"start/main.cnut\"を開けません。\n"},
 };
 
 // A broken game folder ends with the fatal report naming what is missing and exit code 1,

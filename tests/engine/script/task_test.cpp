@@ -56,18 +56,6 @@ TEST_F(TaskTest, MissingScriptIsSilentAndNeverRuns) {
     EXPECT_TRUE(reports().empty());
 }
 
-// An engine without its first script would show nothing for ever: the missing file is fatal.
-TEST_F(TaskTest, MissingFirstScriptOfAnEngineIsFatalAndNamed) {
-    ScriptTask task(vm_, vm_.root());
-    EXPECT_EQ(task.runFile(fixturePath("").c_str(), u"no_such_script", nullptr, nullptr).vm(),
-              nullptr);
-    const std::vector<std::u16string> errors = textsAt(PEL_REPORT_ERROR);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind(u"Error: [File::create] ", 0), 0u) << errors[0].size();
-    EXPECT_NE(errors[0].find(u"no_such_script.cnut\"を開けません。"), std::u16string::npos);
-    EXPECT_EQ(task.update().vm(), nullptr);
-}
-
 TEST_F(TaskTest, PrintLogsTheTextUnchangedAtDebugLevel) {
     ScriptTask task(vm_, vm_.root());
     task.runPath(fixturePath("print_percent").c_str(), nullptr, nullptr, false);
