@@ -216,8 +216,9 @@ TEST(UnitToByte, ClampsAndRounds) {
         float x;
         uint8_t expected;
     } cases[] = {
-        {0.5f, 128}, {1.2f, 255},    {-0.1f, 0},     {1.0f, 255},     {0.0f, 0}, {0.001f, 0},
-        {0.002f, 1}, {0.9999f, 255}, {-INFINITY, 0}, {INFINITY, 255}, {NAN, 0},  {-NAN, 0}, {1e30f, 255}, {-1e30f, 0},
+        {0.5f, 128}, {1.2f, 255}, {-0.1f, 0},     {1.0f, 255},    {0.0f, 0},
+        {0.001f, 0}, {0.002f, 1}, {0.9999f, 255}, {-INFINITY, 0}, {INFINITY, 255},
+        {NAN, 0},    {-NAN, 0},   {1e30f, 255},   {-1e30f, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(unitToByte(c.x), c.expected) << c.x;
 }
