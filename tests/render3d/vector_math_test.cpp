@@ -100,7 +100,9 @@ TEST(VectorMath, LookAtWithTheEyeOnTheTargetGivesAZeroForwardColumnAndNoNaN) {
     LMat::LookAt(view, {0, 1, 0}, {1, 2, 3}, {1, 2, 3});
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) EXPECT_FALSE(std::isnan(view.m[row][column]));
-        if (row < 3) EXPECT_EQ(view.m[row][2], 0.0f);
+        if (row < 3) {
+            EXPECT_EQ(view.m[row][2], 0.0f);
+        }
     }
 }
 
