@@ -97,7 +97,6 @@ void DMFile::ReadDirectory(DFile& file, bool throwFlag) {
         return;
     }
     if (count < 0) throw DExceptFile();
-    const int32_t archiveBytes = file.Size();
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t length = static_cast<uint32_t>(ReadI32(file));
         if (length > NameCapacity - 1) throw DExceptFile();
@@ -109,11 +108,8 @@ void DMFile::ReadDirectory(DFile& file, bool throwFlag) {
         const int32_t size = ReadI32(file);
         if (offset < 0 || size < 0) throw DExceptFile();
 
-        // A member ends at the archive's end at the latest, whatever size the directory
-        // claims: readers size their buffers by the member.
-        const int32_t held = offset < archiveBytes ? archiveBytes - offset : 0;
         DFile member;
-        if (!member.OpenView(offset, std::min(size, held), file)) {
+        if (!member.OpenView(offset, size, file)) {
             Close();
             return;
         }

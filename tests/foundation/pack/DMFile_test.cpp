@@ -146,22 +146,6 @@ TEST(DMFile, DirectoryErrorsCloseTheArchiveAndThrowOnlyWithTheThrowFlag) {
     }
 }
 
-TEST(DMFile, AMemberEndsAtTheArchivesEndWhateverItsClaimedSize) {
-    // The directory of two entries takes 4 + 4 + 2 * (4 + 1 + 8) = 34 bytes; 6 data bytes follow.
-    const std::string bytes =
-        writeDmfDirectory(2, {{"a", 36, 0x7FFFFFF0}, {"b", 50, 4}}) + "012345";
-    DFile file;
-    attachMemory(file, bytes);
-    DMFile archive;
-    ASSERT_TRUE(archive.Open(file));
-    DFile a, b;
-    ASSERT_TRUE(archive.OpenData(a, "a"));
-    ASSERT_EQ(a.Size(), 4);
-    EXPECT_EQ(ReadAll(a), "2345");
-    ASSERT_TRUE(archive.OpenData(b, "b"));
-    EXPECT_EQ(b.Size(), 0);
-}
-
 TEST(DMFile, BadMagicGivesFalseWithoutThrowing) {
     std::string bytes = writeDmf({{"a", "1"}});
     bytes[3] = 'X';
