@@ -12,6 +12,7 @@
 #include "pixelconv/math_tables.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/scene/scene_module.h"
 #include "tests/foundation/support/memory_stream.h"
 
 using namespace mirel;
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     l3dDiagMode = 0;                                      // no message boxes, nothing kept
     static const bool tables = mirel::DMathInitTables();  // the texture waves' sine table
     (void)tables;
+    l3dRegisterSceneModule();  // the renderer's instance step lives in render3d_scene
     try {
         const rcptr<L3DObjectData> model = loadModel(data, size);
         L3DRenderer renderer;
