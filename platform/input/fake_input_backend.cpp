@@ -11,7 +11,7 @@ public:
     void read(std::array<BYTE, kKeyboardStateSize>& keys) override {
         const PressLatch::Presses presses = input_->keyLatch.take();
         for (size_t code = 0; code < keys.size(); ++code)
-            keys[code] = input_->keys[code] | (presses.downOr(code, false) ? 0x80 : 0);
+            keys[code] = input_->keys[code] | (presses.pressed(code) ? 0x80 : 0);
     }
 
 private:
@@ -35,7 +35,7 @@ public:
             state.rgdwPOV[hat] = presses.hatOr(hat, pad_.state.rgdwPOV[hat]);
         for (size_t button = 0; button < shape.buttons; ++button)
             state.rgbButtons[button] =
-                pad_.state.rgbButtons[button] | (presses.downOr(button, false) ? 0x80 : 0);
+                pad_.state.rgbButtons[button] | (presses.pressed(button) ? 0x80 : 0);
     }
     bool answersRange() const override { return !pad_.rangeFails; }
 

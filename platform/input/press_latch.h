@@ -22,10 +22,10 @@ public:
         std::bitset<kIndices> down;
         DWORD hats[kHats] = {kPovCentred, kPovCentred, kPovCentred, kPovCentred};
 
+        // Whether the index was pressed since the last read.
+        bool pressed(size_t index) const { return index < kIndices && down[index]; }
         // Whether the index is down now or was pressed since the last read.
-        bool downOr(size_t index, bool downNow) const {
-            return downNow || (index < kIndices && down[index]);
-        }
+        bool downOr(size_t index, bool downNow) const { return downNow || pressed(index); }
         // A centred hat reads the last direction it left the centre for since the last read.
         DWORD hatOr(size_t hat, DWORD now) const {
             return now != kPovCentred || hat >= kHats ? now : hats[hat];
