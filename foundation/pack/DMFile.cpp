@@ -6,7 +6,9 @@
 #include <string>
 
 #include "foundation/DExceptFile.h"
+#include "foundation/DSjisText.h"
 #include "foundation/DStr.h"
+#include "render3d/diagnostics/diagnostics.h"
 
 namespace mirel {
 namespace {
@@ -97,6 +99,7 @@ void DMFile::ReadDirectory(DFile& file, bool throwFlag) {
         return;
     }
     if (count < 0) throw DExceptFile();
+    const int64_t archiveBytes = file.Size();
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t length = static_cast<uint32_t>(ReadI32(file));
         if (length > NameCapacity - 1) throw DExceptFile();
@@ -120,6 +123,7 @@ void DMFile::ReadDirectory(DFile& file, bool throwFlag) {
             Close();
             return;
         }
+        Find(name)->pastEnd = int64_t{offset} + size > archiveBytes;
     }
 }
 
@@ -142,6 +146,8 @@ DMFile::DMFileINFO* DMFile::Find(const char* name) {
 
 bool DMFile::OpenEntry(DFile& target, DMFileINFO* entry) {
     if (!open_ || entry == nullptr) return false;
+    if (entry->pastEnd)
+        l3dError(DSjis<"ファイル \"%s\" を読み込めませんでした。">(), entry->view.GetPath());
     std::lock_guard lock(lock_);
     return target.OpenView(0, -1, entry->view);
 }

@@ -26,6 +26,8 @@ public:
         uint8_t hash = 0;
         // The member's bytes, named "<archive path> | <member name>".
         DFile view;
+        // The directory claims bytes past the archive's end: the member cannot be read.
+        bool pastEnd = false;
         // The next entry of the same bucket (not owning).
         DMFileINFO* nextInBucket = nullptr;
     };
@@ -47,7 +49,9 @@ public:
 
     // The member of that name, or null.
     DMFileINFO* Find(const char* name);
-    // Makes the target (closed) a view of the member.
+    // Makes the target (closed) a view of the member. A member whose claimed bytes run past
+    // the archive's end is fatal (l3dError) naming it, before a reader could size a buffer by
+    // the claim; the member is never shortened to what the archive holds.
     bool OpenEntry(DFile& target, DMFileINFO* entry);
     bool OpenData(DFile& target, const char* name);
     // Adds a member made of the given view. False for a name already present, or when the

@@ -19,6 +19,12 @@ using tools::writers::dxt1Block;
 using tools::writers::TexturePack;
 using tools::writers::writeTexturePack;
 
+// The bytes without the last one: an archive's last member then runs past its end.
+std::string withoutLastByte(std::string bytes) {
+    bytes.pop_back();
+    return bytes;
+}
+
 // A 32-bit bottom-up BMP of one ARGB colour (the alpha byte is kept by the reader).
 std::string bmp32(int width, int height, uint32_t argb) {
     std::string file = "BM";
@@ -307,6 +313,15 @@ TEST_F(Textures, TexturePackDataIsFoundByItsMembers) {
          "を読み込めませんでした。", false, false, 0},
         {"no member", writeTexturePack({false, 8, "", "r"}), true, "の形式が異常。", false, false,
          0},
+        // A member claiming more than the archive holds fails by name before anything is sized
+        // by the claim: the directory (44 bytes) is followed by the spec and one DXT byte.
+        {"compress past the end",
+         tools::writers::writeDmfDirectory(2, {{"spec", 44, 8}, {"compress", 52, 0x7FFFFFF0}}) +
+             std::string("DTCC\x40\0\0\0c", 9),
+         true, "ファイル \"compress past the end | compress\" を読み込めませんでした。", false,
+         false, 0},
+        {"raw cut short", withoutLastByte(writeTexturePack({true, 8, "c", "raw"})), false,
+         "ファイル \"raw cut short | raw\" を読み込めませんでした。", false, false, 0},
     };
     for (const Case& c : cases) {
         mirel::DFile file;

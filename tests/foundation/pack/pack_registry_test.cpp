@@ -88,6 +88,28 @@ TEST_F(PackRegistryTest, AMemberMissingFromTheArchiveIsFatal) {
               Sjis("[lfmOpenPackData] 指定パック\"data\"にファイル\"none.bin\"は存在しません\n"));
 }
 
+// A damaged directory may claim more bytes than the archive holds: the read of that member
+// fails naming it, before a reader could size a buffer by the claim, and is never shortened.
+TEST_F(PackRegistryTest, AMemberRunningPastTheArchivesEndIsFatalNamingIt) {
+    // Three entries with one-letter names take 4 + 4 + 3 * 13 = 47 bytes; 10 data bytes follow.
+    dir_.write("data.dmf", tools::writers::writeDmfDirectory(
+                               3, {{"a", 47, 10}, {"b", 47, 11}, {"c", 57, 0x7FFFFFF0}}) +
+                               "0123456789");
+    const uint32_t pack = lfmRegistPack("data");
+    DFile file;
+    lfmOpenPackData(pack, file, "a");
+    EXPECT_EQ(ReadAll(file), "0123456789");
+    std::string expected;
+    for (const char* name : {"b", "c"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(lfmIsPackDataExist(pack, name));
+        EXPECT_THROW(lfmOpenPackData(pack, file, name), LExceptGame);
+        expected +=
+            "ファイル \"" + programDir() + "data.dmf | " + name + "\" を読み込めませんでした。\n";
+        EXPECT_EQ(log_.text(), Sjis(expected));
+    }
+}
+
 TEST_F(PackRegistryTest, AnUnreadableArchiveIsFatalAndNotRegistered) {
     dir_.write("broken.dmf", "DMF \x01\x00\x00\x00\xff");
     EXPECT_THROW(lfmRegistPack("broken"), LExceptGame);
