@@ -59,7 +59,6 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::Create() {
 void Mp3Decoder::Reset() {
     maxOutputRate = 24000;
     mp3BuildLayer12Tables(layer12Tables);
-    mp3BuildLayer3Tables(layer3Tables);
     synthesis.buildTables();
 }
 

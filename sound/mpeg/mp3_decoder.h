@@ -24,7 +24,8 @@ struct Mp3Decoder {
     // A zero-filled block with its tables built (Reset done).
     static std::unique_ptr<Mp3Decoder> Create();
 
-    // Sets the options to their defaults and builds the constant tables.
+    // Sets the options to their defaults and builds the constant tables of layers I and II and
+    // of the synthesis (layer III's are the process's, mp3Layer3Tables()).
     void Reset();
     // Splits 4 header bytes into `header`: 1, or 0 with lastError 3 or 4.
     int ParseHeader(const uint8_t* bytes, Mp3FrameHeader& header);
@@ -45,7 +46,7 @@ struct Mp3Decoder {
     Mp3BitReader reader;
     Mp3SynthesisState synthesis;
     Mp3Layer12Tables layer12Tables;
-    Mp3Layer3Tables layer3Tables;
+    const Mp3Layer3Tables& layer3Tables = mp3Layer3Tables();
 
     int32_t maxOutputRate = 0;
     int32_t streamRate = 0;

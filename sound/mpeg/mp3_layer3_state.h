@@ -19,7 +19,7 @@ struct Mp3HuffmanLookup {
     int32_t offset;  // first entry in Mp3Layer3Tables::huffmanEntries
 };
 
-// Constant tables of layer III, built once.
+// Constant tables of layer III (mp3Layer3Tables()).
 struct Mp3Layer3Tables {
     float gain[262];                   // 2^((i - 156) / 4)
     float scaleMultipliers[2][4][32];  // 2^(-(p + f)(s + 1) / 2)
@@ -38,6 +38,9 @@ struct Mp3Layer3Tables {
     uint32_t huffmanEntries[kHuffmanLookupCapacity];
     int32_t huffmanEntryCount;
 };
+
+// The tables, built on first use and shared by every decoder of the process.
+const Mp3Layer3Tables& mp3Layer3Tables();
 
 // Side information and scale factors of one channel in one granule slot.
 struct Mp3GranuleChannel {

@@ -1,11 +1,10 @@
-// The constant tables of layer III, built once per decoder in extended precision and stored
+// The constant tables of layer III, built once per process in extended precision and stored
 // as floats, and the Huffman decoding tables built from the standard's code words.
 #include <cmath>
 #include <cstdlib>
 
 #include "sound/mpeg/mp3_layer3_huffman.h"
 #include "sound/mpeg/mp3_layer3_state.h"
-#include "sound/mpeg/mp3_layers.h"
 
 namespace sound::mpeg {
 namespace {
@@ -108,9 +107,7 @@ constexpr int32_t huffmanEntriesNeeded() {
 }
 static_assert(huffmanEntriesNeeded() <= kHuffmanLookupCapacity);
 
-}  // namespace
-
-void mp3BuildLayer3Tables(Mp3Layer3Tables& tables) {
+void buildLayer3Tables(Mp3Layer3Tables& tables) {
     for (int i = 0; i < 262; ++i)
         tables.gain[i] = static_cast<float>(std::pow(2.0L, (i - 156) / 4.0L));
     for (int s = 0; s < 2; ++s) {
@@ -200,6 +197,18 @@ void mp3BuildLayer3Tables(Mp3Layer3Tables& tables) {
         tables.windows[2][i] = i < 12 ? static_cast<float>(std::sin(kPi / 12 * (i + 0.5L))) : 0.0f;
     }
     buildHuffmanTables(tables);
+}
+
+}  // namespace
+
+const Mp3Layer3Tables& mp3Layer3Tables() {
+    // A local static is initialised exactly once, whichever decoder's thread asks first.
+    static const Mp3Layer3Tables tables = [] {
+        Mp3Layer3Tables built{};
+        buildLayer3Tables(built);
+        return built;
+    }();
+    return tables;
 }
 
 }  // namespace sound::mpeg

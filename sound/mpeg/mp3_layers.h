@@ -7,7 +7,6 @@ namespace sound::mpeg {
 
 struct Mp3Decoder;
 struct Mp3Layer12Tables;
-struct Mp3Layer3Tables;
 
 // The set-up of each layer, run by Start() on the first frame (false refuses the stream).
 bool mp3SetUpLayer1(Mp3Decoder& decoder, const Mp3FrameInfo& info);
@@ -15,7 +14,6 @@ bool mp3SetUpLayer2(Mp3Decoder& decoder, const Mp3FrameInfo& info);
 bool mp3SetUpLayer3(Mp3Decoder& decoder, const Mp3FrameInfo& info);
 
 void mp3BuildLayer12Tables(Mp3Layer12Tables& tables);
-void mp3BuildLayer3Tables(Mp3Layer3Tables& tables);
 
 // Bytes of layer III side information.
 int32_t mp3SideInfoBytes(int version, int channels);
