@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          it = it.Next()) {
         for (bool vertex : {true, false}) {
             mirel::DFile member;
-            if (!archive.OpenEntry(member, it.GetRef().Get())) __builtin_trap();
             try {
+                // A member running past the archive's end is fatal here already.
+                if (!archive.OpenEntry(member, it.GetRef().Get())) __builtin_trap();
                 if (vertex)
                     device.CreateVShader(member);
                 else
