@@ -40,9 +40,9 @@ public:
     // Reads the directory of an open file. False for a file that is not a "DMF " archive, for
     // duplicate names, and when this archive was already open (it is then closed). A directory
     // that cannot be read (a short read, a name longer than 263 bytes, a negative count, offset
-    // or size) leaves the archive closed and gives false, or throws DExceptFile when the file's
-    // throw flag is set. The file's throw flag is the same afterwards; the caller may close
-    // the file, the archive keeps its own view.
+    // or size, a file whose size is unknown) leaves the archive closed and gives false, or throws
+    // DExceptFile when the file's throw flag is set. The file's throw flag is the same afterwards;
+    // the caller may close the file, the archive keeps its own view.
     bool Open(DFile& file);
     // Opens the path read-only and reads its directory.
     bool OpenFile(const char* path);
