@@ -6,7 +6,6 @@
 #include "engine/action/player.h"
 #include "engine/action/stage.h"
 #include "engine/config/config.h"
-#include "model3d/object/Da3dObject.h"
 #include "engine/script/file.h"
 #include "engine/script/script_vm.h"
 #include "engine/script_engines/scripted_engine.h"
@@ -16,6 +15,7 @@
 #include "engine/system/parameters.h"
 #include "engine/system/system.h"
 #include "framework/core/report.h"
+#include "model3d/object/Da3dObject.h"
 #include "render3d/L3DRenderer.h"
 
 namespace kel {
@@ -197,13 +197,14 @@ std::unique_ptr<Controller> Engine::makeController(int32_t slot) {
         // A brain that played live runs again, so that its random draws and parameter writes
         // happen as they did; its buttons come from the replay.
         if (entry.device || !entry.brain) return replay;
-        auto brain = std::make_unique<ControllerBrain>(kind, *this, entry.brain,
-                                                       entry.brainLevel, slot);
+        auto brain =
+            std::make_unique<ControllerBrain>(kind, *this, entry.brain, entry.brainLevel, slot);
         brain->replayButtonsFrom(std::move(replay));
         return brain;
     }
     if (entry.device)
-        return std::make_unique<ControllerInput>(kind, system()->controllerSlot(static_cast<uint32_t>(slot)));
+        return std::make_unique<ControllerInput>(
+            kind, system()->controllerSlot(static_cast<uint32_t>(slot)));
     if (entry.brain)
         return std::make_unique<ControllerBrain>(kind, *this, entry.brain, entry.brainLevel, slot);
     return std::make_unique<ControllerNone>(kind);

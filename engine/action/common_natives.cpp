@@ -25,16 +25,16 @@ void systemPlaySe(HSQUIRRELVM vm, int32_t row) {
 
 int32_t systemGetParameterValue(HSQUIRRELVM vm, int32_t index) {
     Engine* engine = callingKelEngine(vm);
-    if (!engine || !checkIndex(index, engine->systemParameters().size(),
-                               u"systemGetParameterValue"))
+    if (!engine ||
+        !checkIndex(index, engine->systemParameters().size(), u"systemGetParameterValue"))
         return 0;
     return engine->systemParameters()[static_cast<size_t>(index)].value;
 }
 
 void systemSetParameterValue(HSQUIRRELVM vm, int32_t index, int32_t value) {
     Engine* engine = callingKelEngine(vm);
-    if (!engine || !checkIndex(index, engine->systemParameters().size(),
-                               u"systemSetParameterValue"))
+    if (!engine ||
+        !checkIndex(index, engine->systemParameters().size(), u"systemSetParameterValue"))
         return;
     engine->systemParameters()[static_cast<size_t>(index)].setValue(value);
 }

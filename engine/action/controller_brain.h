@@ -31,7 +31,9 @@ public:
     void setValue(int32_t button, float value) { analog[button] = value; }
     // Played back: the brain still runs as in live play (its random draws and parameter
     // writes keep the engine as it was), but the buttons come from the replay.
-    void replayButtonsFrom(std::unique_ptr<ControllerReplay> replay) { replay_ = std::move(replay); }
+    void replayButtonsFrom(std::unique_ptr<ControllerReplay> replay) {
+        replay_ = std::move(replay);
+    }
 
     Engine& engine() const { return *engine_; }
     int32_t brainLevel() const { return brainLevel_; }

@@ -12,8 +12,8 @@ inline constexpr int32_t kPlayerSlots = 2;
 inline constexpr int32_t kNoSlot = 2;
 
 struct ControllerSetup {
-    bool device = false;               // the System's input device of the same slot
-    const char16_t* brain = nullptr;   // an AI brain's script directory
+    bool device = false;              // the System's input device of the same slot
+    const char16_t* brain = nullptr;  // an AI brain's script directory
     int32_t brainLevel = 0;
 };
 

@@ -38,8 +38,7 @@ void systemSetParameterCount(HSQUIRRELVM vm, int32_t count) {
 void systemSetParameterDefine(HSQUIRRELVM vm, int32_t index, int32_t min, int32_t max,
                               int32_t flag) {
     Engine* engine = callingKelEngine(vm);
-    if (engine && checkIndex(index, engine->systemParameters().size(),
-                             u"systemSetParameterDefine"))
+    if (engine && checkIndex(index, engine->systemParameters().size(), u"systemSetParameterDefine"))
         engine->systemParameters()[static_cast<size_t>(index)].define(min, max, flag);
 }
 
@@ -52,8 +51,8 @@ void playerSetParameterCount(HSQUIRRELVM vm, int32_t count) {
 void playerSetParameterDefine(HSQUIRRELVM vm, int32_t index, int32_t initial, int32_t min,
                               int32_t max, int32_t flag) {
     Engine* engine = callingKelEngine(vm);
-    if (engine && checkIndex(index, engine->playerParameterDefinitions().size(),
-                             u"playerSetParameterDefine"))
+    if (engine &&
+        checkIndex(index, engine->playerParameterDefinitions().size(), u"playerSetParameterDefine"))
         engine->playerParameterDefinitions()[static_cast<size_t>(index)] =
             ParameterDefinition{initial, min, max, flag};
 }

@@ -12,7 +12,8 @@ int32_t& axisOf(FixedVec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v
 
 // |applied| < |computed >> 1|, the halving an arithmetic shift.
 bool cutBelowHalf(int32_t applied, int32_t computed) {
-    return std::llabs(static_cast<int64_t>(applied)) < std::llabs(static_cast<int64_t>(computed >> 1));
+    return std::llabs(static_cast<int64_t>(applied)) <
+           std::llabs(static_cast<int64_t>(computed >> 1));
 }
 
 int32_t addSaturated(int32_t a, int32_t b) {

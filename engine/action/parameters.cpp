@@ -51,9 +51,8 @@ int32_t conditionSum(const ParameterRecord& record, std::span<const ParameterRec
     int64_t sum = 0;
     for (const ParameterCondition& condition : record.conditions) {
         if (condition.index < 0 || static_cast<size_t>(condition.index) >= table.size()) continue;
-        const float term =
-            static_cast<float>(table[static_cast<size_t>(condition.index)].value) *
-            condition.factor;
+        const float term = static_cast<float>(table[static_cast<size_t>(condition.index)].value) *
+                           condition.factor;
         sum += roundToInt32(term);
     }
     return saturate(sum);

@@ -21,8 +21,8 @@ int32_t clipDown(int32_t move, int64_t from, int64_t limit) {
     return static_cast<int32_t>(limit < from ? limit - from : 0);
 }
 
-int32_t clipAxis(int32_t move, int64_t position, int64_t lowOffset, int64_t highOffset,
-                 int32_t min, int32_t max) {
+int32_t clipAxis(int32_t move, int64_t position, int64_t lowOffset, int64_t highOffset, int32_t min,
+                 int32_t max) {
     move = clipUp(move, position + highOffset, max);
     return clipDown(move, position + lowOffset, min);
 }
@@ -75,17 +75,18 @@ void Player::update() {
 
 void Player::postUpdate() {
     applyMove();
-    centre = FixedVec3{position.x, saturate(int64_t{position.y} + (cylinder.top + int64_t{cylinder.bottom}) / 2),
-                       position.z};
+    centre = FixedVec3{
+        position.x, saturate(int64_t{position.y} + (cylinder.top + int64_t{cylinder.bottom}) / 2),
+        position.z};
 }
 
 void Player::clipMoveToBox(const Box& box) {
-    appliedMove.x = clipAxis(appliedMove.x, position.x, -int64_t{cylinder.radius},
-                             cylinder.radius, box.min.x, box.max.x);
-    appliedMove.z = clipAxis(appliedMove.z, position.z, -int64_t{cylinder.radius},
-                             cylinder.radius, box.min.z, box.max.z);
-    appliedMove.y = clipAxis(appliedMove.y, position.y, cylinder.bottom, cylinder.top,
-                             box.min.y, box.max.y);
+    appliedMove.x = clipAxis(appliedMove.x, position.x, -int64_t{cylinder.radius}, cylinder.radius,
+                             box.min.x, box.max.x);
+    appliedMove.z = clipAxis(appliedMove.z, position.z, -int64_t{cylinder.radius}, cylinder.radius,
+                             box.min.z, box.max.z);
+    appliedMove.y =
+        clipAxis(appliedMove.y, position.y, cylinder.bottom, cylinder.top, box.min.y, box.max.y);
 }
 
 void Player::applyDamage(std::span<const NotifyPair> pairs, const FixedVec3& direction) {
@@ -101,8 +102,8 @@ void Player::applyDamage(std::span<const NotifyPair> pairs, const FixedVec3& dir
         damageAngle = angle;
         return;
     }
-    float radians = mirel::DMathAtan2(-static_cast<float>(direction.x),
-                                      -static_cast<float>(direction.z));
+    float radians =
+        mirel::DMathAtan2(-static_cast<float>(direction.x), -static_cast<float>(direction.z));
     if (radians < 0.0f) radians += kFullTurnRadians;
     if (radians >= kFullTurnRadians) radians -= kFullTurnRadians;
     damageAngle = roundToInt32(radians * 1024.0f);

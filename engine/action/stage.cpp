@@ -31,7 +31,8 @@ void Stage::init(Engine& engine, const char16_t* directory) {
     playerStart[1] = FixedVec3{0, 0, -1024};
     playerStartAngle[0] = 3217;
     playerStartAngle[1] = 0;
-    moveBox = Box{{-kDefaultBox, -kDefaultBox, -kDefaultBox}, {kDefaultBox, kDefaultBox, kDefaultBox}};
+    moveBox =
+        Box{{-kDefaultBox, -kDefaultBox, -kDefaultBox}, {kDefaultBox, kDefaultBox, kDefaultBox}};
     bulletBox = moveBox;
     lightDirection[0] = 0.0f;
     lightDirection[1] = 1.0f;

@@ -92,8 +92,9 @@ void stageSetShadow(HSQUIRRELVM vm, ScriptObject table) {
         shadow.texRight = floatOr(table, u"texRight", 1.0f);
         shadow.texBottom = floatOr(table, u"texBottom", 1.0f);
     }
-    shadow.color = packArgb(Color{floatOr(table, u"colRed", 1.0f), floatOr(table, u"colGreen", 1.0f),
-                                  floatOr(table, u"colBlue", 1.0f), floatOr(table, u"colAlpha", 1.0f)});
+    shadow.color =
+        packArgb(Color{floatOr(table, u"colRed", 1.0f), floatOr(table, u"colGreen", 1.0f),
+                       floatOr(table, u"colBlue", 1.0f), floatOr(table, u"colAlpha", 1.0f)});
     shadow.offset = floatOr(table, u"offset", 0.0f);
     shadow.scaleBase = floatOr(table, u"scaleBase", 1.0f);
     shadow.scaleRate = floatOr(table, u"scaleRate", 0.0f);

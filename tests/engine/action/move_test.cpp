@@ -15,23 +15,21 @@ TEST(MoveTest, ApplyMoveSetsTheResultBitsOfEachChangedAxis) {
         uint32_t bits;  // for the x axis
     };
     const Case cases[] = {
-        {100, 100, 0},
-        {100, 60, 1},        // clipped, still half or more
-        {100, 50, 1},        // exactly half (100 >> 1) is not below it
-        {100, 49, 1 | 2},    // cut below half
-        {100, 0, 1 | 2 | 4},  // stopped
-        {-5, -3, 1},         // -5 >> 1 = -3: not below half
-        {-5, -2, 1 | 2},     // an arithmetic shift, not a division (-2)
-        {-100, 0, 1 | 2 | 4},
-        {0, 7, 1},  // a move separation made out of none
+        {100, 100, 0},        {100, 60, 1},  // clipped, still half or more
+        {100, 50, 1},                        // exactly half (100 >> 1) is not below it
+        {100, 49, 1 | 2},                    // cut below half
+        {100, 0, 1 | 2 | 4},                 // stopped
+        {-5, -3, 1},                         // -5 >> 1 = -3: not below half
+        {-5, -2, 1 | 2},                     // an arithmetic shift, not a division (-2)
+        {-100, 0, 1 | 2 | 4}, {0, 7, 1},     // a move separation made out of none
     };
     for (int axis = 0; axis < 3; ++axis) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "axis " << axis << " " << c.computed << " -> "
-                                            << c.applied);
+            SCOPED_TRACE(testing::Message()
+                         << "axis " << axis << " " << c.computed << " -> " << c.applied);
             Object object;
             object.moveFlags = kMoveWorldAxes;
-            int32_t FixedVec3::*member = axis == 0 ? &FixedVec3::x
+            int32_t FixedVec3::*member = axis == 0   ? &FixedVec3::x
                                          : axis == 1 ? &FixedVec3::y
                                                      : &FixedVec3::z;
             object.speed.*member = c.computed;
@@ -64,19 +62,19 @@ TEST(MoveTest, SpeedStepsTowardTheTargetAndBiasDrawsTheTarget) {
     };
     const Case cases[] = {
         {0, 100, 30, 1024, 30, 100},
-        {90, 100, 30, 1024, 100, 100},   // would pass: stops at the target
+        {90, 100, 30, 1024, 100, 100},  // would pass: stops at the target
         {100, 0, -30, 1024, 70, 0},
         {10, 0, -30, 1024, 0, 0},
         {0, 100, -30, 1024, 0, 100},  // a negative accel only brings the speed down
         {100, 0, 30, 1024, 100, 0},   // a positive one only up
         {100, 0, 0, 512, 100, 50},
-        {3, 0, 0, 512, 3, 1},      // 1.5 truncated
-        {-3, 0, 0, 512, -3, -1},   // toward zero
-        {100, 0, 0, 0, 100, 0},    // bias 0: the target stays
+        {3, 0, 0, 512, 3, 1},     // 1.5 truncated
+        {-3, 0, 0, 512, -3, -1},  // toward zero
+        {100, 0, 0, 0, 100, 0},   // bias 0: the target stays
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.speed << " " << c.target << " " << c.accel << " "
-                                        << c.bias);
+        SCOPED_TRACE(testing::Message()
+                     << c.speed << " " << c.target << " " << c.accel << " " << c.bias);
         int32_t speed = c.speed, target = c.target;
         stepSpeed(speed, target, c.accel, c.bias);
         EXPECT_EQ(speed, c.speedAfter);
@@ -90,13 +88,13 @@ TEST(MoveTest, ClippingKeepsTheCylinderInsideTheBox) {
         FixedVec3 position, move, clipped;
     };
     const Case cases[] = {
-        {{5000, 0, 0}, {50, 0, 0}, {20, 0, 0}},     // x + radius stops at max x
+        {{5000, 0, 0}, {50, 0, 0}, {20, 0, 0}},  // x + radius stops at max x
         {{5000, 0, 0}, {10, 0, 0}, {10, 0, 0}},
-        {{5100, 0, 0}, {10, 0, 0}, {0, 0, 0}},      // already past: stopped, not pulled back
+        {{5100, 0, 0}, {10, 0, 0}, {0, 0, 0}},  // already past: stopped, not pulled back
         {{-5000, 0, 0}, {-50, 0, 0}, {-20, 0, 0}},
         {{0, 0, 5010}, {0, 0, 100}, {0, 0, 10}},
         {{0, 0, -5020}, {0, 0, -1}, {0, 0, 0}},
-        {{0, 4800, 0}, {0, 100, 0}, {0, 20, 0}},    // y + top (300) at max y
+        {{0, 4800, 0}, {0, 100, 0}, {0, 20, 0}},     // y + top (300) at max y
         {{0, -5100, 0}, {0, -100, 0}, {0, -10, 0}},  // y + bottom (-10) at min y
     };
     for (const Case& c : cases) {
@@ -140,11 +138,21 @@ TEST(SeparationTest, PlayersThatWouldMeetArePushedApartAndShareTheirMoves) {
         {"overlapping", {0, 0, 0}, {}, {800, 0, 0}, {}, {-15, 0, 0}, {15, 0, 0}},
         // The first walks into the second, which stands: the first stops at the contact
         // (x 1024, less the push), the second takes half of the rest (1024 >> 1).
-        {"walking in", {0, 0, 0}, {2048, 0, 0}, {2048, 0, 0}, {}, {1024 - 15, 0, 0},
+        {"walking in",
+         {0, 0, 0},
+         {2048, 0, 0},
+         {2048, 0, 0},
+         {},
+         {1024 - 15, 0, 0},
          {15 + 512, 0, 0}},
         // Moving apart from an overlap: contact at the current places, each keeps half of
         // the other's move away.
-        {"moving apart", {0, 0, 0}, {-100, 0, 0}, {800, 0, 0}, {100, 0, 0}, {-15 + 50, 0, 0},
+        {"moving apart",
+         {0, 0, 0},
+         {-100, 0, 0},
+         {800, 0, 0},
+         {100, 0, 0},
+         {-15 + 50, 0, 0},
          {15 - 50, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -208,8 +216,8 @@ TEST(DamageTest, AnglesAndIndicesOutsideTheTable) {
         int32_t angle;
     };
     // atan2(-x, -z) wrapped into [0, 2 pi), x 1024 rounded.
-    for (const Case& c : {Case{{-1024, 0, 0}, 1608}, Case{{0, 0, -1024}, 0},
-                          Case{{1024, 0, 0}, 4825}}) {
+    for (const Case& c :
+         {Case{{-1024, 0, 0}, 1608}, Case{{0, 0, -1024}, 0}, Case{{1024, 0, 0}, 4825}}) {
         Player victim;
         const NotifyPair pairs[] = {{5, 1}, {-7, 1}};  // outside a table of none: skipped
         victim.applyDamage(pairs, c.direction);

@@ -1,0 +1,260 @@
+// The action engine as scripts drive it: set-up, brains, replays, quiescence, captures, the
+// stage natives and switching from one action engine to the next.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/action/controller_brain.h"
+#include "engine/action/player.h"
+#include "engine/action/stage.h"
+#include "engine/main_loop.h"
+#include "engine/script_engines/engine_switch.h"
+#include "tests/engine/action/action_fixture.h"
+
+namespace tessera::test {
+namespace {
+
+using kel::ControllerBrain;
+
+class ActionTest : public ActionEngineTest {
+protected:
+    void SetUp() override {
+        ActionEngineTest::SetUp();
+        kel::registerEngineModule();
+        installScript("sys/main");
+    }
+};
+
+TEST_F(ActionTest, ABrainsValuesBecomeButtons) {
+    startSystem();
+    installScript("brain/steps/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.controllers[0].brain = u"brain/steps";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    Controller& brain = *engine->player(0)->controller();
+    ASSERT_EQ(brain.getKind(), 3u);
+    struct Frame {
+        bool pressed0, special1, special2;
+    };
+    for (const Frame& f : {Frame{true, false, false}, Frame{false, true, false},
+                           Frame{false, false, false}}) {
+        engine->update();
+        EXPECT_EQ(brain.pressed[0], f.pressed0);  // 0.7: pressed once, held always
+        EXPECT_TRUE(brain.held[0]);
+        EXPECT_EQ(brain.third[1], f.special1);  // 0.0 -> 1.0 in one frame
+        EXPECT_EQ(brain.third[2], f.special2);  // 0.5 -> 1.0 is no quick tilt
+        EXPECT_FALSE(brain.held[3]);            // 0.49
+        EXPECT_TRUE(brain.held[4]);             // 0.5
+    }
+    EXPECT_TRUE(messaged(u"ctrlSetValue: index out of range(16)"));
+}
+
+TEST_F(ActionTest, WhileTasksAreDisabledTheBrainRepeatsAndTheRecordingRuns) {
+    startSystem();
+    installScript("brain/steps/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.controllers[0].brain = u"brain/steps";
+    setup.inputHistorySave = u"disabled.rep";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    Controller& brain = *engine->player(0)->controller();
+    engine->update();
+    ASSERT_TRUE(brain.pressed[0]);
+    engine->setTaskEnable(false);
+    engine->update();
+    engine->update();
+    EXPECT_TRUE(brain.pressed[0]);  // the first frame's planes, repeated
+    EXPECT_FALSE(brain.third[1]);   // the brain did not run its second frame
+    ASSERT_NE(brain.recording(), nullptr);
+    const auto& records = brain.recording()->chunks.front();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].repeat, 2u);  // three frames recorded
+    engine->setTaskEnable(true);
+    engine->update();
+    EXPECT_FALSE(brain.pressed[0]);
+    EXPECT_TRUE(brain.third[1]);
+}
+
+// Runs an engine for `frames` updates, the last with the exit flag set, and collects the state
+// hash after every update.
+std::vector<uint64_t> playFrames(kel::Engine& engine, int frames) {
+    std::vector<uint64_t> hashes;
+    for (int frame = 1; frame <= frames; ++frame) {
+        if (frame == frames) engine.requestExit();
+        engine.update();
+        hashes.push_back(engine.stateHash().total());
+    }
+    return hashes;
+}
+
+TEST_F(ActionTest, AReplayOfBrainsThatDrawRandomNumbersMatchesTheMatchFrameByFrame) {
+    config_.gameVersion = 0x00010203;
+    startSystem();
+    installScript("brain/dice/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/b";
+    setup.controllers[0].brain = u"brain/dice";
+    setup.controllers[1].brain = u"brain/dice";
+    constexpr int kFrames = 3000;
+    setup.inputHistorySave = u"match.rep";
+    std::vector<uint64_t> live;
+    {
+        std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+        live = playFrames(*engine, kFrames);
+        EXPECT_NE(engine->systemParameters()[0].value, 0);
+    }
+    const std::string file = readFileBytes(executableFolder() + "/match.rep");
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 8), std::string("\x00\x01\x02\x03\x00\x00\x04\xD2", 8));
+
+    setup.inputHistorySave = nullptr;
+    setup.inputHistoryReplay = u"match.rep";
+    std::unique_ptr<kel::Engine> replay = makeActionEngine(setup);
+    replay->setOfflineSeed(99);  // the seed comes from the file
+    replay->start();
+    const std::vector<uint64_t> played = playFrames(*replay, kFrames);
+    ASSERT_EQ(played.size(), live.size());
+    for (size_t frame = 0; frame < live.size(); ++frame)
+        ASSERT_EQ(played[frame], live[frame]) << "frame " << frame + 1;
+    EXPECT_EQ(replay->player(0)->controller()->getKind(), 3u);
+}
+
+TEST_F(ActionTest, AReplayOfAnotherVersionIsFatal) {
+    config_.gameVersion = 7;
+    startSystem();
+    writeBesideExecutable("old.rep", std::string("\x00\x00\x00\x06\x00\x00\x00\x01", 8));
+    kel::EngineSetup setup = baseSetup();
+    setup.inputHistoryReplay = u"old.rep";
+    std::unique_ptr<kel::Engine> engine = makeActionEngine(setup);
+    EXPECT_THROW(engine->start(), FatalReport);
+    EXPECT_TRUE(reported(PEL_REPORT_ERROR,
+                         u"Error: [kel::Engine::setupResources] リプレイデータのバージョンが異なります"));
+}
+
+TEST_F(ActionTest, WithBothReplayNamesTheMatchIsRecorded) {
+    startSystem();
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.inputHistorySave = u"both.rep";
+    setup.inputHistoryReplay = u"missing.rep";  // never opened
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    EXPECT_EQ(engine->player(0)->controller()->getKind(), 0u);
+    playFrames(*engine, 2);
+    // Header, then the section: kind 1, one record repeated once.
+    const std::string file = readFileBytes(executableFolder() + "/both.rep");
+    EXPECT_EQ(file.size(), 8u + 8u + 12u);
+    EXPECT_EQ(file.substr(8, 8), std::string("\x00\x00\x00\x01\x00\x00\x00\x01", 8));
+    for (const auto& entry : ReportCapture::entries()) EXPECT_GT(entry.level, PEL_REPORT_ERROR);
+}
+
+TEST_F(ActionTest, CapturesOfTheSetupOrOfTheRunHarness) {
+    startSystem();
+    kel::EngineSetup setup = baseSetup();
+    {
+        // The harness sets its capture before the start; a setup without one keeps it.
+        std::unique_ptr<kel::Engine> engine = makeActionEngine(setup);
+        engine->setCapture(u"harness/", 0);
+        engine->start();
+        EXPECT_EQ(std::u16string(engine->capturePrefix()), u"harness/");
+    }
+    setup.drawSave = u"Shots";
+    setup.drawSaveSpan = 2;
+    std::unique_ptr<kel::Engine> engine = makeActionEngine(setup);
+    engine->setCapture(u"harness/", 0);
+    engine->start();
+    EXPECT_EQ(std::u16string(engine->capturePrefix()), u"shots/");
+}
+
+TEST_F(ActionTest, QuiescenceMovesTheOwnerAloneAndDropsOtherRequests) {
+    startSystem();
+    installScript("brain/steps/main");
+    kel::EngineSetup setup = baseSetup();
+    for (int slot = 0; slot < 2; ++slot) {
+        setup.players[slot] = slot ? u"p/b" : u"p/a";
+        setup.controllers[slot].brain = u"brain/steps";
+    }
+    setup.inputHistorySave = u"quiet.rep";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    auto recorded = [&](int slot) {
+        return engine->player(slot)->controller()->recording()->chunks.front().back().repeat +
+               engine->player(slot)->controller()->recording()->recordCount();
+    };
+    engine->requestQuiescence(0, 0);  // no frames: dropped, the world moves
+    engine->update();
+    EXPECT_EQ(engine->quiescenceOwner(), kel::kNoSlot);
+    EXPECT_EQ(engine->requestedQuiescenceOwner(), kel::kNoSlot);
+    EXPECT_EQ(recorded(1), 1u);
+
+    engine->requestQuiescence(0, 2);
+    engine->update();
+    EXPECT_EQ(engine->quiescenceOwner(), 0);
+    EXPECT_EQ(engine->quiescenceFramesLeft(), 1);
+    engine->requestQuiescence(1, 5);  // during quiescence: cleared at the frame's end
+    engine->update();
+    EXPECT_EQ(engine->requestedQuiescenceOwner(), kel::kNoSlot);
+    EXPECT_EQ(engine->quiescenceOwner(), kel::kNoSlot);
+    EXPECT_EQ(recorded(0), 3u);
+    EXPECT_EQ(recorded(1), 1u);  // its controller stood still for two frames
+    engine->update();
+    EXPECT_EQ(recorded(1), 2u);
+}
+
+TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
+    startSystem();
+    installScript("stage/probe/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.stage = u"stage/probe";
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/b";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    const kel::Stage& stage = *engine->stage();
+    EXPECT_EQ(engine->systemParameters()[2].value, 1);  // common: seen
+    EXPECT_EQ(engine->systemParameters()[3].value, 0);  // ctrl: not
+    EXPECT_EQ(stage.playerStartAngle[0], 6434);         // not wrapped here
+    EXPECT_EQ(engine->player(0)->angle, 6434);          // nor by the player: 6434 stays
+    EXPECT_EQ(stage.playerStartAngle[1], -1608);
+    EXPECT_EQ(engine->player(1)->angle, 6434 - 1608);
+    EXPECT_EQ(engine->player(1)->position, (kel::FixedVec3{1536, 0, -1}));
+    EXPECT_EQ(stage.moveBox.min, (kel::FixedVec3{-2048, -1024, -3072}));
+    EXPECT_EQ(stage.moveBox.max, (kel::FixedVec3{2048, 4096, 3072}));
+    EXPECT_EQ(stage.lightColor.alpha, 0.0f);
+    EXPECT_EQ(stage.lightColor.green, 0.25f);
+    EXPECT_EQ(stage.ambientColor.alpha, 1.0f);
+    EXPECT_TRUE(stage.fog.enabled);
+    EXPECT_EQ(stage.fog.farDistance, 50.0f);
+    // The second shadow call without a texture keeps the first one's coordinates.
+    EXPECT_EQ(stage.shadow.texRight, 0.5f);
+    EXPECT_EQ(stage.shadow.color, 0x80FFFFFFu);
+    EXPECT_TRUE(messaged(u"stageSetPlayerStartRot: index out of range(2)"));
+}
+
+TEST_F(ActionTest, EnginesSwitchToTheNextAndTakeTwoSlotsOfLongerTables) {
+    startSystem();
+    installScript("sys/next/main");
+    installScript("stage/probe/main");
+    installScript("brain/dice/main");
+    installScript("brain/steps/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/next";
+    std::unique_ptr<kel::Engine> first = makeActionEngine(setup);
+    first->start();
+    auto* next = dynamic_cast<kel::Engine*>(system_->nextEngine());
+    ASSERT_NE(next, nullptr);
+    const kel::EngineSetup& taken = next->setup();
+    EXPECT_EQ(std::u16string(taken.players[0]), u"p/a/");
+    EXPECT_EQ(std::u16string(taken.players[1]), u"p/b/");
+    EXPECT_EQ(std::u16string(taken.controllers[0].brain), u"brain/dice/");
+    EXPECT_EQ(taken.controllers[0].brainLevel, 4);
+    EXPECT_TRUE(taken.controllers[1].device);
+    EXPECT_EQ(taken.drawSaveSpan, 2);
+    first.reset();
+    // The main loop runs the second and the third engine, each switching once.
+    runMainLoop(*system_);
+    EXPECT_EQ(system_->parameters().ints[0], 3);
+    EXPECT_EQ(system_->nextEngine(), nullptr);
+}
+
+}  // namespace
+}  // namespace tessera::test
