@@ -37,8 +37,8 @@ TEST_F(ActionTest, ABrainsValuesBecomeButtons) {
     struct Frame {
         bool pressed0, special1, special2;
     };
-    for (const Frame& f : {Frame{true, false, false}, Frame{false, true, false},
-                           Frame{false, false, false}}) {
+    for (const Frame& f :
+         {Frame{true, false, false}, Frame{false, true, false}, Frame{false, false, false}}) {
         engine->update();
         EXPECT_EQ(brain.pressed[0], f.pressed0);  // 0.7: pressed once, held always
         EXPECT_TRUE(brain.held[0]);
@@ -129,8 +129,9 @@ TEST_F(ActionTest, AReplayOfAnotherVersionIsFatal) {
     setup.inputHistoryReplay = u"old.rep";
     std::unique_ptr<kel::Engine> engine = makeActionEngine(setup);
     EXPECT_THROW(engine->start(), FatalReport);
-    EXPECT_TRUE(reported(PEL_REPORT_ERROR,
-                         u"Error: [kel::Engine::setupResources] リプレイデータのバージョンが異なります"));
+    EXPECT_TRUE(
+        reported(PEL_REPORT_ERROR,
+                 u"Error: [kel::Engine::setupResources] リプレイデータのバージョンが異なります"));
 }
 
 TEST_F(ActionTest, WithBothReplayNamesTheMatchIsRecorded) {
