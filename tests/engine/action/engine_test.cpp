@@ -8,6 +8,7 @@
 #include "engine/action/player.h"
 #include "engine/action/stage.h"
 #include "engine/main_loop.h"
+#include "engine/script/script_vm.h"
 #include "engine/script_engines/engine_switch.h"
 #include "tests/engine/action/action_fixture.h"
 
@@ -48,6 +49,33 @@ TEST_F(ActionTest, ABrainsValuesBecomeButtons) {
         EXPECT_TRUE(brain.held[4]);             // 0.5
     }
     EXPECT_TRUE(messaged(u"ctrlSetValue: index out of range(16)"));
+}
+
+TEST_F(ActionTest, ABrainReadsThePlayersAndTheStage) {
+    startSystem();
+    installScript("brain/reader/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/B";
+    setup.controllers[1].brain = u"brain/reader";
+    setup.controllers[1].brainLevel = 3;
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    auto* brain = static_cast<ControllerBrain*>(engine->player(1)->controller());
+    const ScriptObject seen = brain->task()->getRootTable().getSlot(u"seen");
+    EXPECT_EQ(seen.getInt(u"level"), 3);
+    EXPECT_EQ(seen.getInt(u"id"), 1);
+    EXPECT_EQ(std::u16string(seen.getString(u"name")), u"p/b/");
+    EXPECT_EQ(seen.getFloat(u"posZ"), -1.0f);
+    EXPECT_NEAR(seen.getFloat(u"rot"), 180.0f, 0.001f);
+    EXPECT_EQ(seen.getFloat(u"radius"), 0.0f);  // no geometry yet
+    EXPECT_EQ(seen.getFloat(u"targetZ"), -1.0f);
+    EXPECT_EQ(seen.getInt(u"param"), 30);  // from the player parameter definitions
+    EXPECT_EQ(seen.getFloat(u"stageMaxX"), 5.0f);
+    EXPECT_EQ(seen.getFloat(u"stageMinY"), -5.0f);
+    EXPECT_TRUE(seen.getSlot(u"badSlot").isNull());
+    EXPECT_EQ(seen.getInt(u"badParam"), 0);
+    EXPECT_TRUE(messaged(u"playerGetPos: index out of range(2)"));
+    EXPECT_TRUE(messaged(u"playerGetParameterValue: index out of range(2)"));
 }
 
 TEST_F(ActionTest, WhileTasksAreDisabledTheBrainRepeatsAndTheRecordingRuns) {
