@@ -16,6 +16,7 @@
 #include "engine/system/system.h"
 #include "framework/core/report.h"
 #include "model3d/object/Da3dObject.h"
+#include "platform/d3d9/api/device.h"
 #include "render3d/L3DRenderer.h"
 
 namespace kel {
@@ -289,6 +290,34 @@ void Engine::writeReplay() {
     for (const std::unique_ptr<Player>& player : players_)
         if (player) player->controller()->writeReplay(bytes);
     saveWholeFile(setup_.inputHistorySave, bytes);
+}
+
+void Engine::draw() {
+    if (drawMode_ == 1 || (drawMode_ == 2 && singleView_)) {
+        drawView(1, 0);
+        return;
+    }
+    if (drawMode_ != 2) return;
+    platform::d3d9::IDirect3DDevice9* device = system()->device().device();
+    if (!device) return;
+    platform::d3d9::D3DVIEWPORT9 original{};
+    device->GetViewport(&original);
+    platform::d3d9::D3DVIEWPORT9 half = original;
+    half.Width = original.Width / 2;
+    device->SetViewport(&half);
+    drawView(2, 0);
+    half.X = half.Width;
+    device->SetViewport(&half);
+    drawView(2, 1);
+    device->SetViewport(&original);
+}
+
+void Engine::drawView(int32_t, int32_t) {
+    const mirel::rcptr<L3DRenderer>& renderer = system()->renderer();
+    platform::d3d9::IDirect3DDevice9* device = system()->device().device();
+    if (owner_ != kNoSlot && device)
+        device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    if (renderer) renderer->DrawZsd();
 }
 
 void Engine::addStateHash(StateHash& hash) const {

@@ -47,6 +47,9 @@ public:
     // The system script, then the controllers alone while the tasks are disabled, else the
     // quiescent or the normal world update; the sprites; the replay file at the exit.
     void update() override;
+    // No 3D view (draw mode 0), one full view, or two views side by side in the two halves of
+    // the viewport (restored afterwards); one full view in single-view mode.
+    void draw() override;
     void addStateHash(StateHash& hash) const override;
 
     const EngineSetup& setup() const { return setup_; }
@@ -79,6 +82,12 @@ public:
     int32_t quiescenceOwner() const { return owner_; }
     int32_t quiescenceFramesLeft() const { return framesLeft_; }
     int32_t requestedQuiescenceOwner() const { return requestedOwner_; }
+
+protected:
+    // One view of a draw target: kind 1 full, 2 a half; index into the draw targets. During
+    // quiescence the colour target is first cleared to opaque black (depth kept), and the
+    // depth-sorted pass is flushed at the end.
+    virtual void drawView(int32_t kind, int32_t index);
 
 private:
     void makeContexts();

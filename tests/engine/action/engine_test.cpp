@@ -10,6 +10,7 @@
 #include "engine/main_loop.h"
 #include "engine/script/script_vm.h"
 #include "engine/script_engines/engine_switch.h"
+#include "platform/d3d9/api/device.h"
 #include "tests/engine/action/action_fixture.h"
 
 namespace tessera::test {
@@ -228,6 +229,70 @@ TEST_F(ActionTest, QuiescenceMovesTheOwnerAloneAndDropsOtherRequests) {
     EXPECT_EQ(recorded(1), 1u);  // its controller stood still for two frames
     engine->update();
     EXPECT_EQ(recorded(1), 2u);
+}
+
+// Records the views drawn and the viewport each one saw.
+class ViewRecorder : public kel::Engine {
+public:
+    struct View {
+        int32_t kind, index;
+        uint32_t x, width;
+    };
+    std::vector<View> views;
+
+protected:
+    void drawView(int32_t kind, int32_t index) override {
+        platform::d3d9::D3DVIEWPORT9 viewport{};
+        system()->device().device()->GetViewport(&viewport);
+        views.push_back({kind, index, viewport.X, viewport.Width});
+        kel::Engine::drawView(kind, index);
+    }
+};
+
+TEST_F(ActionTest, DrawTargetsChooseTheViewsAndHalveTheViewport) {
+    startSystem();
+    struct Case {
+        int players;
+        bool first, second, single;
+        int32_t mode, index0, index1;
+        std::vector<ViewRecorder::View> views;
+    };
+    const Case cases[] = {
+        {2, false, false, false, 0, 2, 2, {}},
+        {2, true, false, false, 1, 0, 2, {{1, 0, 0, 160}}},
+        {2, false, true, false, 1, 1, 2, {{1, 0, 0, 160}}},
+        {2, true, true, false, 2, 0, 1, {{2, 0, 0, 80}, {2, 1, 80, 80}}},
+        {2, true, true, true, 2, 0, 1, {{1, 0, 0, 160}}},
+        {1, true, true, false, 1, 0, 2, {{1, 0, 0, 160}}},  // no second player to draw
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.players << c.first << c.second << c.single);
+        kel::EngineSetup setup = baseSetup();
+        setup.players[0] = u"p/a";
+        if (c.players == 2) setup.players[1] = u"p/b";
+        setup.drawTargets[0] = c.first;
+        setup.drawTargets[1] = c.second;
+        ViewRecorder engine;
+        engine.prepare(*system_, setup);
+        engine.setOfflineSeed(1);
+        engine.start();
+        engine.setSingleView(c.single);
+        EXPECT_EQ(engine.drawMode(), c.mode);
+        EXPECT_EQ(engine.drawTargetIndex(0), c.index0);
+        EXPECT_EQ(engine.drawTargetIndex(1), c.index1);
+        engine.draw();
+        ASSERT_EQ(engine.views.size(), c.views.size());
+        for (size_t i = 0; i < c.views.size(); ++i) {
+            EXPECT_EQ(engine.views[i].kind, c.views[i].kind);
+            EXPECT_EQ(engine.views[i].index, c.views[i].index);
+            EXPECT_EQ(engine.views[i].x, c.views[i].x);
+            EXPECT_EQ(engine.views[i].width, c.views[i].width);
+        }
+        platform::d3d9::D3DVIEWPORT9 after{};
+        system_->device().device()->GetViewport(&after);
+        EXPECT_EQ(after.X, 0u);
+        EXPECT_EQ(after.Width, 160u);
+    }
 }
 
 TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
