@@ -3,6 +3,7 @@
 #include "effects/L3DEffectManager.h"
 #include "effects/L3DEffectWork.h"
 #include "engine/action/controller_brain.h"
+#include "engine/action/guide.h"
 #include "engine/action/player.h"
 #include "engine/action/stage.h"
 #include "engine/config/config.h"
@@ -91,6 +92,9 @@ Engine::~Engine() {
     playerParameterDefinitions_.clear();
     systemTask_.reset();
     unloadSystemCommonSe();
+    ownLayer_.reset();
+    for (std::unique_ptr<Guide>& guide : targetGuides_) guide.reset();
+    generalGuide_.reset();
     for (std::unique_ptr<Player>& player : players_) player.reset();
     stage_.reset();
     replayReader_.reset();
@@ -138,6 +142,22 @@ void Engine::setupResources() {
     drawTargetIndex_.fill(kNoSlot);
     for (int32_t slot = 0; slot < kPlayerSlots && players_[slot]; ++slot)
         if (setup_.drawTargets[slot]) drawTargetIndex_[drawMode_++] = slot;
+    startGuides();
+}
+
+void Engine::startGuides() {
+    generalGuide_ = std::make_unique<Guide>();
+    generalGuide_->start(*this, kNoSlot);
+    for (int32_t i = 0; i < drawMode_; ++i) {
+        targetGuides_[i] = std::make_unique<Guide>();
+        targetGuides_[i]->start(*this, drawTargetIndex_[i]);
+    }
+}
+
+void Engine::updateGuides() {
+    for (const std::unique_ptr<Guide>& guide : targetGuides_)
+        if (guide) guide->update();
+    if (generalGuide_) generalGuide_->update();
 }
 
 void Engine::makeContexts() {
@@ -148,6 +168,7 @@ void Engine::makeContexts() {
         contexts_[i] = ScriptObject::newTableWithDelegate(scripts, &contexts_[0]);
     registerCtrlNatives(context(Context::Ctrl));
     registerGlobalNatives(context(Context::Global));
+    registerGuideNatives(context(Context::Guide));
     registerStageNatives(context(Context::Stage));
 }
 
@@ -179,11 +200,14 @@ void Engine::unloadSystemCommonSe() {
 void Engine::startSystem() {
     unloadSystemCommonSe();
     systemTask_.reset();
+    ownLayer_.reset();
     singleView_ = false;
     systemParameters_.clear();
     playerParameterDefinitions_.clear();
     releaseSubresources();
     setupSubresources();
+    ownLayer_ = std::make_unique<SpriteRectLayer>();
+    ownLayer_->init(system());
     systemCommonSe_ =
         Da3dObject::loadProperties(*system(), u"systemCommon", u"", kSoundEffects, setup_.se);
     systemTask_ = std::make_unique<ScriptTask>(*vm(), context(Context::Global));
@@ -268,6 +292,7 @@ void Engine::updateWorld() {
     clipMoves();
     for (const std::unique_ptr<Player>& player : players_)
         if (player) player->postUpdate();
+    updateGuides();
 }
 
 void Engine::updateQuiescent() {
@@ -276,6 +301,7 @@ void Engine::updateQuiescent() {
         owner->clipMoveToBox(stage_->moveBox);
         owner->postUpdate();
     }
+    updateGuides();
     if (--framesLeft_ <= 0) {
         owner_ = kNoSlot;
         framesLeft_ = 0;
@@ -293,6 +319,12 @@ void Engine::writeReplay() {
 }
 
 void Engine::draw() {
+    drawViews();
+    if (generalGuide_) generalGuide_->drawLayer();
+    if (ownLayer_) ownLayer_->draw();
+}
+
+void Engine::drawViews() {
     if (drawMode_ == 1 || (drawMode_ == 2 && singleView_)) {
         drawView(1, 0);
         return;
@@ -312,12 +344,13 @@ void Engine::draw() {
     device->SetViewport(&original);
 }
 
-void Engine::drawView(int32_t, int32_t) {
+void Engine::drawView(int32_t, int32_t index) {
     const mirel::rcptr<L3DRenderer>& renderer = system()->renderer();
     platform::d3d9::IDirect3DDevice9* device = system()->device().device();
     if (owner_ != kNoSlot && device)
         device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     if (renderer) renderer->DrawZsd();
+    if (targetGuides_[index]) targetGuides_[index]->drawLayer();
 }
 
 void Engine::addStateHash(StateHash& hash) const {

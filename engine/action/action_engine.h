@@ -11,6 +11,7 @@
 #include "engine/action/engine_setup.h"
 #include "engine/action/parameters.h"
 #include "engine/engine.h"
+#include "engine/spriterect/sprite_rect_natives.h"
 #include "sound/LSeManager.h"
 
 class Controller;
@@ -19,6 +20,7 @@ class ScriptTask;
 
 namespace kel {
 
+class Guide;
 class Player;
 class Stage;
 
@@ -26,7 +28,7 @@ class Stage;
 enum class Context : uint32_t { Common, Camera, Ctrl, Global, Guide, Player, Stage, Count };
 inline constexpr uint32_t kContextCount = static_cast<uint32_t>(Context::Count);
 
-class Engine : public ::Engine {
+class Engine : public ::Engine, public SpriteRectHost {
 public:
     Engine();
     // Contexts, parameters, the system task, the players, the stage, the replay file, then the
@@ -51,6 +53,30 @@ public:
     // the viewport (restored afterwards); one full view in single-view mode.
     void draw() override;
     void addStateHash(StateHash& hash) const override;
+
+    // The layer the sprite natives work on: the running guide's while a guide script runs,
+    // else the engine's own.
+    SpriteRectLayer* spriteRectLayer() override {
+        return activeLayer_ ? activeLayer_ : ownLayer_.get();
+    }
+    // Makes a layer the natives' one for as long as it lives.
+    class ActiveLayer {
+    public:
+        ActiveLayer(Engine& engine, SpriteRectLayer* layer)
+            : engine_(engine), previous_(engine.activeLayer_) {
+            engine.activeLayer_ = layer;
+        }
+        ~ActiveLayer() { engine_.activeLayer_ = previous_; }
+        ActiveLayer(const ActiveLayer&) = delete;
+        ActiveLayer& operator=(const ActiveLayer&) = delete;
+
+    private:
+        Engine& engine_;
+        SpriteRectLayer* previous_;
+    };
+    SpriteRectLayer* ownLayer() const { return ownLayer_.get(); }
+    Guide* generalGuide() const { return generalGuide_.get(); }
+    Guide* targetGuide(int32_t index) const { return targetGuides_[index].get(); }
 
     const EngineSetup& setup() const { return setup_; }
     const ScriptObject& context(Context context) const {
@@ -101,6 +127,9 @@ private:
     void holdPlayingEffects(uint32_t frames);
     void writeReplay();
     void unloadSystemCommonSe();
+    void startGuides();
+    void drawViews();
+    void updateGuides();
 
     EngineSetup setup_;
     std::array<ScriptObject, kContextCount> contexts_;
@@ -111,6 +140,10 @@ private:
     std::array<std::unique_ptr<Player>, kPlayerSlots> players_;
     std::unique_ptr<ScriptTask> systemTask_;
     mirel::LSeManager::_GROUPINFO* systemCommonSe_ = nullptr;
+    std::unique_ptr<SpriteRectLayer> ownLayer_;
+    SpriteRectLayer* activeLayer_ = nullptr;
+    std::unique_ptr<Guide> generalGuide_;
+    std::array<std::unique_ptr<Guide>, kPlayerSlots> targetGuides_;
     std::vector<ParameterRecord> systemParameters_;
     std::vector<ParameterDefinition> playerParameterDefinitions_;
     int32_t drawMode_ = 0;
@@ -129,6 +162,7 @@ Engine* callingKelEngine(HSQUIRRELVM vm);
 void registerCommonNatives(const ScriptObject& table);
 void registerCtrlNatives(const ScriptObject& table);
 void registerGlobalNatives(const ScriptObject& table);
+void registerGuideNatives(const ScriptObject& table);
 void registerStageNatives(const ScriptObject& table);
 
 // Hands "globalPrepareNextKelEngine" to the script engines' switch natives; start-up calls it

@@ -1,5 +1,7 @@
-// The global context, where the system script runs: the script engines' global natives and
-// switches, then the action engine's task control, views and parameter definitions.
+// The global context, where the system script runs: the older sprite layer's natives, the
+// script engines' global natives and switches, the action engine's task control, views and
+// parameter definitions, and the creation natives of the engine's own sprite layer. The guide
+// context starts with the same sprite natives.
 #include "engine/action/native_support.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
@@ -75,6 +77,7 @@ bool ctrlGetEvent(HSQUIRRELVM vm, int32_t slot, int32_t button) {
 }  // namespace
 
 void registerGlobalNatives(const ScriptObject& table) {
+    registerSpriteRectNatives(table);
     ::registerGlobalNatives(table);
     registerSwitchNatives(table);
     table.addFunction(u"systemRequestExit", &systemRequestExit)
@@ -88,6 +91,9 @@ void registerGlobalNatives(const ScriptObject& table) {
         .addFunction(u"playerSetParameterDefine", &playerSetParameterDefine)
         .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
         .addFunction(u"ctrlGetEvent", &ctrlGetEvent);
+    registerSpriteRectLayerCreateNatives(table);
 }
+
+void registerGuideNatives(const ScriptObject& table) { registerSpriteRectNatives(table); }
 
 }  // namespace kel

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "engine/action/controller_brain.h"
+#include "engine/action/guide.h"
 #include "engine/action/player.h"
 #include "engine/action/stage.h"
 #include "engine/main_loop.h"
 #include "engine/script/script_vm.h"
 #include "engine/script_engines/engine_switch.h"
+#include "engine/spriterect/sprite_rect_layer.h"
 #include "platform/d3d9/api/device.h"
 #include "tests/engine/action/action_fixture.h"
 
@@ -293,6 +295,42 @@ TEST_F(ActionTest, DrawTargetsChooseTheViewsAndHalveTheViewport) {
         EXPECT_EQ(after.X, 0u);
         EXPECT_EQ(after.Width, 160u);
     }
+}
+
+// The sizes of a layer's images, in creation order.
+std::vector<uint32_t> imageSizes(const SpriteRectLayer* layer) {
+    std::vector<uint32_t> sizes;
+    for (const SpriteRectImage* image = layer ? layer->firstImage() : nullptr; image;
+         image = image->next)
+        sizes.push_back(image->width);
+    return sizes;
+}
+
+TEST_F(ActionTest, GuidesDrawIntoTheirOwnLayers) {
+    startSystem();
+    for (const char* name : {"main", "guideSystem", "guidePlayer"})
+        installScript(std::string("sys/guided/") + name);
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/guided";
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/b";
+    setup.drawTargets[1] = true;
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    ASSERT_NE(engine->generalGuide(), nullptr);
+    EXPECT_EQ(engine->generalGuide()->target(), kel::kNoSlot);
+    ASSERT_NE(engine->targetGuide(0), nullptr);
+    EXPECT_EQ(engine->targetGuide(0)->target(), 1);
+    EXPECT_EQ(engine->targetGuide(1), nullptr);
+    EXPECT_EQ(engine->systemParameters()[2].value, 1);
+    engine->update();
+    engine->requestQuiescence(0, 1);
+    engine->update();  // guides run during quiescence too
+    EXPECT_EQ(engine->systemParameters()[1].value, 2);
+    // The system script's image went to the engine's own layer, none to the guides'.
+    EXPECT_EQ(imageSizes(engine->ownLayer()), (std::vector<uint32_t>{16}));
+    EXPECT_TRUE(imageSizes(engine->generalGuide()->layer()).empty());
+    EXPECT_TRUE(imageSizes(engine->targetGuide(0)->layer()).empty());
+    engine->draw();
 }
 
 TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
