@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/status.h"
+#include "framework/file/file.h"
+
 namespace kel {
 
 namespace {
@@ -19,17 +22,20 @@ std::u16string_view base(const char16_t* path) {
 
 class ListWriter {
 public:
-    explicit ListWriter(std::span<char16_t> buffer) : buffer_(buffer) {}
+    ListWriter(std::span<char16_t> buffer, SeGroupExists exists)
+        : buffer_(buffer), exists_(exists) {}
     // Appends one entry unless an earlier one was left out or it leaves no room for the end.
     void add(std::u16string_view root, std::u16string_view a, std::u16string_view b,
              std::u16string_view c, char16_t type) {
-        const size_t length = root.size() + a.size() + b.size() + c.size();
+        std::u16string name;
+        for (std::u16string_view part : {root, a, b, c}) name += part;
+        if (exists_ && !exists_(name)) return;
+        const size_t length = name.size();
         if (full_ || used_ + length + 2 + 1 > buffer_.size()) {
             full_ = true;
             return;
         }
-        for (std::u16string_view part : {root, a, b, c})
-            for (char16_t unit : part) buffer_[used_++] = unit;
+        for (char16_t unit : name) buffer_[used_++] = unit;
         buffer_[used_++] = 0;
         buffer_[used_++] = type;
     }
@@ -41,6 +47,7 @@ public:
 
 private:
     std::span<char16_t> buffer_;
+    SeGroupExists exists_;
     size_t used_ = 0;
     bool full_ = false;
 };
@@ -48,9 +55,9 @@ private:
 }  // namespace
 
 size_t buildSeGroupList(std::span<char16_t> buffer, const char16_t* seRoot, const char16_t* name,
-                        const char16_t* subName, bool stage) {
+                        const char16_t* subName, bool stage, SeGroupExists exists) {
     const std::u16string_view root = seRoot ? std::u16string_view(seRoot) : std::u16string_view();
-    ListWriter list(buffer);
+    ListWriter list(buffer, exists);
     list.add(root, u"systemCommon", {}, {}, kSoundEffects);
     list.add(root, u"system", base(name), {}, kSoundEffects);
     if (subName) {
@@ -60,6 +67,10 @@ size_t buildSeGroupList(std::span<char16_t> buffer, const char16_t* seRoot, cons
     }
     if (stage) list.add(root, u"stage", base(name), {}, kSoundEffects);
     return list.finish();
+}
+
+bool seGroupFileExists(const std::u16string& name) {
+    return pelFileExists(PEL_FILE_MODE_READ, (name + u".prp").c_str()) == PEL_OK;
 }
 
 }  // namespace kel

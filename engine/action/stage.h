@@ -7,6 +7,7 @@
 #include "engine/action/engine_setup.h"
 #include "engine/action/player.h"
 #include "engine/script/script_vm.h"
+#include "model3d/object/Da3dObject.h"
 
 namespace kel {
 
@@ -40,11 +41,16 @@ uint32_t packArgb(const Color& color);
 
 class Stage {
 public:
+    Stage() = default;
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
     ~Stage();
-    // Every default, then the stage script "main" of the directory in the stage context.
+    // Every default, the stage model "main" of the directory (mandatory) with its animation
+    // "start" current, then the stage script "main" in the stage context.
     void init(Engine& engine, const char16_t* directory);
-    // Resumes the stage script.
+    // Resumes the stage script and advances the stage model one frame.
     void update();
+    const Da3dObject& model() const { return model_; }
 
     Engine* engine() const { return engine_; }
     const char16_t* directory() const { return directory_; }
@@ -60,9 +66,12 @@ public:
     Shadow shadow;
 
 private:
+    void loadModel();
+
     Engine* engine_ = nullptr;
     const char16_t* directory_ = nullptr;
     std::unique_ptr<ScriptTask> task_;
+    Da3dObject model_;
 };
 
 }  // namespace kel

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tests/support/temp_dir.h"
+#include "tools/writers/model_file_writer.h"
 
 namespace tessera::test {
 
@@ -11,6 +12,20 @@ void ActionEngineTest::installScript(const std::string& path) {
     ASSERT_NE(fixtures, nullptr);
     const std::string file = path + ".cnut";
     writeBesideExecutable(file, readFileBytes(std::string(fixtures) + "/" + file));
+}
+
+void ActionEngineTest::installStageModel(const std::string& directory) {
+    using namespace tools::writers;
+    ModelFile model;
+    model.parts = {ModelPart{}};
+    model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
+    ModelAnim start;
+    start.name = "start";
+    start.endFrame = 10;
+    start.partGroup = 1;
+    start.motions = {ModelMotion{}};
+    model.anims = {start};
+    writeBesideExecutable(directory + "/main.dgo", tools::writers::writeModelFile(model));
 }
 
 kel::EngineSetup ActionEngineTest::baseSetup() {

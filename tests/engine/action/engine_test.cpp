@@ -26,6 +26,7 @@ protected:
         ActionEngineTest::SetUp();
         kel::registerEngineModule();
         installScript("sys/main");
+        for (const char* stage : {"stage", "stage/probe"}) installStageModel(stage);
     }
 };
 
@@ -360,6 +361,16 @@ TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
     EXPECT_EQ(stage.shadow.texRight, 0.5f);
     EXPECT_EQ(stage.shadow.color, 0x80FFFFFFu);
     EXPECT_TRUE(messaged(u"stageSetPlayerStartRot: index out of range(2)"));
+    EXPECT_NE(stage.model().instance, nullptr);
+    engine->update();  // the stage model steps its animation "start"
+}
+
+TEST_F(ActionTest, AStageWithoutItsModelIsFatal) {
+    startSystem();
+    kel::EngineSetup setup = baseSetup();
+    setup.stage = u"stage/empty";
+    std::unique_ptr<kel::Engine> engine = makeActionEngine(setup);
+    EXPECT_THROW(engine->start(), FatalReport);
 }
 
 TEST_F(ActionTest, EnginesSwitchToTheNextAndTakeTwoSlotsOfLongerTables) {
