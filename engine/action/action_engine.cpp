@@ -93,6 +93,8 @@ Engine::~Engine() {
     systemTask_.reset();
     unloadSystemCommonSe();
     ownLayer_.reset();
+    scoretips_.stopAll(effectManager());
+    scoretips_.sets.clear();
     for (std::unique_ptr<Guide>& guide : targetGuides_) guide.reset();
     generalGuide_.reset();
     for (std::unique_ptr<Player>& player : players_) player.reset();
@@ -197,7 +199,14 @@ void Engine::unloadSystemCommonSe() {
     systemCommonSe_ = nullptr;
 }
 
+L3DEffectManager* Engine::effectManager() const {
+    const mirel::rcptr<L3DRenderer>& renderer = system()->renderer();
+    return renderer ? renderer->effectManager.Get() : nullptr;
+}
+
 void Engine::startSystem() {
+    scoretips_.stopAll(effectManager());
+    scoretips_.sets.clear();
     unloadSystemCommonSe();
     systemTask_.reset();
     ownLayer_.reset();
@@ -270,9 +279,9 @@ void Engine::update() {
 }
 
 void Engine::holdPlayingEffects(uint32_t frames) {
-    if (!system()->renderer() || !system()->renderer()->effectManager) return;
-    for (L3D_EFFECT_WORKROOT* root = system()->renderer()->effectManager->active; root;
-         root = root->next) {
+    L3DEffectManager* effects = effectManager();
+    if (!effects) return;
+    for (L3D_EFFECT_WORKROOT* root = effects->active; root; root = root->next) {
         root->holdFlags = 3;
         root->holdCounter = frames;
     }
@@ -293,6 +302,8 @@ void Engine::updateWorld() {
     for (const std::unique_ptr<Player>& player : players_)
         if (player) player->postUpdate();
     updateGuides();
+    Player* const players[kPlayerSlots] = {players_[0].get(), players_[1].get()};
+    updateScoretips(scoretips_, players, effectManager());
 }
 
 void Engine::updateQuiescent() {

@@ -10,6 +10,7 @@
 
 #include "engine/action/engine_setup.h"
 #include "engine/action/parameters.h"
+#include "engine/action/scoretips.h"
 #include "engine/engine.h"
 #include "engine/spriterect/sprite_rect_natives.h"
 #include "sound/LSeManager.h"
@@ -88,6 +89,9 @@ public:
     // The sound-effect group "systemCommon" of the se directory; null without its file.
     mirel::LSeManager::_GROUPINFO* systemCommonSe() const { return systemCommonSe_; }
 
+    EffectKeyTable& scoretips() { return scoretips_; }
+    // The renderer's effect manager, or null.
+    L3DEffectManager* effectManager() const;
     std::vector<ParameterRecord>& systemParameters() { return systemParameters_; }
     std::vector<ParameterDefinition>& playerParameterDefinitions() {
         return playerParameterDefinitions_;
@@ -141,6 +145,7 @@ private:
     std::unique_ptr<ScriptTask> systemTask_;
     mirel::LSeManager::_GROUPINFO* systemCommonSe_ = nullptr;
     std::unique_ptr<SpriteRectLayer> ownLayer_;
+    EffectKeyTable scoretips_;
     SpriteRectLayer* activeLayer_ = nullptr;
     std::unique_ptr<Guide> generalGuide_;
     std::array<std::unique_ptr<Guide>, kPlayerSlots> targetGuides_;

@@ -14,18 +14,18 @@ void ActionEngineTest::installScript(const std::string& path) {
     writeBesideExecutable(file, readFileBytes(std::string(fixtures) + "/" + file));
 }
 
-void ActionEngineTest::installStageModel(const std::string& directory) {
+void ActionEngineTest::installModel(const std::string& path, const char* animation) {
     using namespace tools::writers;
     ModelFile model;
     model.parts = {ModelPart{}};
     model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
     ModelAnim start;
-    start.name = "start";
+    start.name = animation;
     start.endFrame = 10;
     start.partGroup = 1;
     start.motions = {ModelMotion{}};
     model.anims = {start};
-    writeBesideExecutable(directory + "/main.dgo", tools::writers::writeModelFile(model));
+    writeBesideExecutable(path, writeModelFile(model));
 }
 
 kel::EngineSetup ActionEngineTest::baseSetup() {

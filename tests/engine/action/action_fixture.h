@@ -14,8 +14,12 @@ class ActionEngineTest : public EngineTest {
 protected:
     // Copies fixtures/<path>.cnut to <path>.cnut beside the program.
     void installScript(const std::string& path);
-    // Writes the stage model "<directory>/main.dgo" with its animation "start".
-    void installStageModel(const std::string& directory);
+    // Writes a model with one part and one animation of that name beside the program.
+    void installModel(const std::string& path, const char* animation);
+    // The stage model "<directory>/main.dgo" with its animation "start".
+    void installStageModel(const std::string& directory) {
+        installModel(directory + "/main.dgo", "start");
+    }
     // A setup with the system directory "sys" and the stage "stage".
     static kel::EngineSetup baseSetup();
     // A prepared engine bound to the System, not started; its pacer the scripted one and the

@@ -365,6 +365,34 @@ TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
     engine->update();  // the stage model steps its animation "start"
 }
 
+TEST_F(ActionTest, TheSystemScriptDefinesScoretipSets) {
+    startSystem();
+    installScript("sys/tips/main");
+    installModel("sys/tips/tip.dgo", "normal");
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/tips";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    const std::vector<kel::ScoretipSet>& sets = engine->scoretips().sets;
+    ASSERT_EQ(sets.size(), 2u);
+    const kel::ScoretipSet& set = sets[0];
+    EXPECT_EQ(set.count, 2);
+    ASSERT_EQ(set.notify.size(), 2u);
+    EXPECT_EQ(set.notify[1].index, 0);
+    EXPECT_EQ(set.notify[1].delta, -2);
+    EXPECT_EQ(set.step0Span, 10);
+    EXPECT_EQ(set.yMin, 1.0f);
+    EXPECT_EQ(set.yRange, 2.0f);
+    EXPECT_EQ(set.step1Span, 4);
+    EXPECT_EQ(set.step2Speed, 0.25f);
+    for (const auto& tips : set.tips) {
+        ASSERT_EQ(tips.size(), 2u);
+        for (const kel::Scoretip& tip : tips) EXPECT_NE(tip.object.instance, nullptr);
+    }
+    EXPECT_EQ(set.tips[0][0].object.data, set.tips[1][1].object.data);  // one shared model
+    EXPECT_EQ(sets[1].step0Speed, 0.0f);
+    EXPECT_TRUE(messaged(u"systemDefineScoretip: index out of range(2)"));
+}
+
 TEST_F(ActionTest, AStageWithoutItsModelIsFatal) {
     startSystem();
     kel::EngineSetup setup = baseSetup();
