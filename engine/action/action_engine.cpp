@@ -1,5 +1,7 @@
 #include "engine/action/action_engine.h"
 
+#include <cmath>
+
 #include "effects/L3DEffectManager.h"
 #include "effects/L3DEffectWork.h"
 #include "engine/action/controller_brain.h"
@@ -16,6 +18,7 @@
 #include "engine/system/parameters.h"
 #include "engine/system/system.h"
 #include "framework/core/report.h"
+#include "model3d/L3DObjectInstance.h"
 #include "model3d/object/Da3dObject.h"
 #include "platform/d3d9/api/device.h"
 #include "render3d/L3DRenderer.h"
@@ -360,8 +363,62 @@ void Engine::drawView(int32_t, int32_t index) {
     platform::d3d9::IDirect3DDevice9* device = system()->device().device();
     if (owner_ != kNoSlot && device)
         device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    if (renderer) renderer->DrawZsd();
+    if (renderer) {
+        drawScoretips(*renderer);
+        if (owner_ == kNoSlot) drawStage(*renderer);
+        if (renderer->effectManager) renderer->effectManager->Draw(0);
+        renderer->DrawZsd();
+    }
     if (targetGuides_[index]) targetGuides_[index]->drawLayer();
+}
+
+namespace {
+
+void setLight(L3DRenderer& renderer, const float direction[3]) {
+    const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                   direction[2] * direction[2]);
+    const float unit[3] = {length > 0.0f ? direction[0] / length : 0.0f,
+                           length > 0.0f ? direction[1] / length : 0.0f,
+                           length > 0.0f ? direction[2] / length : 0.0f};
+    renderer.SetLightDir(unit);
+}
+
+void drawInstance(L3DRenderer& renderer, L3DObjectInstance* instance, const Color& light,
+                  const Color& ambient) {
+    if (!instance) return;
+    const float colour1[4] = {light.red, light.green, light.blue, light.alpha};
+    const float colour2[4] = {ambient.red, ambient.green, ambient.blue, ambient.alpha};
+    renderer.DrawObjectInstance(l3dPartDraws(*instance), colour1, colour2, 0);
+}
+
+}  // namespace
+
+void Engine::drawScoretips(L3DRenderer& renderer) {
+    setLight(renderer, stage_->lightDirection);
+    for (ScoretipSet& set : scoretips_.sets)
+        for (int32_t t = 0; t < kPlayerSlots; ++t)
+            for (int32_t i = 0; i < set.active[t]; ++i)
+                drawInstance(renderer, set.tips[t][static_cast<size_t>(i)].object.instance.Get(),
+                             stage_->lightColor, stage_->ambientColor);
+}
+
+// Only the stage is fogged: linear between near and far, the renderer's fog flag cleared after
+// it. A fog whose far equals its near has no range and is left off.
+void Engine::drawStage(L3DRenderer& renderer) {
+    const Fog& fog = stage_->fog;
+    const float span = fog.farDistance - fog.nearDistance;
+    if (fog.enabled && span != 0.0f) {
+        renderer.fogEnable = 1;
+        renderer.fogParams[0] = -1.0f / span;
+        renderer.fogParams[1] = fog.farDistance / span;
+        renderer.SetFogColor(fog.color.red, fog.color.green, fog.color.blue);
+    } else {
+        renderer.fogEnable = 0;
+    }
+    setLight(renderer, stage_->lightDirection);
+    drawInstance(renderer, stage_->model().instance.Get(), stage_->lightColor,
+                 stage_->ambientColor);
+    renderer.fogEnable = 0;
 }
 
 void Engine::addStateHash(StateHash& hash) const {
@@ -375,6 +432,20 @@ void Engine::addStateHash(StateHash& hash) const {
     for (const std::unique_ptr<Player>& player : players_) {
         hash.addBool(player != nullptr);
         if (player) addPlayer(hash, *player);
+    }
+    hash.begin("kel.scoretips");
+    hash.addU32(static_cast<uint32_t>(scoretips_.sets.size()));
+    for (const ScoretipSet& set : scoretips_.sets) {
+        for (int32_t t = 0; t < kPlayerSlots; ++t) {
+            hash.addI32(set.active[t]);
+            for (int32_t i = 0; i < set.active[t]; ++i) {
+                const Scoretip& tip = set.tips[t][static_cast<size_t>(i)];
+                addToHash(hash, tip.position);
+                addToHash(hash, tip.velocity);
+                hash.addI32(tip.state);
+                hash.addI32(tip.frame);
+            }
+        }
     }
     hash.begin("kel.parameters");
     addParameters(hash, systemParameters_);

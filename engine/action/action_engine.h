@@ -16,6 +16,7 @@
 #include "sound/LSeManager.h"
 
 class Controller;
+class L3DRenderer;
 class File;
 class ScriptTask;
 
@@ -133,6 +134,8 @@ private:
     void unloadSystemCommonSe();
     void startGuides();
     void drawViews();
+    void drawScoretips(L3DRenderer& renderer);
+    void drawStage(L3DRenderer& renderer);
     void updateGuides();
 
     EngineSetup setup_;

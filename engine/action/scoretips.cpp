@@ -42,8 +42,7 @@ void stopKeyed(const Scoretip& tip, L3DEffectManager* effects) {
 
 }  // namespace
 
-void spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position,
-                   PEL_RAND* random) {
+void spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position, PEL_RAND* random) {
     if (target < 0 || target >= kPlayerSlots) return;
     int32_t& active = set.active[target];
     if (active >= set.count || static_cast<size_t>(active) >= set.tips[target].size()) return;
@@ -61,33 +60,33 @@ void spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position,
 
 bool stepScoretip(Scoretip& tip, const ScoretipSet& set, const LVec& target) {
     switch (tip.state) {
-        case 0:
-            tip.position = LVec{tip.position.x + tip.velocity.x, tip.position.y + tip.velocity.y,
-                                tip.position.z + tip.velocity.z};
-            if (tip.frame + 1 >= set.step0Span) {
-                tip.state = 1;
-                tip.frame = 0;
-            } else {
-                ++tip.frame;
-            }
-            return false;
-        case 1:
-            if (tip.frame + 1 >= set.step1Span) {
-                tip.state = 2;
-                tip.frame = 0;
-            } else {
-                ++tip.frame;
-            }
-            return false;
-        default: {
-            const LVec d{target.x - tip.position.x, target.y - tip.position.y,
-                         target.z - tip.position.z};
-            if (set.step2Speed >= d.x * d.x + d.y * d.y + d.z * d.z) return true;
-            const LVec step = atLength(d, set.step2Speed);
-            tip.position = LVec{tip.position.x + step.x, tip.position.y + step.y,
-                                tip.position.z + step.z};
-            return false;
+    case 0:
+        tip.position = LVec{tip.position.x + tip.velocity.x, tip.position.y + tip.velocity.y,
+                            tip.position.z + tip.velocity.z};
+        if (tip.frame + 1 >= set.step0Span) {
+            tip.state = 1;
+            tip.frame = 0;
+        } else {
+            ++tip.frame;
         }
+        return false;
+    case 1:
+        if (tip.frame + 1 >= set.step1Span) {
+            tip.state = 2;
+            tip.frame = 0;
+        } else {
+            ++tip.frame;
+        }
+        return false;
+    default: {
+        const LVec d{target.x - tip.position.x, target.y - tip.position.y,
+                     target.z - tip.position.z};
+        if (set.step2Speed >= d.x * d.x + d.y * d.y + d.z * d.z) return true;
+        const LVec step = atLength(d, set.step2Speed);
+        tip.position =
+            LVec{tip.position.x + step.x, tip.position.y + step.y, tip.position.z + step.z};
+        return false;
+    }
     }
 }
 

@@ -200,6 +200,21 @@ TEST_F(ActionTest, CapturesOfTheSetupOrOfTheRunHarness) {
     EXPECT_EQ(std::u16string(engine->capturePrefix()), u"shots/");
 }
 
+TEST_F(ActionTest, TheFrameLoopRunsAMatchToItsExit) {
+    startSystem();
+    installScript("sys/short/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/short";
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/b";
+    setup.drawTargets[0] = true;
+    setup.drawTargets[1] = true;
+    std::unique_ptr<kel::Engine> engine = makeActionEngine(setup);
+    engine->run();  // two views a frame, five frames
+    EXPECT_EQ(engine->frameCount(), 5u);
+    for (const auto& entry : ReportCapture::entries()) EXPECT_GT(entry.level, PEL_REPORT_ERROR);
+}
+
 TEST_F(ActionTest, QuiescenceMovesTheOwnerAloneAndDropsOtherRequests) {
     startSystem();
     installScript("brain/steps/main");

@@ -31,9 +31,9 @@ TEST(ScoretipTest, ASetOfTwoDropsTheThirdSpawnTowardOnePlayer) {
     EXPECT_EQ(set.active[1], 1);
     const Scoretip& tip = set.tips[0][0];
     EXPECT_EQ(tip.position.x, 1.0f);
-    const float speed = std::sqrt(tip.velocity.x * tip.velocity.x +
-                                  tip.velocity.y * tip.velocity.y +
-                                  tip.velocity.z * tip.velocity.z);
+    const float speed =
+        std::sqrt(tip.velocity.x * tip.velocity.x + tip.velocity.y * tip.velocity.y +
+                  tip.velocity.z * tip.velocity.z);
     EXPECT_NEAR(speed, 1.0f, 1e-6f);
     std::free(random);
 }
@@ -75,7 +75,7 @@ TEST(ScoretipTest, AnArrivedTipIsReplacedByTheLastWhichStepsInTheSamePass) {
     Player* const players[kPlayerSlots] = {&player, nullptr};
     updateScoretips(table, players, nullptr);
     EXPECT_EQ(set.active[0], 1);
-    EXPECT_EQ(player.parameters[0].value, 15);  // 10 + 10, clamped; the pair after -1 unread
+    EXPECT_EQ(player.parameters[0].value, 15);   // 10 + 10, clamped; the pair after -1 unread
     EXPECT_EQ(set.tips[0][0].position.x, 2.5f);  // the far tip stepped once
     table.stopAll(nullptr);
     EXPECT_EQ(set.active[0], 0);
