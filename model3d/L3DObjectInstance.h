@@ -3,6 +3,7 @@
 // instances, the animation instances asked for so far, its event sets and its placement. The
 // renderer's instance list holds the instance; everything below it points back without a count.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/DList.h"
 #include "foundation/rcptr.h"
@@ -104,3 +105,9 @@ public:
     // Places the free spheres with the instance's world matrix.
     void _PlaceFreeSpheres(const LMat& world);
 };
+
+struct L3DPartDraw;
+
+// The draw records of the instance's parts in list order, as L3DRenderer::DrawObjectInstance
+// takes them (the renderer lies below the model library and sees only these records).
+std::vector<L3DPartDraw*> l3dPartDraws(L3DObjectInstance& instance);

@@ -49,8 +49,8 @@ void enginePlaySe(HSQUIRRELVM vm, int32_t index) {
                                   nullptr);
 }
 
-// The generator's next value times 2^-32: exact in double, rounded once to float, so the
-// largest values give 1.0.
+}  // namespace
+
 float engineGetRandomValue(HSQUIRRELVM vm) {
     Engine* engine = callingEngine(vm);
     if (!engine || !engine->seededRandom()) return 0.0f;
@@ -62,8 +62,6 @@ int32_t engineGetRandomRange(HSQUIRRELVM vm, int32_t a, int32_t b) {
     if (!engine || !engine->seededRandom()) return a < b ? a : b;
     return randomRangeInt(a, b, engine->seededRandom());
 }
-
-}  // namespace
 
 void registerEngineNatives(const ScriptObject& table) {
     table.addFunction(u"engineRequestExit", &engineRequestExit)

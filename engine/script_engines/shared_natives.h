@@ -1,5 +1,9 @@
 #pragma once
 // The natives that the bootstrap and the script-only contexts share.
+#include <cstdint>
+
+#include "squirrel/squirrel.h"
+
 class ScriptObject;
 
 // The global natives (script parameters, screen size, network session, game version, the
@@ -17,3 +21,9 @@ void registerInputControlNatives(const ScriptObject& table);
 // bgmPlay, bgmStop, bgmSetVolume, bgmFadeout and bgmPlaySound over the System's music player;
 // file names are relative to the calling engine's script root.
 void registerMusicNatives(const ScriptObject& table);
+
+// The calling engine's seeded generator: its next value times 2^-32 (exact in double, rounded
+// once to float, so the largest values give 1.0), and an integer from min(a, b) to max(a, b).
+// The action engine registers them under its own names.
+float engineGetRandomValue(HSQUIRRELVM vm);
+int32_t engineGetRandomRange(HSQUIRRELVM vm, int32_t a, int32_t b);

@@ -24,6 +24,11 @@ protected:
 // them, issuing handles with spriteRectHandle.
 void registerSpriteRectNatives(const ScriptObject& root);
 
+// Registers "spriteCreateImage" (a texture resolved against the calling script's directory),
+// "spriteCreateDynamicImage", "spriteCreateFont" and "spriteCreateRenderer" (at most 4096 draw
+// levels), each making its record in the calling engine's layer.
+void registerSpriteRectLayerCreateNatives(const ScriptObject& table);
+
 // The layer of the engine running on the VM: null when the calling task belongs to no
 // SpriteRectHost or that host has no initialised layer.
 SpriteRectLayer* spriteRectLayerOf(HSQUIRRELVM vm);

@@ -1,4 +1,5 @@
 // appInit: the start-up steps, in their fixed order.
+#include "engine/action/action_engine.h"
 #include "engine/config/config.h"
 #include "engine/config/msw_settings_dialog.h"
 #include "engine/config/tcp_updater_connection.h"
@@ -103,6 +104,7 @@ bool appInit() {
     appStep("pelInitialize");
     pelFileRegisterModule();
     pelSpatialRegisterModule();
+    kel::registerEngineModule();
     pelInitialize();
 
     appStep("pelReportSetExitHook");

@@ -1,6 +1,6 @@
 #include "engine/system/controller.h"
 
-#include "engine/script/file.h"
+#include <bit>
 
 uint32_t ControllerRecording::recordCount() const {
     if (chunks.empty()) return 0;
@@ -63,17 +63,27 @@ void Controller::record() {
         for (uint32_t i = 0; i < kControllerButtons; ++i) next.values[i] = analog[i];
 }
 
-void Controller::writeReplay(File& file) const {
+namespace {
+
+void appendBigEndian(std::string& bytes, uint64_t value, int count) {
+    for (int shift = (count - 1) * 8; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+}  // namespace
+
+void Controller::writeReplay(std::string& bytes) const {
     if (!recording_) return;
-    file.writeU32(recording_->kind);
-    file.writeU32(recording_->recordCount());
+    appendBigEndian(bytes, recording_->kind, 4);
+    appendBigEndian(bytes, recording_->recordCount(), 4);
     const bool withValues = recording_->kind == CONTROLLER_RECORD_ANALOG;
     for (const std::vector<ReplayRecord>& chunk : recording_->chunks) {
         for (const ReplayRecord& r : chunk) {
-            file.writeU32(r.repeat);
-            file.writeU64(r.planes);
+            appendBigEndian(bytes, r.repeat, 4);
+            appendBigEndian(bytes, r.planes, 8);
             if (withValues)
-                for (float value : r.values) file.writeF32(value);
+                for (float value : r.values)
+                    appendBigEndian(bytes, std::bit_cast<uint32_t>(value), 4);
         }
     }
 }

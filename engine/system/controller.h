@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
-
-class File;
 
 inline constexpr uint32_t kControllerButtons = 16;
 
@@ -54,8 +53,10 @@ public:
 
     // Appends this frame's planes (and values) to the recording.
     void record();
-    // The recording as one replay section; nothing without a recording.
-    void writeReplay(File& file) const;
+    // The recording as one replay section, big-endian, appended to the bytes; nothing without
+    // a recording. The replay file is written whole (replaced through a temporary file), so the
+    // sections are gathered first.
+    void writeReplay(std::string& bytes) const;
     const ControllerRecording* recording() const { return recording_.get(); }
 
     uint8_t pressed[kControllerButtons] = {};

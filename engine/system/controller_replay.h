@@ -3,6 +3,8 @@
 
 #include "engine/system/controller.h"
 
+class File;
+
 // A player played back from one replay section. Each record plays its frame and then its
 // repeats; a refresh past the last record is fatal, so a replay plays once.
 class ControllerReplay : public Controller {

@@ -119,15 +119,19 @@ std::string SystemParameters::serialize() const {
     return out;
 }
 
-void SystemParameters::save(const char16_t* path) const {
+void SystemParameters::save(const char16_t* path) const { saveWholeFile(path, serialize()); }
+
+bool saveWholeFile(const char16_t* path, std::string_view bytes) {
     std::u16string resolved(pelPathResolve(nullptr, nullptr, 0, path), u'\0');
     pelPathResolve(resolved.data(), nullptr, resolved.size() + 1, path);
     if (const size_t slash = resolved.rfind(u'/'); slash != std::u16string::npos && slash > 0)
         pelFileCreateDirectory(resolved.substr(0, slash).c_str());
     const std::u16string native = pelPathToNativeString(resolved);
     if (native.empty() ||
-        !platform::os::replaceFileContent(platform::os::utf16ToUtf8(native), serialize())) {
+        !platform::os::replaceFileContent(platform::os::utf16ToUtf8(native), bytes)) {
         pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create",
                   native.empty() ? path : native.c_str());
+        return false;
     }
+    return true;
 }

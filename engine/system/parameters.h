@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The script parameters that persist from one run to the next: integers and strings by index,
@@ -28,3 +29,7 @@ struct SystemParameters {
 // A framework path as reports name it to a player: the system path, or the path itself when it
 // has none ("//<localappdata>/tessera.prm" reads as "/home/…/.local/share/…/tessera.prm").
 std::u16string parameterPathForReports(const char16_t* path);
+
+// Writes a whole file at the framework path through a temporary file renamed over the old one
+// (its directory made first); a failure is the level-0 report that the file cannot be opened.
+bool saveWholeFile(const char16_t* path, std::string_view bytes);

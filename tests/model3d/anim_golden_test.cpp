@@ -126,10 +126,7 @@ protected:
     }
 
     Frame draw() {
-        std::vector<L3DPartDraw*> parts;
-        for (auto it = instance_->parts._GetFirstNode(); it != instance_->parts._GetEndNode();
-             it = it.Next())
-            parts.push_back(&it.GetRef()->draw);
+        const std::vector<L3DPartDraw*> parts = l3dPartDraws(*instance_);
         IDirect3DDevice9* d = device_->device();
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF303040, 1.0f, 0);
         d->BeginScene();

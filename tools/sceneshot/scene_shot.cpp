@@ -151,9 +151,7 @@ SceneShot::SceneShot(const Options& options, mirel::DFile& shaders)
                        static_cast<uint32_t>(options.playRoot), L3DEffectEndless, origin, turn,
                        unit);
     }
-    for (auto it = s.instance->parts._GetFirstNode(); it != s.instance->parts._GetEndNode();
-         it = it.Next())
-        s.parts.push_back(&it.GetRef()->draw);
+    s.parts = l3dPartDraws(*s.instance);
 
     s.renderer->SetViewProjection(
         lookAt(options.eye, options.target),

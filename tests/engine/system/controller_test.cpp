@@ -57,12 +57,10 @@ protected:
     std::u16string path(const std::string& name) const { return widen(temp_.file(name)); }
 
     // What a controller writes, as bytes.
-    std::string section(const Controller& controller) {
-        File file;
-        file.create(path("out.rep").c_str(), PEL_FILE_MODE_WRITE, PEL_FILE_CREATE);
-        controller.writeReplay(file);
-        file.close();
-        return readFileBytes(temp_.file("out.rep"));
+    static std::string section(const Controller& controller) {
+        std::string bytes;
+        controller.writeReplay(bytes);
+        return bytes;
     }
 
     // Opens a file holding the bytes for reading.

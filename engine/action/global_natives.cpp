@@ -1,0 +1,166 @@
+// The global context, where the system script runs: the older sprite layer's natives, the
+// script engines' global natives and switches, the action engine's task control, views and
+// parameter definitions, and the creation natives of the engine's own sprite layer. The guide
+// context starts with the same sprite natives.
+#include <algorithm>
+#include <string>
+
+#include "engine/action/native_support.h"
+#include "engine/script/script_native.h"
+#include "engine/script_engines/engine_switch.h"
+#include "engine/script_engines/shared_natives.h"
+#include "model3d/L3DObjectInstance.h"
+
+namespace kel {
+
+namespace {
+
+void systemRequestExit(HSQUIRRELVM vm) {
+    if (Engine* engine = callingKelEngine(vm)) engine->requestExit();
+}
+
+bool systemIsTaskEnable(HSQUIRRELVM vm) {
+    Engine* engine = callingKelEngine(vm);
+    return engine && engine->taskEnable();
+}
+
+void systemSetTaskEnable(HSQUIRRELVM vm, bool enable) {
+    if (Engine* engine = callingKelEngine(vm)) engine->setTaskEnable(enable);
+}
+
+void systemSetDrawTypeNormal(HSQUIRRELVM vm, bool single) {
+    if (Engine* engine = callingKelEngine(vm)) engine->setSingleView(single);
+}
+
+void systemResetFrameController(HSQUIRRELVM vm) {
+    if (Engine* engine = callingKelEngine(vm)) engine->requestResync();
+}
+
+void systemClearRuntimeResources(HSQUIRRELVM vm) {
+    if (Engine* engine = callingKelEngine(vm)) engine->scoretips().stopAll(engine->effectManager());
+}
+
+void systemSetScoretipDefineCount(HSQUIRRELVM vm, int32_t count) {
+    Engine* engine = callingKelEngine(vm);
+    if (!engine) return;
+    engine->scoretips().stopAll(engine->effectManager());
+    engine->scoretips().sets.clear();
+    engine->scoretips().sets.resize(
+        static_cast<size_t>(boundedCount(count, u"systemSetScoretipDefineCount")));
+}
+
+// A float of a table slot (an integer taken as its value), else 0.0.
+float floatOf(const ScriptObject& table, const char16_t* key) {
+    const ScriptObject value = table.getSlot(key);
+    const SQObjectType type = value.getType();
+    return type == OT_FLOAT || type == OT_INTEGER ? value.toFloat() : 0.0f;
+}
+
+void systemDefineScoretip(HSQUIRRELVM vm, int32_t index, ScriptObject definition) {
+    Engine* engine = callingKelEngine(vm);
+    if (!engine || !checkIndex(index, engine->scoretips().sets.size(), u"systemDefineScoretip"))
+        return;
+    ScoretipSet& set = engine->scoretips().sets[static_cast<size_t>(index)];
+    engine->scoretips().clearSet(set, engine->effectManager());
+    set.count = std::min(std::max(definition.getInt(u"count"), 0), kMaxTableCount);
+    const ScriptObject notify = definition.getSlot(u"notifyPlayers");
+    if (notify.getType() == OT_ARRAY) {
+        const int32_t pairs = std::min(notify.size() / 2, kMaxTableCount);
+        for (int32_t i = 0; i < pairs; ++i)
+            set.notify.push_back({notify.getIntAtOr(2 * i, -1), notify.getIntAtOr(2 * i + 1, 0)});
+    }
+    const ScriptObject step0 = definition.getSlot(u"step0");
+    set.step0Span = step0.getInt(u"span");
+    set.step0Speed = floatOf(step0, u"speed");
+    set.yMin = floatOf(step0, u"yMin");
+    set.yRange = floatOf(step0, u"yMax") - set.yMin;
+    set.step1Span = definition.getSlot(u"step1").getInt(u"span");
+    set.step2Speed = floatOf(definition.getSlot(u"step2"), u"speed");
+    const char16_t* geometry = definition.getString(u"geometryName");
+    const std::u16string path =
+        std::u16string(engine->setup().system ? engine->setup().system : u"") +
+        (geometry ? geometry : u"");
+    const Da3dObject* first = nullptr;
+    for (std::vector<Scoretip>& tips : set.tips) {
+        tips.resize(static_cast<size_t>(set.count));
+        for (Scoretip& tip : tips) {
+            if (first) {
+                Da3dObject::assign(*first, tip.object);
+            } else {
+                Da3dObject::load(path.c_str(), tip.object, *engine->system(), L3D_SEGROUPLIST{});
+                first = &tip.object;
+            }
+            if (tip.object.instance)
+                tip.object.instance->SetCurrentAnim(tip.object.instance->CreateAnim("normal"), 1);
+        }
+    }
+}
+
+void systemSetParameterCount(HSQUIRRELVM vm, int32_t count) {
+    if (Engine* engine = callingKelEngine(vm))
+        growTo(engine->systemParameters(), boundedCount(count, u"systemSetParameterCount"));
+}
+
+void systemSetParameterDefine(HSQUIRRELVM vm, int32_t index, int32_t min, int32_t max,
+                              int32_t flag) {
+    Engine* engine = callingKelEngine(vm);
+    if (engine && checkIndex(index, engine->systemParameters().size(), u"systemSetParameterDefine"))
+        engine->systemParameters()[static_cast<size_t>(index)].define(min, max, flag);
+}
+
+void playerSetParameterCount(HSQUIRRELVM vm, int32_t count) {
+    if (Engine* engine = callingKelEngine(vm))
+        growTo(engine->playerParameterDefinitions(),
+               boundedCount(count, u"playerSetParameterCount"));
+}
+
+void playerSetParameterDefine(HSQUIRRELVM vm, int32_t index, int32_t initial, int32_t min,
+                              int32_t max, int32_t flag) {
+    Engine* engine = callingKelEngine(vm);
+    if (engine &&
+        checkIndex(index, engine->playerParameterDefinitions().size(), u"playerSetParameterDefine"))
+        engine->playerParameterDefinitions()[static_cast<size_t>(index)] =
+            ParameterDefinition{initial, min, max, flag};
+}
+
+int32_t playerGetParameterValue(HSQUIRRELVM vm, int32_t slot, int32_t index) {
+    Engine* engine = callingKelEngine(vm);
+    Player* player = engine ? slotPlayer(*engine, slot, u"playerGetParameterValue") : nullptr;
+    if (!player || !checkIndex(index, player->parameters.size(), u"playerGetParameterValue"))
+        return 0;
+    return player->parameters[static_cast<size_t>(index)].value;
+}
+
+bool ctrlGetEvent(HSQUIRRELVM vm, int32_t slot, int32_t button) {
+    Engine* engine = callingKelEngine(vm);
+    Player* player = engine ? slotPlayer(*engine, slot, u"ctrlGetEvent") : nullptr;
+    if (!player || !checkIndex(button, kControllerButtons, u"ctrlGetEvent")) return false;
+    return player->controller()->pressed[button] != 0;
+}
+
+}  // namespace
+
+void registerGlobalNatives(const ScriptObject& table) {
+    registerSpriteRectNatives(table);
+    ::registerGlobalNatives(table);
+    registerSwitchNatives(table);
+    table.addFunction(u"systemRequestExit", &systemRequestExit)
+        .addFunction(u"systemIsTaskEnable", &systemIsTaskEnable)
+        .addFunction(u"systemSetTaskEnable", &systemSetTaskEnable)
+        .addFunction(u"systemSetDrawTypeNormal", &systemSetDrawTypeNormal)
+        .addFunction(u"systemResetFrameController", &systemResetFrameController)
+        .addFunction(u"systemClearRuntimeResources", &systemClearRuntimeResources)
+        .addFunction(u"systemSetScoretipDefineCount", &systemSetScoretipDefineCount)
+        .addFunction(u"systemDefineScoretip", &systemDefineScoretip)
+        .addFunction(u"systemSetParameterCount", &systemSetParameterCount)
+        .addFunction(u"systemSetParameterDefine", &systemSetParameterDefine)
+        .addFunction(u"playerSetParameterCount", &playerSetParameterCount)
+        .addFunction(u"playerSetParameterDefine", &playerSetParameterDefine)
+        .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
+        .addFunction(u"ctrlGetEvent", &ctrlGetEvent);
+    registerSpriteRectLayerCreateNatives(table);
+}
+
+void registerGuideNatives(const ScriptObject& table) { registerSpriteRectNatives(table); }
+
+}  // namespace kel

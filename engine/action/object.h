@@ -1,0 +1,51 @@
+#pragma once
+// What players (and later bullets) share: position and rotation in fixed point, and the move
+// model by which scripts steer them (speed toward a target speed by an accel, with a bias that
+// draws the target toward the speed).
+#include <cstdint>
+
+#include "engine/simulation/fixed_point.h"
+#include "render3d/LQuat.h"
+
+namespace kel {
+
+// applyMove's result bits for the axis (0 x, 1 y, 2 z): the applied move differs from the
+// computed one; it is nearer to zero than half the computed move; it was clipped to zero.
+constexpr uint32_t moveClipped(int axis) { return 1u << (3 * axis); }
+constexpr uint32_t moveCutBelowHalf(int axis) { return 2u << (3 * axis); }
+constexpr uint32_t moveStopped(int axis) { return 4u << (3 * axis); }
+
+// Move flags bit 0: the speeds are in world axes; otherwise in the object's own axes.
+inline constexpr uint32_t kMoveWorldAxes = 0x1;
+inline constexpr int32_t kBiasOne = 1024;
+
+class Object {
+public:
+    virtual ~Object() = default;
+
+    // speed = target = the given one, accel 0, bias 1.0 on every axis.
+    void setSpeed(int32_t x, int32_t y, int32_t z);
+    // The move of this frame from the speed (rotated by the rotation unless the speeds are in
+    // world axes); the applied move starts equal to it.
+    void computeMove();
+    // Sets the result bits of the axes whose applied move was changed, moves, then steps the
+    // speed toward the target and the target toward the speed by the bias.
+    void applyMove();
+
+    FixedVec3 position;
+    LQuat rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    FixedVec3 speed;
+    FixedVec3 target;
+    FixedVec3 accel;
+    FixedVec3 bias{kBiasOne, kBiasOne, kBiasOne};
+    FixedVec3 move;         // as computed
+    FixedVec3 appliedMove;  // after clipping and separation
+    uint32_t moveFlags = 0;
+    uint32_t moveResult = 0;
+};
+
+// One axis of the speed step: toward the target by accel without passing it, then the target
+// toward the speed by bias / 1024 (in float, truncated) while the bias is below 1024.
+void stepSpeed(int32_t& speed, int32_t& target, int32_t accel, int32_t bias);
+
+}  // namespace kel

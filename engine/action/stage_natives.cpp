@@ -1,0 +1,127 @@
+// The stage context, where the stage script runs: start places, boxes, light, fog, the blob
+// shadow and the players' names.
+#include "engine/action/native_support.h"
+#include "engine/action/stage.h"
+#include "engine/script/script_native.h"
+#include "engine/script/vec3.h"
+#include "engine/simulation/angles.h"
+
+namespace kel {
+
+namespace {
+
+// The calling stage: the engine's stage (held before its script starts).
+Stage* stageOf(HSQUIRRELVM vm) {
+    Engine* engine = callingKelEngine(vm);
+    void* owner = callingOwner(vm);
+    return engine && owner && owner == engine->stage() ? engine->stage() : nullptr;
+}
+
+FixedVec3 fixedOf(const ScriptObject& value) {
+    FixedVec3 fixed;
+    if (const Vec3* v = vec3Of(value)) fixed.setFromFloat(LVec{v->x, v->y, v->z});
+    return fixed;
+}
+
+void stageSetPlayerStartPos(HSQUIRRELVM vm, int32_t slot, float x, float y, float z) {
+    Stage* stage = stageOf(vm);
+    if (stage && checkIndex(slot, kPlayerSlots, u"stageSetPlayerStartPos"))
+        stage->playerStart[slot] = FixedVec3{toFixed(x), toFixed(y), toFixed(z)};
+}
+
+void stageSetPlayerStartRot(HSQUIRRELVM vm, int32_t slot, float degrees) {
+    Stage* stage = stageOf(vm);
+    if (stage && checkIndex(slot, kPlayerSlots, u"stageSetPlayerStartRot"))
+        stage->playerStartAngle[slot] = degreesToAngle(degrees);
+}
+
+void stageSetCollMove(HSQUIRRELVM vm, ScriptObject min, ScriptObject max) {
+    if (Stage* stage = stageOf(vm)) stage->moveBox = Box{fixedOf(min), fixedOf(max)};
+}
+
+void stageSetCollBullet(HSQUIRRELVM vm, ScriptObject min, ScriptObject max) {
+    if (Stage* stage = stageOf(vm)) stage->bulletBox = Box{fixedOf(min), fixedOf(max)};
+}
+
+void stageSetLightPos(HSQUIRRELVM vm, float x, float y, float z) {
+    if (Stage* stage = stageOf(vm)) {
+        stage->lightDirection[0] = x;
+        stage->lightDirection[1] = y;
+        stage->lightDirection[2] = z;
+    }
+}
+
+void stageSetLightColor(HSQUIRRELVM vm, float red, float green, float blue) {
+    if (Stage* stage = stageOf(vm)) stage->lightColor = Color{red, green, blue, 0.0f};
+}
+
+void stageSetLightAmbient(HSQUIRRELVM vm, float red, float green, float blue) {
+    if (Stage* stage = stageOf(vm)) stage->ambientColor = Color{red, green, blue, 1.0f};
+}
+
+void stageSetFogLinear(HSQUIRRELVM vm, float nearDistance, float farDistance) {
+    if (Stage* stage = stageOf(vm)) {
+        stage->fog.enabled = true;
+        stage->fog.nearDistance = nearDistance;
+        stage->fog.farDistance = farDistance;
+    }
+}
+
+void stageSetFogDisable(HSQUIRRELVM vm) {
+    if (Stage* stage = stageOf(vm)) stage->fog.enabled = false;
+}
+
+void stageSetFogColor(HSQUIRRELVM vm, float red, float green, float blue) {
+    if (Stage* stage = stageOf(vm)) stage->fog.color = Color{red, green, blue, 1.0f};
+}
+
+float floatOr(const ScriptObject& table, const char16_t* key, float fallback) {
+    const ScriptObject value = table.getSlot(key);
+    const SQObjectType type = value.getType();
+    return type == OT_FLOAT || type == OT_INTEGER ? value.toFloat() : fallback;
+}
+
+void stageSetShadow(HSQUIRRELVM vm, ScriptObject table) {
+    Stage* stage = stageOf(vm);
+    if (!stage) return;
+    Shadow& shadow = stage->shadow;
+    const char16_t* texture = table.getString(u"texName");
+    if (texture && texture[0]) {
+        shadow.texLeft = floatOr(table, u"texLeft", 0.0f);
+        shadow.texTop = floatOr(table, u"texTop", 0.0f);
+        shadow.texRight = floatOr(table, u"texRight", 1.0f);
+        shadow.texBottom = floatOr(table, u"texBottom", 1.0f);
+    }
+    shadow.color =
+        packArgb(Color{floatOr(table, u"colRed", 1.0f), floatOr(table, u"colGreen", 1.0f),
+                       floatOr(table, u"colBlue", 1.0f), floatOr(table, u"colAlpha", 1.0f)});
+    shadow.offset = floatOr(table, u"offset", 0.0f);
+    shadow.scaleBase = floatOr(table, u"scaleBase", 1.0f);
+    shadow.scaleRate = floatOr(table, u"scaleRate", 0.0f);
+    shadow.scaleCut = floatOr(table, u"scaleCut", 1.0f);
+}
+
+const char16_t* playerGetName(HSQUIRRELVM vm, int32_t slot) {
+    Stage* stage = stageOf(vm);
+    if (!stage || !checkIndex(slot, kPlayerSlots, u"playerGetName")) return nullptr;
+    return stage->engine()->setup().players[slot];
+}
+
+}  // namespace
+
+void registerStageNatives(const ScriptObject& table) {
+    table.addFunction(u"stageSetPlayerStartPos", &stageSetPlayerStartPos)
+        .addFunction(u"stageSetPlayerStartRot", &stageSetPlayerStartRot)
+        .addFunction(u"stageSetCollMove", &stageSetCollMove)
+        .addFunction(u"stageSetCollBullet", &stageSetCollBullet)
+        .addFunction(u"stageSetLightPos", &stageSetLightPos)
+        .addFunction(u"stageSetLightColor", &stageSetLightColor)
+        .addFunction(u"stageSetLightAmbient", &stageSetLightAmbient)
+        .addFunction(u"stageSetFogLinear", &stageSetFogLinear)
+        .addFunction(u"stageSetFogDisable", &stageSetFogDisable)
+        .addFunction(u"stageSetFogColor", &stageSetFogColor)
+        .addFunction(u"stageSetShadow", &stageSetShadow)
+        .addFunction(u"playerGetName", &playerGetName);
+}
+
+}  // namespace kel

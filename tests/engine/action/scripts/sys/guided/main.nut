@@ -1,0 +1,5 @@
+// A system script that draws into the engine's own layer: one image of 16 x 16.
+function init() {
+    systemSetParameterCount(4);
+    spriteCreateDynamicImage(16, 16);
+}
