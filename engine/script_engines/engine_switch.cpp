@@ -1,5 +1,8 @@
 #include "engine/script_engines/engine_switch.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/script/script_native.h"
 #include "engine/script/value_buffer.h"
 #include "engine/script_engines/basic_engine.h"
@@ -31,6 +34,11 @@ basic::Engine* prepareNextBasicEngine(System& system, const char16_t* directory,
 
 namespace {
 
+std::vector<SwitchNativeRegistrar>& addedRegistrars() {
+    static std::vector<SwitchNativeRegistrar> registrars;
+    return registrars;
+}
+
 void globalPrepareNextSimpleEngine(HSQUIRRELVM vm, ScriptObject setup) {
     if (Engine* caller = callingEngine(vm))
         prepareNextSimpleEngine(*caller->system(), setup.getString(u"dir"));
@@ -50,4 +58,11 @@ void globalPrepareNextBasicEngine(HSQUIRRELVM vm, ScriptObject setup) {
 void registerSwitchNatives(const ScriptObject& table) {
     table.addFunction(u"globalPrepareNextSimpleEngine", &globalPrepareNextSimpleEngine)
         .addFunction(u"globalPrepareNextBasicEngine", &globalPrepareNextBasicEngine);
+    for (SwitchNativeRegistrar registrar : addedRegistrars()) registrar(table);
+}
+
+void addSwitchNatives(SwitchNativeRegistrar registrar) {
+    std::vector<SwitchNativeRegistrar>& registrars = addedRegistrars();
+    if (std::find(registrars.begin(), registrars.end(), registrar) == registrars.end())
+        registrars.push_back(registrar);
 }

@@ -25,5 +25,12 @@ basic::Engine* prepareNextBasicEngine(System& system, const char16_t* directory,
                                       ScriptValueBuffer* arguments);
 
 // globalPrepareNextSimpleEngine and globalPrepareNextBasicEngine: each takes a table with the
-// string "dir"; the script-only one also serialises a non-null "args" from the calling VM.
+// string "dir"; the script-only one also serialises a non-null "args" from the calling VM. Then
+// the switch natives of the engines above this target, added through addSwitchNatives.
 void registerSwitchNatives(const ScriptObject& table);
+
+// The engines built above this target (the action and the field engine) add their switch native
+// to every table registerSwitchNatives fills from then on: their module's registration calls this
+// once at start-up, before any engine runs. Adding a function already added changes nothing.
+using SwitchNativeRegistrar = void (*)(const ScriptObject& table);
+void addSwitchNatives(SwitchNativeRegistrar registrar);

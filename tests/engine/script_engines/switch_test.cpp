@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/main_loop.h"
+#include "engine/script/script_native.h"
 #include "engine/script_engines/basic_engine.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/script_engines/simple_engine.h"
@@ -12,6 +13,34 @@ namespace tessera::test {
 namespace {
 
 class SwitchTest : public ScriptEnginesTest {};
+
+// A switch native of an engine above this target: it records the stage it was handed.
+int probeStage = 0;
+void globalPrepareNextProbeEngine(HSQUIRRELVM, ScriptObject setup) {
+    probeStage = setup.getInt(u"stage");
+}
+void registerProbeSwitch(const ScriptObject& table) {
+    table.addFunction(u"globalPrepareNextProbeEngine", &globalPrepareNextProbeEngine);
+}
+
+TEST_F(SwitchTest, ASwitchNativeAddedFromAboveReachesBothEngineKinds) {
+    System& system = startSystem();
+    installScript("added");
+    addSwitchNatives(&registerProbeSwitch);
+    addSwitchNatives(&registerProbeSwitch);  // a second addition changes nothing
+    for (bool bootstrap : {true, false}) {
+        SCOPED_TRACE(bootstrap);
+        probeStage = 0;
+        if (bootstrap)
+            prepareNextSimpleEngine(system, u"added");
+        else
+            prepareNextBasicEngine(system, u"added", nullptr);
+        runMainLoop(system);
+        EXPECT_EQ(probeStage, 7);
+    }
+    for (const auto& entry : ReportCapture::entries())
+        EXPECT_EQ(entry.text.find(u"Script Error"), std::u16string::npos);
+}
 
 TEST_F(SwitchTest, ArgumentsCrossIntoTheScriptOnlyEnginesVm) {
     System& system = startSystem();
