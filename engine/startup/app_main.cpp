@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/config/config.h"
+#include "engine/field/field_switch.h"
 #include "engine/main_loop.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/startup/app_state.h"
@@ -24,6 +25,7 @@ std::unique_ptr<RunHarness> startHarness(System& system) {
 
 void runGame(System& system) {
     const std::unique_ptr<RunHarness> harness = startHarness(system);
+    addSwitchNatives(&vor::registerSwitchNatives);
     prepareNextSimpleEngine(system, u"start");
     runMainLoop(system);
 }
