@@ -11,6 +11,7 @@
 #include "framework/core/report.h"
 #include "framework/file/path.h"
 #include "model3d/object/Da3dObject.h"
+#include "model3d/object/pack_names.h"
 #include "render3d/L3DRenderer.h"
 
 namespace vor {
@@ -65,7 +66,37 @@ void Engine::start() {
     systemEntity_ = std::make_unique<Base>(*this, BaseKind::System, systemDirectory_);
     if (arguments_) systemEntity_->setArgsFromBuffer(arguments_.release());
     createContexts();
+    loadEffects();
     startField();
+}
+
+void Engine::loadEffects() {
+    L3DRenderer* renderer = system()->renderer().Get();
+    if (!renderer || !renderer->effectManager) return;
+    L3DEffectManager& effects = *renderer->effectManager;
+    char16_t path[kPelPathDirectorySize];
+    pelPathJoin(kPelPathDirectorySize, path, baseDirectory_, u"effect/effdef", nullptr);
+    effects.SetProp(defaultPack(), packName(path).c_str());
+    pelPathJoin(kPelPathDirectorySize, path, baseDirectory_, u"effect/effdata", nullptr);
+    effectData_ = effects.FindData(renderer->systemNnid);
+    if (!effectData_)
+        effectData_ = effects.LoadData(renderer->systemNnid, defaultPack(), packName(path).c_str());
+}
+
+void Engine::setEffectSeGroups(bool withWorld) {
+    L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
+    if (!effectData_ || !renderer || !renderer->effectManager) return;
+    L3D_SEGROUPLIST list;
+    if (withWorld) {
+        // The map's own groups join with the map; until then its two entries stay empty.
+        list.count = 4;
+        list.groups.Allocate(list.count);
+        list.groups[0] = seGroup_;
+        list.groups[1] = voiceGroup_;
+        list.groups[2] = nullptr;
+        list.groups[3] = nullptr;
+    }
+    renderer->effectManager->SetSeGroupList(effectData_, list);
 }
 
 void Engine::createContexts() {
@@ -150,6 +181,7 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     world_ = std::make_unique<World>(World{joinDirectory(maps, mapName ? mapName : u""),
                                            joinDirectory(baseDirectory_, u"object/"),
                                            vm()->internName(layoutName ? layoutName : u"")});
+    setEffectSeGroups(true);
     return *world_;
 }
 
@@ -162,7 +194,10 @@ void Engine::releaseWorld() {
     }
     if (postEffectIds_) postEffectIds_->clear();
     L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
-    if (renderer && renderer->effectManager) renderer->effectManager->StopAll();
+    if (renderer && renderer->effectManager) {
+        renderer->effectManager->StopAll();
+        setEffectSeGroups(false);
+    }
 }
 
 void Engine::releaseAll() {

@@ -22,6 +22,7 @@
 #include "sound/LSeManager.h"
 
 class ScriptValueBuffer;
+struct L3D_EFFECT_DATA;
 
 namespace vor {
 
@@ -84,6 +85,8 @@ public:
     const char16_t* soundDirectory() const { return soundDirectory_; }
     SeGroup* seGroup() const { return seGroup_; }
     SeGroup* voiceGroup() const { return voiceGroup_; }
+    // The effect data of the base directory's "effect/effdata", or null without effects.
+    L3D_EFFECT_DATA* effectData() const { return effectData_; }
 
     Controller* controller(uint32_t slot) const override { return controllers_[slot].get(); }
     // Music files are found in the system directory.
@@ -119,6 +122,10 @@ private:
 
     const char16_t* joinDirectory(const char16_t* directory, const char16_t* name);
     void createContexts();
+    // The effect definitions and data of the base directory's "effect/" folder.
+    void loadEffects();
+    // The sound groups the effect data plays from: the engine's, then the map's.
+    void setEffectSeGroups(bool withWorld);
     void unloadGroup(SeGroup*& group);
 
     // The entity table outlives every entity, which leaves it on release.
@@ -132,6 +139,7 @@ private:
     const char16_t* systemDirectory_ = nullptr;
     const char16_t* soundDirectory_ = nullptr;
     std::unique_ptr<KeyTable> keys_;
+    L3D_EFFECT_DATA* effectData_ = nullptr;
     std::unique_ptr<Base> main2_;
     std::array<std::unique_ptr<Controller>, kControllerSlots> controllers_;
     std::unique_ptr<Camera> camera_;

@@ -2,6 +2,7 @@
 // draw, world rebuilds, the key table and teardown.
 #include <gtest/gtest.h>
 
+#include "effects/L3DEffectManager.h"
 #include "engine/field/camera.h"
 #include "engine/field/key_table.h"
 #include "tests/engine/field/field_fixture.h"
@@ -78,6 +79,16 @@ TEST_F(FieldEngineTest, ResettingTheMapTwiceLeavesOneWorld) {
     EXPECT_EQ(engine->world(), &second);
     EXPECT_EQ(std::u16string(second.mapDirectory), u"trace/map/town/");
     EXPECT_EQ(std::u16string(second.objectDirectory), u"trace/object/");
+}
+
+TEST_F(FieldEngineTest, TheEffectDataPlaysFromTheEngineGroupsWhileAWorldExists) {
+    std::unique_ptr<vor::Engine> engine = startTrace();
+    ASSERT_NE(engine->effectData(), nullptr);
+    EXPECT_EQ(engine->effectData()->seGroups.count, 0u);
+    engine->buildWorld(u"m", u"l");
+    EXPECT_EQ(engine->effectData()->seGroups.count, 4u);
+    engine->releaseWorld();
+    EXPECT_EQ(engine->effectData()->seGroups.count, 0u);
 }
 
 TEST_F(FieldEngineTest, MapModeKeepsOnlyBit1ForTheMapPassAndClearsItAfter) {
