@@ -198,6 +198,7 @@ void Engine::releaseWorld() {
         renderer->effectManager->StopAll();
         setEffectSeGroups(false);
     }
+    objectIndex_.destroyObjectIndex();
 }
 
 void Engine::releaseAll() {

@@ -12,6 +12,7 @@
 #include "engine/field/decal_handles.h"
 #include "engine/field/key_table.h"
 #include "engine/field/model_cache.h"
+#include "engine/field/object_index.h"
 #include "engine/field/post_effect_ids.h"
 #include "engine/field/world.h"
 #include "engine/script/handle_table.h"
@@ -78,6 +79,9 @@ public:
     Base* main2Entity() const { return main2_.get(); }
     Camera* camera() const { return camera_.get(); }
     World* world() const { return world_.get(); }
+    // The index of the world's objects and shots; each map load builds its tree, and a world
+    // teardown destroys it.
+    ObjectIndex& objectIndex() { return objectIndex_; }
 
     const char16_t* directory() const { return directory_; }
     const char16_t* baseDirectory() const { return baseDirectory_; }
@@ -149,6 +153,7 @@ private:
     ScriptObject damageNotifies_;
     Base* current_ = nullptr;
     ModelCache models_;
+    ObjectIndex objectIndex_;
     std::array<ScriptObject, static_cast<uint32_t>(Context::Count)> contexts_;
 };
 

@@ -79,6 +79,11 @@ TEST_F(FieldEngineTest, ResettingTheMapTwiceLeavesOneWorld) {
     EXPECT_EQ(engine->world(), &second);
     EXPECT_EQ(std::u16string(second.mapDirectory), u"trace/map/town/");
     EXPECT_EQ(std::u16string(second.objectDirectory), u"trace/object/");
+    // The map load builds the object index; the next rebuild tears it down with the world.
+    engine->objectIndex().buildObjectIndex({-1024, -1024, -1024}, {1024, 1024, 1024},
+                                           vor::ObjectIndex::Octree, 3);
+    engine->buildWorld(u"Town", u"day");
+    EXPECT_EQ(engine->objectIndex().kind(), vor::ObjectIndex::None);
 }
 
 TEST_F(FieldEngineTest, TheEffectDataPlaysFromTheEngineGroupsWhileAWorldExists) {

@@ -5,6 +5,7 @@
 
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
+#include "framework/spatial/spatial.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessera::test {
@@ -22,7 +23,10 @@ void trace(const char16_t* text) {
 
 }  // namespace
 
+// The trees of the object index take their cells from pools that start with the framework
+// once the spatial module is registered.
 void FieldTest::SetUp() {
+    pelSpatialRegisterModule();
     EngineTest::SetUp();
     traceLog = &log_;
 }
