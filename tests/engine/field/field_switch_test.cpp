@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/field/field_switch.h"
+#include "engine/main_loop.h"
 #include "engine/script_engines/engine_switch.h"
 #include "tests/engine/field/field_fixture.h"
 
@@ -34,6 +35,22 @@ TEST_F(FieldSwitchTest, TheNextFieldEngineGetsTheDirectoryAndArguments) {
     // Restarting keeps the arguments.
     engine->startField();
     EXPECT_EQ(engine->systemEntity().args().getInt(u"stage"), 3);
+}
+
+// Through the main loop and the frame loop: updates, draws (in map mode from the third frame)
+// and teardown of an engine that built a world.
+TEST_F(FieldSwitchTest, TheMainLoopRunsAFieldEngineUntilItExits) {
+    System& system = startSystem();
+    installField("run");
+    vor::Engine* engine = vor::prepareNextVorEngine(system, u"run", nullptr);
+    engine->setPacer(&pacer_);
+    addTrace(*engine);
+    pacer_.steps = std::vector<bool>(8, false);
+    runMainLoop(system);
+    EXPECT_EQ(log_.text().find("main1"), 0u);
+    EXPECT_NE(log_.text().find("main4"), std::string::npos);
+    EXPECT_EQ(log_.text().find("main5"), std::string::npos);
+    EXPECT_EQ(system.nextEngine(), nullptr);
 }
 
 TEST_F(FieldSwitchTest, ARecordedFieldEngineReplacedBeforeItRanIsDeleted) {
