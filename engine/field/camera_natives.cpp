@@ -15,9 +15,14 @@ Camera* ownCamera(HSQUIRRELVM vm) {
     return entity && entity->kind() == BaseKind::Camera ? static_cast<Camera*>(entity) : nullptr;
 }
 
-LVec vecArg(const ScriptObject& value) {
-    const Vec3* v = vec3Of(value);
-    return v ? LVec{v->x, v->y, v->z} : LVec{0.0f, 0.0f, 0.0f};
+// The three Vec3 arguments of a view, or false after a report.
+bool viewArgs(const char16_t* native, const ScriptObject (&values)[3], LVec (&out)[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const Vec3* v = vec3Arg(native, values[i]);
+        if (!v) return false;
+        out[i] = {v->x, v->y, v->z};
+    }
+    return true;
 }
 
 void cameraSetPerspective(HSQUIRRELVM vm, float fov, float aspect, float zNear, float zFar) {
@@ -31,8 +36,10 @@ void cameraSetOrthographic(HSQUIRRELVM vm, float height, float aspect, float zNe
 }
 
 void cameraSetView(HSQUIRRELVM vm, ScriptObject eye, ScriptObject target, ScriptObject up) {
-    if (Camera* camera = ownCamera(vm))
-        camera->view = Camera::lookAt(vecArg(eye), vecArg(target), vecArg(up));
+    LVec v[3];
+    Camera* camera = ownCamera(vm);
+    if (camera && viewArgs(u"cameraSetView", {eye, target, up}, v))
+        camera->view = Camera::lookAt(v[0], v[1], v[2]);
 }
 
 void cameraSetMapMode(HSQUIRRELVM vm, bool on) {
@@ -50,8 +57,10 @@ void cameraSetMapOrthographic(HSQUIRRELVM vm, float height, float aspect, float 
 }
 
 void cameraSetMapView(HSQUIRRELVM vm, ScriptObject eye, ScriptObject target, ScriptObject up) {
-    if (Camera* camera = ownCamera(vm))
-        camera->mapView = Camera::lookAt(vecArg(eye), vecArg(target), vecArg(up));
+    LVec v[3];
+    Camera* camera = ownCamera(vm);
+    if (camera && viewArgs(u"cameraSetMapView", {eye, target, up}, v))
+        camera->mapView = Camera::lookAt(v[0], v[1], v[2]);
 }
 
 }  // namespace

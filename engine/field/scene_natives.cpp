@@ -30,7 +30,7 @@ int32_t cameraGetBaseId(HSQUIRRELVM vm) {
 
 ScriptObject cameraCalcScreenPos(HSQUIRRELVM vm, ScriptObject point) {
     Engine* engine = callingFieldEngine(vm);
-    const Vec3* p = vec3Of(point);
+    const Vec3* p = vec3Arg(u"cameraCalcScreenPos", point);
     if (!engine || !engine->camera() || !p) return makeVec3(vm, 0.0f, 0.0f, 0.0f);
     const LVec screen = engine->camera()->screenPosition({p->x, p->y, p->z});
     return makeVec3(vm, screen.x, screen.y, screen.z);

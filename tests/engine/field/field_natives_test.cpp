@@ -303,5 +303,21 @@ TEST_F(FieldNativesTest, TheCameraStartsAtItsDefaultsAndTheNativesSetIt) {
     EXPECT_TRUE(camera.mapMode);
 }
 
+TEST_F(FieldNativesTest, ViewsTakeANormalisedUpAndRefuseWhatIsNotAVec3) {
+    vor::Engine& engine = startNatives();
+    vor::Camera& camera = *engine.camera();
+    call(camera, u"lookDown");
+    const LMat expected = vor::Camera::lookAt({0, 10, 0}, {0, 0, 0}, {0, 0, -1});
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(camera.view.m[r][c], expected.m[r][c]);
+    EXPECT_EQ(camera.view.m[3][2], -10.0f);
+    call(camera, u"badView");
+    EXPECT_TRUE(reportedMessage(u"cameraSetView: not a Vec3"));
+    EXPECT_EQ(camera.view.m[3][2], -10.0f);
+    const ScriptObject p = call(camera, u"badScreenPos");
+    EXPECT_TRUE(reportedMessage(u"cameraCalcScreenPos: not a Vec3"));
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(p.getFloatAtOr(i, -1.0f), 0.0f);
+}
+
 }  // namespace
 }  // namespace tessera::test

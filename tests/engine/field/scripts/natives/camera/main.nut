@@ -13,3 +13,6 @@ function ortho() { cameraSetOrthographic(10.0, 2.0, 1.0, 100.0); }
 function mapOrtho() { cameraSetMapOrthographic(10.0, 2.0, 1.0, 100.0); }
 function mapMode() { cameraSetMapMode(true); }
 function screenPos() { local p = cameraCalcScreenPos(Vec3(3, 4, -10)); return [p.x, p.y, p.z]; }
+function lookDown() { cameraSetView(Vec3(0, 10, 0), Vec3(0, 0, 0), Vec3(0, 0, -2)); }
+function badView() { cameraSetView(Vec3(0, 10, 0), 5, Vec3(0, 0, -1)); }
+function badScreenPos() { local p = cameraCalcScreenPos("x"); return [p.x, p.y, p.z]; }
