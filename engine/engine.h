@@ -146,6 +146,7 @@ public:
     // Seams: the pacer the loop steps (the engine's own by default) and the maker of post
     // effects (the screen post effects by default; null restores them).
     void setPacer(FramePacer* pacer) { pacer_ = pacer ? pacer : &ownPacer_; }
+    const FramePacer& pacer() const { return *pacer_; }
     static void setPostEffectFactory(EnginePostEffectFactory factory);
     // One observer of every engine run, or null.
     static void setRunObserver(EngineRunObserver* observer);

@@ -19,6 +19,10 @@ public:
     virtual uint64_t remaining() = 0;
     // The ticks a step may be late and still draw.
     virtual void setLateAllowance(uint64_t ticks) = 0;
+    // The frames stepped and the frames drawn during the last whole second (0 before the
+    // first second has passed).
+    virtual uint32_t stepsLastSecond() const = 0;
+    virtual uint32_t drawnLastSecond() const = 0;
 };
 
 // The timer module's pacer.
@@ -31,6 +35,8 @@ public:
     void reset() override { pelFrameReset(&frame_); }
     uint64_t remaining() override;
     void setLateAllowance(uint64_t ticks) override { frame_.lateAllowance = ticks; }
+    uint32_t stepsLastSecond() const override { return frame_.stepsLastSecond; }
+    uint32_t drawnLastSecond() const override { return frame_.drawnLastSecond; }
 
     const PEL_FRAME& frame() const { return frame_; }
 

@@ -15,7 +15,7 @@ void inputCustomize(HSQUIRRELVM vm, const char16_t* path) {
 // The player's controller: a negative player reads as player 0; one above 3 finds none, with
 // a message. Null also where the engine has no controller for the player.
 const Controller* playerController(HSQUIRRELVM vm, int32_t player) {
-    const ScriptedEngine* engine = callingScriptedEngine(vm);
+    const SharedNativeHost* engine = callingSharedNativeHost(vm);
     if (!engine) return nullptr;
     if (player < 0) player = 0;
     if (player >= static_cast<int32_t>(kSystemControllers)) {
@@ -53,8 +53,10 @@ bool ctrlGetEvent(HSQUIRRELVM vm, int32_t player, int32_t button) {
 }  // namespace
 
 void registerInputControlNatives(const ScriptObject& table) {
-    table.addFunction(u"inputCustomize", &inputCustomize)
-        .addFunction(u"ctrlIsExist", &ctrlIsExist)
-        .addFunction(u"ctrlGetStatus", &ctrlGetStatus)
-        .addFunction(u"ctrlGetEvent", &ctrlGetEvent);
+    table.addFunction(u"inputCustomize", &inputCustomize).addFunction(u"ctrlIsExist", &ctrlIsExist);
+    registerControllerReadNatives(table);
+}
+
+void registerControllerReadNatives(const ScriptObject& table) {
+    table.addFunction(u"ctrlGetStatus", &ctrlGetStatus).addFunction(u"ctrlGetEvent", &ctrlGetEvent);
 }

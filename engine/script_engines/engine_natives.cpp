@@ -73,3 +73,14 @@ void registerEngineNatives(const ScriptObject& table) {
         .addFunction(u"engineGetRandomValue", &engineGetRandomValue)
         .addFunction(u"engineGetRandomRange", &engineGetRandomRange);
 }
+
+void registerSystemEngineNatives(const ScriptObject& table) {
+    table.addFunction(u"systemRequestExit", &engineRequestExit)
+        .addFunction(u"systemResetFrameController", &engineResetFrameController)
+        .addFunction(u"systemSetAudioVolume", &engineSetAudioVolume);
+}
+
+void registerSystemRandomNatives(const ScriptObject& table) {
+    table.addFunction(u"systemGetRandomValue", &engineGetRandomValue)
+        .addFunction(u"systemGetRandomRange", &engineGetRandomRange);
+}

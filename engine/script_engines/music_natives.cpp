@@ -1,5 +1,5 @@
 // The music natives over the System's music player. File names are relative to the calling
-// engine's script root.
+// engine's music directory.
 #include "engine/script/script_native.h"
 #include "engine/script_engines/scripted_engine.h"
 #include "engine/script_engines/shared_natives.h"
@@ -12,14 +12,14 @@ BgmPlayer* musicPlayer(HSQUIRRELVM vm) {
     return engine ? engine->system()->bgmPlayer() : nullptr;
 }
 
-const char16_t* scriptRoot(HSQUIRRELVM vm) {
-    const ScriptedEngine* engine = callingScriptedEngine(vm);
-    return engine && engine->scriptRoot() ? engine->scriptRoot() : u"";
+const char16_t* musicDirectory(HSQUIRRELVM vm) {
+    const SharedNativeHost* engine = callingSharedNativeHost(vm);
+    return engine && engine->musicDirectory() ? engine->musicDirectory() : u"";
 }
 
 void bgmPlay(HSQUIRRELVM vm, const char16_t* intro, const char16_t* loop, bool loopFlag) {
     if (BgmPlayer* player = musicPlayer(vm))
-        player->playIntroLoop(scriptRoot(vm), intro, loop, loopFlag);
+        player->playIntroLoop(musicDirectory(vm), intro, loop, loopFlag);
 }
 
 void bgmStop(HSQUIRRELVM vm) {
@@ -35,7 +35,7 @@ void bgmFadeout(HSQUIRRELVM vm, int32_t milliseconds) {
 }
 
 void bgmPlaySound(HSQUIRRELVM vm, int32_t channel, const char16_t* name) {
-    if (BgmPlayer* player = musicPlayer(vm)) player->playSound(channel, scriptRoot(vm), name);
+    if (BgmPlayer* player = musicPlayer(vm)) player->playSound(channel, musicDirectory(vm), name);
 }
 
 }  // namespace

@@ -72,6 +72,10 @@ mirel::LSeManager* ScriptedEngine::seManager() const {
     return system()->renderer()->seManager.get();
 }
 
+SharedNativeHost* callingSharedNativeHost(HSQUIRRELVM vm) {
+    return dynamic_cast<SharedNativeHost*>(callingEngine(vm));
+}
+
 ScriptedEngine* callingScriptedEngine(HSQUIRRELVM vm) {
     return dynamic_cast<ScriptedEngine*>(callingEngine(vm));
 }

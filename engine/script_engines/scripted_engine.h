@@ -9,13 +9,14 @@
 
 #include "engine/engine.h"
 #include "engine/script/script_vm.h"
+#include "engine/script_engines/shared_native_host.h"
 #include "engine/system/controller.h"
 #include "engine/system/system.h"
 #include "sound/LSeManager.h"
 
 using SeGroup = mirel::LSeManager::_GROUPINFO;
 
-class ScriptedEngine : public Engine {
+class ScriptedEngine : public Engine, public SharedNativeHost {
 public:
     // Releases the task, the controllers and the group while the VM still lives.
     ~ScriptedEngine() override;
@@ -28,8 +29,9 @@ public:
     // the engine starts.
     const char16_t* scriptRoot() const { return root_; }
 
-    // The player's controller (0 to 3), or null where the engine has none.
-    Controller* controller(uint32_t player) const { return controllers_[player].get(); }
+    Controller* controller(uint32_t player) const override { return controllers_[player].get(); }
+    // Music files are found in the script root.
+    const char16_t* musicDirectory() const override { return root_; }
     SeGroup* seGroup() const { return seGroup_; }
     ScriptTask* mainTask() const { return task_.get(); }
 

@@ -16,10 +16,17 @@ void registerGlobalNatives(const ScriptObject& table);
 // engineRequestExit, engineReload, engineResetFrameController, engineSetAudioVolume,
 // engineSwitchSeGroup, enginePlaySe, engineGetRandomValue and engineGetRandomRange.
 void registerEngineNatives(const ScriptObject& table);
+// The same exit, frame-control and audio-volume natives under the names systemRequestExit,
+// systemResetFrameController and systemSetAudioVolume, for the contexts of higher engines.
+void registerSystemEngineNatives(const ScriptObject& table);
+// The random natives under the names systemGetRandomValue and systemGetRandomRange.
+void registerSystemRandomNatives(const ScriptObject& table);
 // inputCustomize, ctrlIsExist, ctrlGetStatus and ctrlGetEvent.
 void registerInputControlNatives(const ScriptObject& table);
+// ctrlGetStatus and ctrlGetEvent alone, for the contexts of engines above this target.
+void registerControllerReadNatives(const ScriptObject& table);
 // bgmPlay, bgmStop, bgmSetVolume, bgmFadeout and bgmPlaySound over the System's music player;
-// file names are relative to the calling engine's script root.
+// file names are relative to the calling engine's music directory.
 void registerMusicNatives(const ScriptObject& table);
 
 // The calling engine's seeded generator: its next value times 2^-32 (exact in double, rounded

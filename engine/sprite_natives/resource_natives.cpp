@@ -2,6 +2,7 @@
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
 #include "engine/sprite_natives/native_support.h"
+#include "engine/sprite_natives/sprite_natives.h"
 #include "framework/file/path.h"
 #include "framework/sprite/sprite.h"
 
@@ -52,19 +53,9 @@ void imageSize(const PEL_SPRITE_IMAGE* image, uint32_t* width, uint32_t* height)
 }
 
 void* spriteImageLoad(HSQUIRRELVM vm, const char16_t* path) {
-    Engine* engine = callingEngine(vm);
     ScriptTaskContext* context = scriptContext(vm);
-    if (!engine || !path) return nullptr;
-    char16_t resolved[kPathUnits] = {};
-    pelPathResolve(resolved, context->scriptDirectory, kPathUnits, path);
-    PEL_SPRITE_IMAGE* image = pelSpriteImageLoad(resolved, engine->spriteContext());
-    if (!image) {
-        reportCreateFailure("spriteImageLoad",
-                            u"Error: [%s] スプライトイメージの読み込みに失敗しました(%ls)",
-                            resolved);
-        return nullptr;
-    }
-    return issue(vm, &SpriteHandles::images, image);
+    return loadSpriteImageIn(vm, context ? context->scriptDirectory : nullptr, path,
+                             creationTag("spriteImageLoad").c_str());
 }
 
 void* spriteImageCreateText(HSQUIRRELVM vm, int32_t width, int32_t height) {
@@ -281,3 +272,19 @@ void registerResourceNatives(const ScriptObject& root) {
 }
 
 }  // namespace sprite_natives
+
+void* loadSpriteImageIn(HSQUIRRELVM vm, const char16_t* directory, const char16_t* path,
+                        const char* tag) {
+    using namespace sprite_natives;
+    Engine* engine = callingEngine(vm);
+    if (!engine || !path) return nullptr;
+    char16_t resolved[kPathUnits] = {};
+    pelPathResolve(resolved, directory, kPathUnits, path);
+    PEL_SPRITE_IMAGE* image = pelSpriteImageLoad(resolved, engine->spriteContext());
+    if (!image) {
+        pelReport(PEL_REPORT_ERROR, u"Error: [%s] スプライトイメージの読み込みに失敗しました(%ls)",
+                  tag, resolved);
+        return nullptr;
+    }
+    return issue(vm, &SpriteHandles::images, image);
+}

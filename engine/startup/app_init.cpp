@@ -1,5 +1,6 @@
 // appInit: the start-up steps, in their fixed order.
 #include "engine/action/action_engine.h"
+#include "engine/field/field_switch.h"
 #include "engine/config/config.h"
 #include "engine/config/msw_settings_dialog.h"
 #include "engine/config/tcp_updater_connection.h"
@@ -105,6 +106,7 @@ bool appInit() {
     pelFileRegisterModule();
     pelSpatialRegisterModule();
     kel::registerEngineModule();
+    vor::registerEngineModule();
     pelInitialize();
 
     appStep("pelReportSetExitHook");

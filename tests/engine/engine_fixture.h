@@ -51,10 +51,14 @@ public:
         log_.add("m");
         allowance = ticks;
     }
+    uint32_t stepsLastSecond() const override { return lastSecondSteps; }
+    uint32_t drawnLastSecond() const override { return lastSecondDrawn; }
 
     std::vector<bool> steps;
     uint64_t remainingTicks = 0;
     uint64_t allowance = 0;
+    uint32_t lastSecondSteps = 0;
+    uint32_t lastSecondDrawn = 0;
 
 private:
     EventLog& log_;

@@ -1,0 +1,24 @@
+#pragma once
+// The natives of the field engine's context tables.
+class ScriptObject;
+
+namespace vor {
+
+// The system context: the binary natives, directories, random numbers, ids, damage notifies,
+// the camera's screen position, the base natives on any entity, the script-driven
+// controllers and music.
+void registerSystemNatives(const ScriptObject& table);
+// The global context: the layered sprite natives, the engine core's global, switch, exit,
+// frame-control and audio natives, and the field engine's own.
+void registerGlobalNatives(const ScriptObject& table);
+// The camera context: the main and map projections and views, and the map mode.
+void registerCameraNatives(const ScriptObject& table);
+
+// The system context's parts, in registration order.
+void registerDirectoryNatives(const ScriptObject& table);
+void registerPostEffectNatives(const ScriptObject& table);
+void registerSceneNatives(const ScriptObject& table);
+void registerEntityNatives(const ScriptObject& table);
+void registerControllerNatives(const ScriptObject& table);
+
+}  // namespace vor
