@@ -55,7 +55,6 @@ struct NetContext {
     NetLobbyLink* lobby = nullptr;  // null: the game was not started by the lobby
     uint32_t gameId = 0;
     uint32_t gameVersion = 0;
-    const char16_t* title = u"";
     NetWaitNotice* waitBox = nullptr;   // null: nothing is shown
     NetMessagePump* pump = nullptr;     // null: no window messages
     platform::os::Clock* clock = nullptr;  // null: the process's clock

@@ -11,7 +11,6 @@ SystemNetLink::SystemNetLink(Config& config, PEL_MSW_WINDOW* const& window)
     context_.lobby = config.loungeFlag ? &lobby_ : nullptr;
     context_.gameId = static_cast<uint32_t>(config.gameId);
     context_.gameVersion = config.gameVersion;
-    context_.title = config.gameTitle;
     context_.waitBox = &waitBox_;
     context_.pump = this;
     context_.mainPort = platform::os::runHarnessSettings().netPort.value_or(kNetMainPort);
