@@ -7,11 +7,11 @@
 #include "engine/script/bin_buffer.h"
 #include "engine/script/script_vm.h"
 #include "engine/sprite/sprite2.h"
-#include "engine/system/net.h"
 #include "engine/system/system.h"
 #include "framework/core/report.h"
 #include "framework/sprite/sprite.h"
 #include "framework/timer/timer.h"
+#include "net/net.h"
 #include "platform/os/clock.h"
 
 const char16_t* const kEngineKeyNames[kEngineKeyCount] = {

@@ -41,13 +41,14 @@ bool Config::readLoungeData(LoungeRecord* record) {
     return true;
 }
 
-void Config::writeLoungeData(uint32_t type) {
-    if (!loungeFlag) return;
+bool Config::writeLoungeData(uint32_t type) {
+    if (!loungeFlag) return false;
     LoungeRecord record;
     std::memset(&record, 0, sizeof(record));
     record.type = type;
-    if (!platform::os::pipeWrite(outputPipe, &record, sizeof(record)))
-        reportPipeError("Config::writeLoungeData");
+    if (platform::os::pipeWrite(outputPipe, &record, sizeof(record))) return true;
+    reportPipeError("Config::writeLoungeData");
+    return false;
 }
 
 void Config::initScriptRecord(ConfigScriptRecord* record) {

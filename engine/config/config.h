@@ -44,9 +44,9 @@ public:
     // One record from the input pipe when a whole one is waiting; false without the lounge
     // flag or while fewer than 276 bytes have arrived. A pipe failure is fatal.
     bool readLoungeData(LoungeRecord* record);
-    // Writes a record of the type with an all-zero payload to the output pipe (lounge mode
-    // only); a pipe failure is fatal.
-    void writeLoungeData(uint32_t type);
+    // Writes a record of the type with an all-zero payload to the output pipe; false without
+    // the lounge flag. A pipe failure is fatal.
+    bool writeLoungeData(uint32_t type);
 
     int32_t exitCode = 1;
     bool loungeFlag = false;

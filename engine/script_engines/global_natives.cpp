@@ -6,8 +6,8 @@
 #include "engine/script/script_native.h"
 #include "engine/script_engines/scripted_engine.h"
 #include "engine/script_engines/shared_natives.h"
-#include "engine/system/net.h"
 #include "engine/system/system.h"
+#include "net/net.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "engine/script_engines/engine_switch.h"
 #include "engine/startup/app_state.h"
 #include "engine/startup/run_harness.h"
-#include "engine/system/net.h"
 #include "engine/system/system.h"
 #include "framework/core/report.h"
+#include "net/net.h"
 #include "platform/os/run_harness.h"
 #include "render3d/diagnostics/LExceptGame.h"
 

@@ -4,14 +4,15 @@
 
 #include "engine/config/config.h"
 #include "engine/script/script_vm.h"
-#include "engine/system/net.h"
 #include "engine/system/system_input.h"
+#include "engine/system/system_net.h"
 #include "foundation/DFile.h"
 #include "foundation/pack/pack_registry.h"
 #include "framework/core/report.h"
 #include "framework/file/file.h"
 #include "framework/msw/msw.h"
 #include "framework/msw/window.h"
+#include "net/net.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
@@ -72,7 +73,8 @@ std::u16string System::parameterFilePath() {
 void System::init(Config& config, std::unique_ptr<Net> net) {
     config_ = &config;
     vm_ = std::make_unique<ScriptVM>();
-    net_ = std::move(net);
+    netLink_ = std::make_unique<SystemNetLink>(config, window_);
+    net_ = net ? std::move(net) : Net::create(netLink_->context());
 
     PEL_MSW_WINDOW_DESC desc{};
     desc.flags = PEL_MSW_WINDOW_HOOK_WIN_KEYS;

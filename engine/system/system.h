@@ -15,6 +15,7 @@ class L3DRenderer;
 class Net;
 class ScriptVM;
 class SystemInput;
+class SystemNetLink;
 struct PEL_MSW_WINDOW;
 struct PEL_MSW_WINDOW_DESC;
 
@@ -36,8 +37,9 @@ public:
     System& operator=(const System&) = delete;
 
     // Builds everything from the configuration (its video mode and controller settings); every
-    // failure is a level-0 report. The network session is created by the caller (null outside
-    // lobby-driven starts) and owned from here on.
+    // failure is a level-0 report. The network session comes from the caller (tests) or, when
+    // it passes none, from the lobby's records (Net::create; none outside lobby-driven starts),
+    // and is owned from here on.
     void init(Config& config, std::unique_ptr<Net> net = nullptr);
 
     // Stops the music and builds a fresh renderer from "sys/renderer.csa".
@@ -99,6 +101,7 @@ private:
     mirel::DsndManager sound_;
     mirel::rcptr<L3DRenderer> renderer_;
     std::unique_ptr<SystemInput> input_;
+    std::unique_ptr<SystemNetLink> netLink_;  // outlives the session, which reaches it
     std::unique_ptr<Net> net_;
     PEL_CONTROLLER* controllers_[kSystemControllers] = {};
     std::unique_ptr<BgmPlayer> bgm_;

@@ -371,6 +371,8 @@ PEL_STATUS pelUdpSendHello(PEL_UDP* s, uint32_t address, uint16_t port) {
         net::sendTo(carrier(s)->record->socket, hello, sizeof hello, {address, port}));
 }
 
+uint32_t pelUdpGetUnacknowledged(const PEL_UDP* s) { return s->streams.sendCount; }
+
 uint32_t pelUdpGetRawState(const PEL_UDP* s) { return s->record->state; }
 
 uint16_t pelUdpGetLocalPort(const PEL_UDP* s) {

@@ -63,6 +63,9 @@ void pelUdpClose(PEL_UDP* session);
 PEL_STATUS pelUdpSendByte(PEL_UDP* session, uint32_t address, uint16_t port, const uint8_t* byte);
 PEL_STATUS pelUdpSendHello(PEL_UDP* session, uint32_t address, uint16_t port);
 
+// Reliable messages queued and not yet acknowledged by the other side.
+uint32_t pelUdpGetUnacknowledged(const PEL_UDP* session);
+
 // The session's state (0 broken ... 4 connected) and its socket's local port, for tests.
 uint32_t pelUdpGetRawState(const PEL_UDP* session);
 uint16_t pelUdpGetLocalPort(const PEL_UDP* session);

@@ -1,5 +1,7 @@
 #include "platform/net/faulty_endpoint.h"
 
+#include <algorithm>
+
 namespace platform::net {
 
 FaultyEndpoint::FaultyEndpoint(Socket socket, FaultRule rule)
@@ -21,6 +23,10 @@ int FaultyEndpoint::send(const void* data, size_t size, Address to) {
     if (drop) return static_cast<int>(size);
     const auto* bytes = static_cast<const uint8_t*>(data);
     std::vector<uint8_t> copy(bytes, bytes + size);
+    if (const uint32_t delay = drawDelay(); delay != 0) {
+        delayed_.push_back({flushes_ + delay, std::move(copy), to});
+        return static_cast<int>(size);
+    }
     if (!rule_.swapNeighbours) return emit(copy, to);
     if (!held_) {
         held_.emplace(std::move(copy), to);
@@ -32,10 +38,22 @@ int FaultyEndpoint::send(const void* data, size_t size, Address to) {
     return n;
 }
 
+uint32_t FaultyEndpoint::drawDelay() {
+    if (rule_.delayMax == 0) return 0;
+    const uint32_t low = std::min(rule_.delayMin, rule_.delayMax);
+    return std::uniform_int_distribution<uint32_t>(low, rule_.delayMax)(random_);
+}
+
 void FaultyEndpoint::flush() {
-    if (!held_) return;
-    emit(held_->first, held_->second);
-    held_.reset();
+    if (held_) {
+        emit(held_->first, held_->second);
+        held_.reset();
+    }
+    ++flushes_;
+    const auto due = [this](const Delayed& datagram) { return datagram.due <= flushes_; };
+    for (const Delayed& datagram : delayed_)
+        if (due(datagram)) emit(datagram.data, datagram.to);
+    std::erase_if(delayed_, due);
 }
 
 }  // namespace platform::net

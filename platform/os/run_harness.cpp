@@ -29,6 +29,8 @@ RunHarnessSettings runHarnessSettings() {
     settings.captureSpan = number("TESSERA_CAPTURE_SPAN");
     if (const char* file = std::getenv("TESSERA_STATE_HASH")) settings.stateHashFile = file;
     settings.seed = optionalNumber("TESSERA_SEED");
+    const std::optional<uint32_t> port = optionalNumber("TESSERA_NET_PORT");
+    if (port && *port >= 1 && *port <= 65535) settings.netPort = static_cast<uint16_t>(*port);
     return settings;
 }
 

@@ -3,7 +3,8 @@
 // start-up: TESSERA_RUN_FRAMES=N ends the run normally after N frames in all;
 // TESSERA_CAPTURE_DIR writes frame captures of every engine run into that folder, every
 // (TESSERA_CAPTURE_SPAN + 1)-th frame; TESSERA_STATE_HASH=FILE appends every frame's state
-// hash to that file; TESSERA_SEED=N is the seed engines take offline in place of the time.
+// hash to that file; TESSERA_SEED=N is the seed engines take offline in place of the time;
+// TESSERA_NET_PORT=N is the port of the network host's main session (tests run side by side).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +15,9 @@ struct RunHarnessSettings {
     uint32_t frames = 0;           // 0: the run is not cut short
     std::string captureDirectory;  // UTF-8; empty: no captures
     uint32_t captureSpan = 0;
-    std::string stateHashFile;     // UTF-8; empty: no state hashes written
-    std::optional<uint32_t> seed;  // unset: the calendar time
+    std::string stateHashFile;        // UTF-8; empty: no state hashes written
+    std::optional<uint32_t> seed;     // unset: the calendar time
+    std::optional<uint16_t> netPort;  // unset: the network's own port
 
     bool active() const {
         return frames > 0 || !captureDirectory.empty() || !stateHashFile.empty() || seed;
@@ -23,7 +25,7 @@ struct RunHarnessSettings {
 };
 
 // Unset, empty or malformed numbers read as 0; an unset, empty or malformed seed (not a
-// decimal number below 2^32) leaves the seed unset.
+// decimal number below 2^32) leaves the seed unset, and a port outside 1 to 65535 the port.
 RunHarnessSettings runHarnessSettings();
 
 }  // namespace platform::os

@@ -73,7 +73,7 @@ TEST_F(LoungeDataTest, TwoRecordsInARow) {
 }
 
 TEST_F(LoungeDataTest, WritesTypeAndZeroPayload) {
-    config_.writeLoungeData(0x11223344);
+    EXPECT_TRUE(config_.writeLoungeData(0x11223344));
     std::vector<uint8_t> got(300);
     ASSERT_EQ(read(fromGame_[0], got.data(), got.size()), 276);
     got.resize(276);
@@ -112,6 +112,7 @@ TEST(LoungeData, WithoutLoungeFlagNothingIsRead) {
     EXPECT_FALSE(config.loungeFlag);
     LoungeRecord record;
     EXPECT_FALSE(config.readLoungeData(&record));
+    EXPECT_FALSE(config.writeLoungeData(6));  // nothing to write to
 }
 
 }  // namespace

@@ -17,9 +17,29 @@ void FakeNet::setLocalInput(const NetInputSource& source) {
     localCount = source.buttonCount(source.user);
 }
 
-int32_t FakeNet::getPlayerConnect(int32_t player) {
-    if (player < 0 || static_cast<size_t>(player) >= players.size()) return 0;
-    return players[static_cast<size_t>(player)].connect;
+const FakeNet::Player* FakeNet::player(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= players.size()) return nullptr;
+    return &players[static_cast<size_t>(index)];
+}
+
+uint32_t FakeNet::getPlayerId(int32_t index) {
+    const Player* p = player(index);
+    return p ? p->id : 0;
+}
+
+const char16_t* FakeNet::getPlayerName(int32_t index) {
+    const Player* p = player(index);
+    return p ? p->name.c_str() : u"";
+}
+
+int32_t FakeNet::getPlayerConnect(int32_t index) {
+    const Player* p = player(index);
+    return p ? p->connect : 0;
+}
+
+uint32_t FakeNet::getPlayerLatency(int32_t index) {
+    const Player* p = player(index);
+    return p ? p->latency : 0;
 }
 
 bool FakeNet::nextFrame() {

@@ -2,7 +2,9 @@
 // adapter mapping, the close request and the network session's branches.
 #include "engine/system/system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +285,32 @@ TEST_F(SystemTest, CloseRequestQuitsOfflineAndIsDroppedDuringANetworkGame) {
     online.pollInput();
     EXPECT_FALSE(online.quitRequested());
     EXPECT_EQ(online.window()->closeRequested, 0);
+}
+
+TEST_F(SystemTest, WithoutASessionFromTheCallerTheLobbysRecordsDecide) {
+    // Started by the lobby, whose records describe no session (one player): offline play.
+    int toGame[2], fromGame[2];
+    ASSERT_EQ(pipe(toGame), 0);
+    ASSERT_EQ(pipe(fromGame), 0);
+    fcntl(fromGame[0], F_SETFL, O_NONBLOCK);
+    StartOptions options;
+    options.mode = StartMode::Lounge;
+    options.inputPipe = static_cast<uint32_t>(toGame[0]);
+    options.outputPipe = static_cast<uint32_t>(fromGame[1]);
+    ASSERT_TRUE(config_.applyStartOptions(options));
+    for (uint32_t type : {0u, 1u}) {
+        LoungeRecord record{};
+        record.type = type;
+        record.payload[0] = type == 1 ? 1 : 0;
+        ASSERT_EQ(write(toGame[1], &record, sizeof record), static_cast<ssize_t>(sizeof record));
+    }
+    System& system = init();
+    EXPECT_EQ(system.net(), nullptr);
+    LoungeRecord left;
+    EXPECT_FALSE(config_.readLoungeData(&left));          // both records were read
+    EXPECT_LT(read(fromGame[0], &left, sizeof left), 0);  // and nothing was answered
+    shutdown();
+    for (int fd : {toGame[0], toGame[1], fromGame[0], fromGame[1]}) close(fd);
 }
 
 TEST_F(SystemTest, NetworkSessionFeedsTheControllersAndTakesRowZero) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::net {
@@ -53,6 +54,49 @@ TEST(FaultyEndpoint, SeededLossRepeatsAndLosesSome) {
     EXPECT_EQ(deliver(rule, 100), first);
     EXPECT_LT(first.size(), 100u);
     EXPECT_GT(first.size(), 50u);
+}
+
+// Sends datagrams 1..count one per flush, then flushes `extra` times more; lists per flush the
+// first bytes that arrived after it.
+std::vector<std::vector<int>> deliverPerFlush(const FaultRule& rule, int count, int extra) {
+    Socket from = udpSocket(), to = udpSocket();
+    setNonBlocking(to, true);
+    bindSocket(from, {kLoopback, 0});
+    bindSocket(to, {kLoopback, 0});
+    Address target;
+    localAddress(to, target);
+    FaultyEndpoint endpoint(from, rule);
+    std::vector<std::vector<int>> arrivals;
+    for (int i = 1; i <= count + extra; ++i) {
+        uint8_t byte = static_cast<uint8_t>(i);
+        if (i <= count) endpoint.send(&byte, 1, target);
+        endpoint.flush();
+        std::vector<int> got;
+        uint8_t buffer[4];
+        Address sender;
+        for (int tries = 0; tries < 200; ++tries)
+            if (recvFrom(to, buffer, sizeof buffer, sender) == 1) got.push_back(buffer[0]);
+        arrivals.push_back(got);
+    }
+    closeSocket(from);
+    closeSocket(to);
+    return arrivals;
+}
+
+TEST(FaultyEndpoint, DelayHoldsEachDatagramForItsFlushes) {
+    FaultRule fixed{.delayMin = 2, .delayMax = 2};
+    EXPECT_EQ(deliverPerFlush(fixed, 4, 2),
+              (std::vector<std::vector<int>>{{}, {1}, {2}, {3}, {4}, {}}));
+
+    // A seeded jitter of 1 to 3 flushes: every datagram arrives, the run repeats, and the
+    // order is not the sending order.
+    FaultRule jitter{.seed = 3, .delayMin = 1, .delayMax = 3};
+    const auto first = deliverPerFlush(jitter, 40, 3);
+    EXPECT_EQ(deliverPerFlush(jitter, 40, 3), first);
+    std::vector<int> all;
+    for (const auto& got : first) all.insert(all.end(), got.begin(), got.end());
+    ASSERT_EQ(all.size(), 40u);
+    EXPECT_FALSE(std::is_sorted(all.begin(), all.end()));
 }
 
 }  // namespace

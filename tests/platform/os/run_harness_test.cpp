@@ -33,4 +33,19 @@ TEST(RunHarnessSettings, SeedAndStateHashFileAreReadAndAMalformedSeedStaysUnset)
     EXPECT_TRUE(settings.active());
 }
 
+TEST(RunHarnessSettings, NetPortIsAPortNumberOrUnset) {
+    struct Case {
+        const char* text;
+        std::optional<uint16_t> port;
+    } cases[] = {{"14142", 14142}, {"1", 1}, {"65535", 65535}, {"0", {}}, {"65536", {}}, {"x", {}}};
+    for (const Case& c : cases) {
+        setenv("TESSERA_NET_PORT", c.text, 1);
+        const platform::os::RunHarnessSettings settings = platform::os::runHarnessSettings();
+        EXPECT_EQ(settings.netPort, c.port) << c.text;
+        EXPECT_FALSE(settings.active()) << c.text;  // a port alone changes nothing of the run
+    }
+    unsetenv("TESSERA_NET_PORT");
+    EXPECT_FALSE(platform::os::runHarnessSettings().netPort);
+}
+
 }  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+
+#include "net/net.h"
+
+// A source of 16 buttons over one received input word: button i reads 1.0 while bit i is
+// set. The source follows the word it points at, so it never needs filling again.
+NetInputSource netInputSourceOverWord(const uint32_t* word);
