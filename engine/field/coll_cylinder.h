@@ -1,0 +1,23 @@
+#pragma once
+// An entity's body as the object index holds it: a vertical cylinder around its position.
+#include <cstdint>
+
+#include "engine/field/object_index.h"
+
+namespace vor {
+
+// Index flag of the bodies of entities standing on land, the ones walkers run into.
+constexpr uint32_t kIndexLanded = 1u << 24;
+
+struct CollCylinder {
+    int32_t x = 0, y = 0, z = 0;  // the entity's position (fixed)
+    int32_t radius = 0;
+    int32_t radiusSquared = 0;
+    int32_t top = 0, bottom = 0;  // relative to y
+    IndexNode node;               // its entry in the object index
+
+    // The cylinder whose index entry this is.
+    static CollCylinder* of(IndexNode* node);
+};
+
+}  // namespace vor
