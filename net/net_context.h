@@ -55,8 +55,8 @@ struct NetContext {
     NetLobbyLink* lobby = nullptr;  // null: the game was not started by the lobby
     uint32_t gameId = 0;
     uint32_t gameVersion = 0;
-    NetWaitNotice* waitBox = nullptr;   // null: nothing is shown
-    NetMessagePump* pump = nullptr;     // null: no window messages
+    NetWaitNotice* waitBox = nullptr;      // null: nothing is shown
+    NetMessagePump* pump = nullptr;        // null: no window messages
     platform::os::Clock* clock = nullptr;  // null: the process's clock
     PEL_UDP_PARAMS transport{1023, 256, 256, 600, 11776};
     int32_t mainPort = kNetMainPort;

@@ -63,8 +63,7 @@ public:
 private:
     uint32_t open() {
         const std::u16string host = dottedAddress(plan_.hostAddress);
-        if (pelUdpConnect(&h_.main, host.c_str(), context_.mainPort, &context_.transport) !=
-            PEL_OK)
+        if (pelUdpConnect(&h_.main, host.c_str(), context_.mainPort, &context_.transport) != PEL_OK)
             return kNetSocketFailed;
         netApplyFaults(h_.main, context_.mainFaults);
         if (!netRelayPathExists(plan_.relay, plan_.hostRelayPort)) return kNetOk;
@@ -217,8 +216,8 @@ private:
                 sum += netLatencySample(tick, echo);
                 if (++samples == kNetLatencySamples) {
                     const uint32_t latency = netLatencyFrames(sum);
-                    if (uint32_t code = netSetupSend(h_.accepted, netEncodeWord(latency).data(),
-                                                     kNetWordSize))
+                    if (uint32_t code =
+                            netSetupSend(h_.accepted, netEncodeWord(latency).data(), kNetWordSize))
                         return code;
                 }
                 continue;

@@ -196,10 +196,10 @@ private:
 
     uint32_t describe() {
         for (uint32_t k = 0; k < clients_; ++k) {
-            const NetDescription description{context_.gameId, context_.gameVersion,
-                                             h_.table.count, k + 1};
-            if (uint32_t code = netSetupSend(h_.clients[k], netEncodeDescription(description).data(),
-                                             kNetDescriptionSize))
+            const NetDescription description{context_.gameId, context_.gameVersion, h_.table.count,
+                                             k + 1};
+            if (uint32_t code = netSetupSend(
+                    h_.clients[k], netEncodeDescription(description).data(), kNetDescriptionSize))
                 return code;
         }
         return kNetOk;

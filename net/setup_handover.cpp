@@ -21,5 +21,6 @@ NetHandover::NetHandover(NetHandover&& other) noexcept
       pending(std::move(other.pending)),
       accepted(std::exchange(other.accepted, nullptr)) {
     other.pending.clear();
-    for (size_t k = 0; k < kNetMaxPlayers - 1; ++k) clients[k] = std::exchange(other.clients[k], nullptr);
+    for (size_t k = 0; k < kNetMaxPlayers - 1; ++k)
+        clients[k] = std::exchange(other.clients[k], nullptr);
 }

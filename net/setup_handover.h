@@ -31,7 +31,7 @@ struct NetHandover {
 
     NetRole role = NetRole::Host;
     NetPlayerTable table{};
-    int32_t localIndex = 0;  // host 0, a participant its index, a spectator -2
+    int32_t localIndex = 0;   // host 0, a participant its index, a spectator -2
     PEL_UDP* main = nullptr;  // host: the listening session; others: the main client session
     NetRelayLink relay;       // with the relay-path session, when there is one
     // Host: client k's session (player k + 1), a peer of `main` or of the relay session.

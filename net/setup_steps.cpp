@@ -40,8 +40,9 @@ void netApplyFaults(PEL_UDP* session, const std::optional<platform::net::FaultRu
 }
 
 void netLogConnectInfo(const char* tag, uint32_t player, int32_t connect, uint32_t latency) {
-    pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] ConnectInfo(%u): Connect(%d), Latency: %uframe",
-              tag, player, connect, latency);
+    pelReport(PEL_REPORT_INFORMATION,
+              u"Information: [%s] ConnectInfo(%u): Connect(%d), Latency: %uframe", tag, player,
+              connect, latency);
 }
 
 std::unique_ptr<Net> netStartDelivery(NetContext& context, NetHandover& handover) {

@@ -32,8 +32,7 @@ bool NetWaitBox::show(const char16_t* message) {
     }
     quitRequested_ = false;
     if (!toolkit_) {
-        pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] %ls", "netCreateWaitDialog",
-                  message);
+        pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] %ls", "netCreateWaitDialog", message);
         shownHeadless_ = true;
         return true;
     }

@@ -18,9 +18,9 @@ void checkPlan(const NetSessionPlan& plan) {
         for (uint32_t i = 0; i <= 16; ++i) terminated = terminated || player.name[i] == 0;
         if (!terminated) std::abort();
     }
-    for (int32_t port : {plan.relay.port, plan.relay.localPort, plan.hostRelayPort,
-                         plan.clientRelayPorts[0], plan.clientRelayPorts[1],
-                         plan.clientRelayPorts[2]})
+    for (int32_t port :
+         {plan.relay.port, plan.relay.localPort, plan.hostRelayPort, plan.clientRelayPorts[0],
+          plan.clientRelayPorts[1], plan.clientRelayPorts[2]})
         if (port < kNoPort || port > 0xFFFF) std::abort();
 }
 

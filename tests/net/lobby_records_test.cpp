@@ -20,7 +20,10 @@ TEST(NetCreate, RecordSequencesOutOfOrderMeanOfflinePlay) {
         std::function<void(FakeLobby&)> records;
     } cases[] = {
         {"no record", [](FakeLobby&) {}},
-        {"relay only", [&](FakeLobby& l) { l.send(0, {0, none, none}); }},
+        {"relay only",
+         [&](FakeLobby& l) {
+             l.send(0, {0, none, none});
+         }},
         {"first record not the relay", [&](FakeLobby& l) { l.send(1, {2}); }},
         {"count 1",
          [&](FakeLobby& l) {
@@ -36,26 +39,33 @@ TEST(NetCreate, RecordSequencesOutOfOrderMeanOfflinePlay) {
              for (uint32_t i = 0; i < 5; ++i) l.sendPlayer(i, "p");
              l.send(5, {4});
          }},
-        {"a player record missing", [&](FakeLobby& l) {
+        {"a player record missing",
+         [&](FakeLobby& l) {
              l.send(0, {0, none, none});
              l.send(1, {2});
              l.sendPlayer(1, "a");
          }},
-        {"three clients for two players", [&](FakeLobby& l) {
+        {"three clients for two players",
+         [&](FakeLobby& l) {
              l.sendTable({1, 2});
              l.send(5, {2});
              l.send(6, {1, 0x7F000001, none});
              l.send(6, {2, 0x7F000001, none});
          }},
-        {"a client record missing", [&](FakeLobby& l) {
+        {"a client record missing",
+         [&](FakeLobby& l) {
              l.sendTable({1, 2});
              l.send(5, {1});
          }},
-        {"an unknown role", [&](FakeLobby& l) {
+        {"an unknown role",
+         [&](FakeLobby& l) {
              l.sendTable({1, 2});
              l.send(9);
          }},
-        {"no role yet", [&](FakeLobby& l) { l.sendTable({1, 2, 3}); }},
+        {"no role yet",
+         [&](FakeLobby& l) {
+             l.sendTable({1, 2, 3});
+         }},
     };
     for (const Case& c : cases) {
         FakeLobby lobby;
@@ -76,7 +86,7 @@ TEST(NetLobbyRecords, NamesAreDecodedFromUtf8AndCutTo16Characters) {
     } cases[] = {
         {"ab", u"ab"},
         {"ほしのタイル", u"ほしのタイル"},
-        {"abcdefghijklmnopq", u"abcdefghijklmnop"},               // 17 characters: 16 kept
+        {"abcdefghijklmnopq", u"abcdefghijklmnop"},  // 17 characters: 16 kept
         {"あいうえおかきくけこさしすせそたち", u"あいうえおかきくけこさしすせそた"},
         {"a\xF0\x9F\x98\x80", u"a?"},  // a character beyond 16 bits
         {"", u""},

@@ -85,9 +85,9 @@ TEST(NetSetup, HostParticipantAndSpectatorAgreeOnTheTable) {
     EXPECT_EQ(h.pending[0].kind, 3u);
     EXPECT_EQ(h.pending[0].key, kSpectatorKey);
     EXPECT_EQ(h.pending[0].id, 77u);
-    EXPECT_EQ(host.lobby.answers(),
-              (std::vector<uint32_t>{kLobbyAnswerWaiting, kLobbyAnswerHandshake,
-                                     kLobbyAnswerHandshake}));
+    EXPECT_EQ(
+        host.lobby.answers(),
+        (std::vector<uint32_t>{kLobbyAnswerWaiting, kLobbyAnswerHandshake, kLobbyAnswerHandshake}));
     EXPECT_EQ(participant.lobby.answers(),
               (std::vector<uint32_t>{kLobbyAnswerConnecting, kLobbyAnswerConnected,
                                      kLobbyAnswerHandshake, kLobbyAnswerHandshake}));
@@ -242,18 +242,21 @@ TEST(NetSetup, ACancelFromTheLobbyEndsSetUp) {
 // then either falls silent or sends its description once the version answer came.
 class ScriptedHost {
 public:
-    ScriptedHost(int32_t port, std::optional<NetDescription> description)
-        : description_(description), thread_([this, port] { run(port); }) {}
+    // Listens on a port of its own (port()) at once.
+    explicit ScriptedHost(std::optional<NetDescription> description) : description_(description) {
+        const PEL_UDP_PARAMS params{1023, 256, 256, 600, 11776};
+        if (pelUdpHost(&host_, 0, &params) == PEL_OK) thread_ = std::thread([this] { run(); });
+    }
     ~ScriptedHost() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
+        if (host_) pelUdpClose(host_);
     }
+    int32_t port() const { return host_ ? pelUdpGetLocalPort(host_) : 0; }
 
 private:
-    void run(int32_t port) {
-        const PEL_UDP_PARAMS params{1023, 256, 256, 600, 11776};
-        PEL_UDP* host = nullptr;
-        if (pelUdpHost(&host, port, &params) != PEL_OK) return;
+    void run() {
+        PEL_UDP* host = host_;
         PEL_UDP* peer = nullptr;
         bool accepted = false, silent = false;
         for (int i = 0; i < 4000 && !stop_; ++i) {  // 10 ms a pass: at most 40 s
@@ -282,37 +285,35 @@ private:
             const auto d = netEncodeDescription(*description_);
             pelUdpSend(peer, d.data(), kNetDescriptionSize, nullptr, 0);
         }
-        pelUdpClose(host);
     }
 
+    PEL_UDP* host_ = nullptr;
     std::optional<NetDescription> description_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
 TEST(NetSetup, ASilentHostEndsTheParticipantsSetUpAtTheTimeOut) {
-    const int32_t port = freeUdpPort();
-    ScriptedHost host(port, std::nullopt);
-    SetupParty participant(port);
+    startNetModules();
+    ScriptedHost host(std::nullopt);
+    SetupParty participant(host.port());
     participant.context.transport.timeout = 10;  // pumps with the version answer unacknowledged
     describePeer(participant.lobby, kLobbyRecordParticipant, kKey, kIds[1]);
     participant.start();
     participant.join();
     EXPECT_TRUE(participant.threw);
-    EXPECT_EQ(participant.lobby.answers(),
-              (std::vector<uint32_t>{kLobbyAnswerConnecting, kLobbyAnswerConnected,
-                                     kLobbyAnswerHandshake, kLobbyAnswerFailure,
-                                     kLobbyAnswerFailure}));
+    EXPECT_EQ(
+        participant.lobby.answers(),
+        (std::vector<uint32_t>{kLobbyAnswerConnecting, kLobbyAnswerConnected, kLobbyAnswerHandshake,
+                               kLobbyAnswerFailure, kLobbyAnswerFailure}));
 }
 
 TEST(NetSetup, ADescriptionOutOfOrderIsAProtocolError) {
-    const struct {
-        uint32_t count, index;
-    } cases[] = {{2, 2}, {3, 1}, {5, 1}, {2, 7}};
+    const struct { uint32_t count, index; } cases[] = {{2, 2}, {3, 1}, {5, 1}, {2, 7}};
     for (const auto& c : cases) {
-        const int32_t port = freeUdpPort();
-        ScriptedHost host(port, NetDescription{0x5EA1, 3, c.count, c.index});
-        SetupParty participant(port);
+        startNetModules();
+        ScriptedHost host(NetDescription{0x5EA1, 3, c.count, c.index});
+        SetupParty participant(host.port());
         describePeer(participant.lobby, kLobbyRecordParticipant, kKey, kIds[1]);
         participant.start();
         participant.join();
@@ -326,9 +327,9 @@ TEST(NetSetup, ADescriptionOutOfOrderIsAProtocolError) {
 }
 
 TEST(NetSetup, ASpectatorTakesTheDescriptionWhateverItsIndex) {
-    const int32_t port = freeUdpPort();
-    ScriptedHost host(port, NetDescription{0x5EA1, 3, 2, 1});
-    SetupParty spectator(port);
+    startNetModules();
+    ScriptedHost host(NetDescription{0x5EA1, 3, 2, 1});
+    SetupParty spectator(host.port());
     describePeer(spectator.lobby, kLobbyRecordSpectator, kSpectatorKey, 77);
     spectator.start();
     spectator.join();

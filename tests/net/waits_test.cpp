@@ -9,11 +9,11 @@
 #include "net/net_pump.h"
 #include "net/relay_link.h"
 #include "net/wait_box.h"
-#include "platform/window/headless_dialog_toolkit.h"
-#include "tests/framework/support/report_capture.h"
 #include "platform/net/winsock.h"
 #include "platform/os/clock.h"
+#include "platform/window/headless_dialog_toolkit.h"
 #include "render3d/diagnostics/LExceptGame.h"
+#include "tests/framework/support/report_capture.h"
 #include "tests/net/support/fake_lobby.h"
 #include "tests/net/support/setup_party.h"
 

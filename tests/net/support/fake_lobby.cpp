@@ -30,7 +30,8 @@ void FakeLobby::sendRaw(uint32_t type, const std::vector<uint8_t>& payload) {
     LoungeRecord record{};
     record.type = type;
     if (!payload.empty())
-        std::memcpy(record.payload, payload.data(), std::min(payload.size(), sizeof record.payload));
+        std::memcpy(record.payload, payload.data(),
+                    std::min(payload.size(), sizeof record.payload));
     if (write(toGame_[1], &record, sizeof record) != sizeof record)
         throw std::runtime_error("lobby write");
 }
@@ -59,7 +60,8 @@ void FakeLobby::sendTable(const std::vector<uint32_t>& ids) {
 std::vector<uint32_t> FakeLobby::answers() {
     std::vector<uint32_t> types;
     LoungeRecord record;
-    while (read(fromGame_[0], &record, sizeof record) == sizeof record) types.push_back(record.type);
+    while (read(fromGame_[0], &record, sizeof record) == sizeof record)
+        types.push_back(record.type);
     return types;
 }
 

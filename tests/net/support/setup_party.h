@@ -1,8 +1,8 @@
 #pragma once
 // One side of a set-up in a test: its fake lobby, its context, and what its set-up handed over
 // to the delivery side (which stops there).
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
