@@ -1,10 +1,10 @@
 // appInit: the start-up steps, in their fixed order.
 #include "engine/action/action_engine.h"
-#include "engine/field/field_switch.h"
 #include "engine/config/config.h"
 #include "engine/config/msw_settings_dialog.h"
 #include "engine/config/tcp_updater_connection.h"
 #include "engine/config/version_check_dialogs.h"
+#include "engine/field/field_switch.h"
 #include "engine/sprite/sprite2.h"
 #include "engine/startup/app_main.h"
 #include "engine/startup/app_state.h"
