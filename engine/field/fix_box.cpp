@@ -1,5 +1,8 @@
 #include "engine/field/fix_box.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vor {
 
 namespace {
@@ -7,6 +10,12 @@ namespace {
 // The three components of a vector, for the per-axis loops.
 int32_t* axes(FixedVec3& v, int i) { return i == 0 ? &v.x : i == 1 ? &v.y : &v.z; }
 int32_t axis(const FixedVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+// A corner grown by the margin, kept inside the 32-bit range.
+int32_t grown(int32_t value, int64_t margin) {
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        value + margin, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 }  // namespace
 
@@ -16,8 +25,8 @@ void fixBoxFromPoints(int32_t margin, FixedVec3& maximum, FixedVec3& minimum, co
         const int32_t va = axis(a, i);
         const int32_t vb = axis(b, i);
         const bool aFirst = va < vb;
-        *axes(minimum, i) = (aFirst ? va : vb) - margin;
-        *axes(maximum, i) = (aFirst ? vb : va) + margin;
+        *axes(minimum, i) = grown(aFirst ? va : vb, -int64_t{margin});
+        *axes(maximum, i) = grown(aFirst ? vb : va, margin);
     }
 }
 

@@ -50,6 +50,10 @@ public:
                                              uint32_t mask);
 
     int32_t kind() const { return kind_; }
+    // The levels of the tree; 0 without one.
+    uint32_t levels() const {
+        return kind_ == Quadtree ? quadtree_.levels : kind_ == Octree ? octree_.levels : 0;
+    }
     const FixedVec3& boundsMinimum() const { return minimum_; }
     const FixedVec3& boundsMaximum() const { return maximum_; }
 

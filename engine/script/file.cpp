@@ -68,6 +68,8 @@ uint32_t readWord(PEL_FILE* file, const char* tag) {
 
 uint32_t File::readU32() { return readWord(file_, "File::readU32"); }
 
+uint32_t File::readU32As(const char* tag) { return readWord(file_, tag); }
+
 int32_t File::readI32() { return static_cast<int32_t>(readWord(file_, "File::readI32")); }
 
 float File::readF32() { return std::bit_cast<float>(readWord(file_, "File::readF32")); }
@@ -82,20 +84,37 @@ uint64_t File::readU64() {
 }
 
 size_t File::readString(char16_t* destination, size_t capacity) {
-    if (capacity > 0) destination[0] = 0;
-    const uint32_t count = readWord(file_, "File::readU32");
-    if (count == 0) return 0;
-    if (count >= capacity) {
-        fail("File::readString");
-        return 0;
-    }
-    if (pelFileReadU16Array(file_, reinterpret_cast<uint16_t*>(destination), count) < 0) {
-        destination[0] = 0;
-        fail("File::readString");
-        return 0;
-    }
-    destination[count] = 0;
+    size_t count = 0;
+    readText(destination, capacity, kOperationFailed, "File::readString", count);
     return count;
+}
+
+int64_t File::readString2(char16_t* destination, size_t capacity) {
+    size_t count = 0;
+    if (!readText(destination, capacity, u"Error: [%s] 文字列が長すぎます。", "File::readString2",
+                  count))
+        return -1;
+    return static_cast<int64_t>(count);
+}
+
+bool File::readText(char16_t* destination, size_t capacity, const char16_t* tooLong,
+                    const char* tag, size_t& count) {
+    count = 0;
+    if (capacity > 0) destination[0] = 0;
+    uint32_t units = 0;
+    if (!file_ || pelFileReadU32(&units, file_) < 0) return fail("File::readU32");
+    if (units == 0) return true;
+    if (units >= capacity) {
+        pelReport(PEL_REPORT_ERROR, tooLong, tag);
+        return false;
+    }
+    if (pelFileReadU16Array(file_, reinterpret_cast<uint16_t*>(destination), units) < 0) {
+        destination[0] = 0;
+        return fail(tag);
+    }
+    destination[units] = 0;
+    count = units;
+    return true;
 }
 
 void File::writeU32(uint32_t value) {

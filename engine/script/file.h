@@ -24,12 +24,19 @@ public:
     bool read(void* destination, size_t n);
     uint64_t getSize();
     uint32_t readU32();
+    // readU32 whose failure is reported under the caller's tag (the readers built on this
+    // class name themselves in their reports).
+    uint32_t readU32As(const char* tag);
     int32_t readI32();
     uint64_t readU64();
     float readF32();
     // A u32 count of UTF-16 units, then the units; the destination holds capacity units, the
     // terminator included, so a count of capacity or more is a failure. Returns the count.
     size_t readString(char16_t* destination, size_t capacity);
+    // readString whose failures are tagged "File::readString2", a count of capacity or more
+    // reported as a text too long ("文字列が長すぎます。") rather than a failed operation.
+    // Returns the count of units read, or -1 after a report (the destination then empty).
+    int64_t readString2(char16_t* destination, size_t capacity);
 
     void writeU32(uint32_t value);
     void writeI32(int32_t value);
@@ -39,5 +46,11 @@ public:
     void writeString(const char16_t* text);
 
 private:
+    // The text reads: the count under "File::readU32", then the units into `count`; `tooLong`
+    // is the report for a count at or above the capacity, `tag` that of its failures. Returns
+    // whether the text was read.
+    bool readText(char16_t* destination, size_t capacity, const char16_t* tooLong, const char* tag,
+                  size_t& count);
+
     PEL_FILE* file_ = nullptr;
 };

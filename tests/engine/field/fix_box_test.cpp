@@ -14,6 +14,10 @@ TEST(FixBox, FromPointsGrowsByTheMarginWhicheverPointIsSmaller) {
     fixBoxFromPoints(0, maximum, minimum, {4, 2, -3}, {0, 10, -3});
     EXPECT_EQ(minimum, (FixedVec3{0, 2, -3}));
     EXPECT_EQ(maximum, (FixedVec3{4, 10, -3}));
+    // A margin past the 32-bit range stops at its end.
+    fixBoxFromPoints(1, maximum, minimum, {INT32_MAX, 0, INT32_MIN}, {0, 0, 0});
+    EXPECT_EQ(minimum, (FixedVec3{-1, -1, INT32_MIN}));
+    EXPECT_EQ(maximum, (FixedVec3{INT32_MAX, 1, 1}));
 }
 
 TEST(FixBox, ClampCutsAtTheBoundsAndCollapsesABoxWhollyOutside) {

@@ -91,6 +91,10 @@ TEST_F(FileTest, ShortReadsAreFatalUnderTheOperationsTag) {
         // The count from the file does not fit the destination: nothing is read past it.
         {"File::readString", std::string("\0\0\0\x10", 4) + std::string(32, 'a'),
          [&](File& f) { f.readString(text, 16); }},
+        {"File::readU32", "\0\0", [&](File& f) { f.readString2(text, 16); }},
+        {"File::readString2", std::string("\0\0\0\3\0a\0b", 8),
+         [&](File& f) { f.readString2(text, 16); }},
+        {"File::readFix", "abc", [](File& f) { f.readU32As("File::readFix"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -113,6 +117,24 @@ TEST_F(FileTest, OversizedStringCountLeavesTheDestinationEmpty) {
     EXPECT_EQ(file.readString(text, 4), 0u);
     EXPECT_EQ(text[0], 0);
     ASSERT_EQ(capture.entries().size(), 1u);
+}
+
+// readString2 tells a count that does not fit from a failed read.
+TEST_F(FileTest, ReadString2TakesUpToOneUnitLessThanItsCapacity) {
+    ReportCapture capture(ReportCapture::Fatal::Return);
+    char16_t text[33];
+    const std::string units(64, 'a');  // 32 units of U+6161
+    File file;
+    openWith(file,
+             std::string("\0\0\0\x20", 4) + units + std::string("\0\0\0\x21", 4) + units + "aa");
+    EXPECT_EQ(file.readString2(text, 33), 32);
+    EXPECT_EQ(std::u16string(text), std::u16string(32, u'\x6161'));
+    EXPECT_TRUE(capture.entries().empty());
+    EXPECT_EQ(file.readString2(text, 33), -1);
+    EXPECT_EQ(text[0], 0);
+    ASSERT_EQ(capture.entries().size(), 1u);
+    EXPECT_EQ(capture.entries()[0].level, PEL_REPORT_ERROR);
+    EXPECT_EQ(capture.entries()[0].text, u"Error: [File::readString2] 文字列が長すぎます。");
 }
 
 TEST_F(FileTest, MissingFileNamesThePath) {

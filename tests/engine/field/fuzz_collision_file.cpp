@@ -1,0 +1,81 @@
+// Arbitrary bytes loaded as a map collision file, then the loaded mesh walked and queried, so
+// that every count, index and fan the loader accepted is followed once.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/field/map_collision.h"
+#include "engine/field/object_index.h"
+#include "engine/script/script_vm.h"
+#include "framework/core/core.h"
+#include "framework/core/report.h"
+#include "framework/file/file.h"
+#include "framework/spatial/spatial.h"
+
+namespace {
+
+// The framework started once, reports silent and their exit hook returning, so that a refused
+// file ends the load rather than the run.
+bool start() {
+    pelSpatialRegisterModule();
+    pelFileRegisterModule();
+    pelInitialize();
+    pelReportSetSink([](int32_t, const char16_t*) {});
+    pelReportSetExitHook([](int32_t) {});
+    return true;
+}
+
+// Follows every link of the loaded layers and runs each query once over the bounds.
+void walk(vor::MapCollision& map) {
+    uint32_t sum = 0;
+    for (const vor::TriangleLayer& layer : map.layers) {
+        for (uint32_t i = 0; i < layer.capacity; ++i) {
+            const vor::CollTriangle& t = layer.slots[i];
+            for (const vor::CollTriangle* n : t.neighbours) sum += n ? n->attribute : 0;
+            for (const auto& fan : t.fans)
+                for (const vor::CollTriangle* const* f = fan; *f; ++f) sum += (*f)->attribute;
+            if (t.group) sum += t.group->flags;
+        }
+    }
+    for (const vor::MapGroup& group : map.groups)
+        for (uint32_t k = 0; k < group.eventCount; ++k) sum += group.events[k]->flags;
+    if (!map.mesh.exists()) return;
+    const kel::FixedVec3 low = map.mesh.boundsMinimum(), high = map.mesh.boundsMaximum();
+    const kel::FixedVec3 middle{static_cast<int32_t>((int64_t{low.x} + high.x) / 2),
+                                static_cast<int32_t>((int64_t{low.y} + high.y) / 2),
+                                static_cast<int32_t>((int64_t{low.z} + high.z) / 2)};
+    kel::FixedVec3 point;
+    int32_t height = 0;
+    map.mesh.putOnLand(middle, point);
+    map.mesh.findLandBelow(high, height);
+    map.mesh.findLandCrossing(high, low, point);
+    map.mesh.findCeilingCrossing(high, low, 1024, point);
+    vor::BulletRay ray{low.toFloat(), high.toFloat()};
+    map.mesh.hitBullet(ray);
+    (void)sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool started = start();
+    static const std::string directory =
+        "/tmp/tessera-fuzz-cpvm-" + std::to_string(getpid()) + "/";
+    static const std::u16string wideDirectory(directory.begin(), directory.end());
+    static ScriptVM* vm = new ScriptVM();
+    static vor::ObjectIndex* objects = new vor::ObjectIndex();
+    (void)started;
+    std::filesystem::create_directories(directory);
+    {
+        std::ofstream out(directory + "map.cpvm", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    vor::MapCollision map;
+    map.loadData(wideDirectory.c_str(), u"map", vm->vm(), *objects);
+    walk(map);
+    return 0;
+}
