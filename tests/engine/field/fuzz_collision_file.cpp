@@ -63,8 +63,7 @@ void walk(vor::MapCollision& map) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = start();
-    static const std::string directory =
-        "/tmp/tessera-fuzz-cpvm-" + std::to_string(getpid()) + "/";
+    static const std::string directory = "/tmp/tessera-fuzz-cpvm-" + std::to_string(getpid()) + "/";
     static const std::u16string wideDirectory(directory.begin(), directory.end());
     static ScriptVM* vm = new ScriptVM();
     static vor::ObjectIndex* objects = new vor::ObjectIndex();
