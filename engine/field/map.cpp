@@ -50,6 +50,7 @@ void Map::setup() {
     stampCursor = 0;
     collision.loadData(directory(), layoutName_, engine()->vm()->vm(), engine()->objectIndex());
     updateCache();
+    startScript(layoutName_, engine()->context(Context::Map));
 }
 
 void Map::releaseMap() {
@@ -102,9 +103,9 @@ void Map::setShow(bool show) {
     flags = show ? flags & ~kHidden : flags | kHidden;
 }
 
-CollTriangle* Map::registerDecal(const LVec& position, uint32_t texture, float alpha,
-                                 float angle, const LVec& size, uint32_t frameStart,
-                                 uint32_t frameEnd, uint32_t frameDead) {
+CollTriangle* Map::registerDecal(const LVec& position, uint32_t texture, float alpha, float angle,
+                                 const LVec& size, uint32_t frameStart, uint32_t frameEnd,
+                                 uint32_t frameDead) {
     FixedVec3 fixed, point;
     fixed.setFromFloat(position);
     CollTriangle* triangle = collision.mesh.putOnLand(fixed, point);

@@ -44,8 +44,8 @@ public:
     Map(Engine& engine, const char16_t* directory, const char16_t* layoutName);
     ~Map();
 
-    // Replaces everything by the defaults and the layout's collision file, then refreshes the
-    // group cache.
+    // Replaces everything by the defaults and the layout's collision file, refreshes the group
+    // cache and starts the map script "<layout>" of the map directory on the map context.
     void setup();
     // Frees the collision parts of the file.
     void releaseMap();

@@ -36,8 +36,11 @@ ScriptObject cameraCalcScreenPos(HSQUIRRELVM vm, ScriptObject point) {
     return makeVec3(vm, screen.x, screen.y, screen.z);
 }
 
-// The map entity arrives with the map; until then there is no map id.
-int32_t mapGetBaseId() { return 0; }
+// The id of the world's map; 0 until the first map is built.
+int32_t mapGetBaseId(HSQUIRRELVM vm) {
+    Engine* engine = callingFieldEngine(vm);
+    return engine && engine->world() ? static_cast<int32_t>(engine->world()->map->id()) : 0;
+}
 
 }  // namespace
 

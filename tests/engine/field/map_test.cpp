@@ -49,6 +49,13 @@ protected:
         FieldTest::TearDown();
     }
 
+    // Sets the map script's global to the integer and calls the function.
+    ScriptObject callWith(vor::Map& map, const char16_t* function, const char16_t* global,
+                          int32_t value) {
+        setGlobal(map, global, intValue(*engine_, value));
+        return call(map, function);
+    }
+
     std::unique_ptr<vor::Engine> engine_;
 };
 
@@ -99,8 +106,8 @@ TEST_F(MapTest, ANinthDecalReplacesTheOldestAndNoLandMakesNone) {
         map->update();
     }
     // Slot 0 is the oldest (age 8); the newcomer takes it.
-    const vor::CollTriangle* land = map->registerDecal({-5, 0, 2}, 9, 0.5f, 0, {2, 4, 8}, 0, 100,
-                                                       100);
+    const vor::CollTriangle* land =
+        map->registerDecal({-5, 0, 2}, 9, 0.5f, 0, {2, 4, 8}, 0, 100, 100);
     ASSERT_NE(land, nullptr);
     EXPECT_EQ(map->decalCount(), 8u);
     const vor::MapDecal& d = map->decal(0);
@@ -172,6 +179,49 @@ TEST_F(MapTest, ShowAndHideOnlyActOnAChange) {
     map->setShow(true);
     EXPECT_FALSE(map->hidden());
     EXPECT_EQ(map->flags, vor::Map::kClearBack);
+}
+
+TEST_F(MapTest, MapNativesLightTheMapAndSetAndKeepTheBackColour) {
+    std::unique_ptr<vor::Map> map = makeMap();
+    EXPECT_NE(log_.text().find("map.init"), std::string::npos);
+    call(*map, u"light");
+    EXPECT_EQ(map->lightPosition.y, 2.0f);
+    const float color[4] = {0.5f, 0.25f, 1, 0};
+    const float ambient[4] = {0.1f, 0.2f, 0.3f, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(map->lightColor[i], color[i]) << i;
+        EXPECT_EQ(map->ambient[i], ambient[i]) << i;
+    }
+    call(*map, u"back");
+    EXPECT_EQ(map->flags, vor::Map::kClearBack);
+    call(*map, u"backOff");
+    EXPECT_EQ(map->flags, 0u);
+    EXPECT_EQ(map->backColor[0], 0.5f);
+    EXPECT_EQ(map->backColor[1], 1.0f);
+    callWith(*map, u"show", u"value", 0);
+    EXPECT_TRUE(map->hidden());
+}
+
+// The script's own event calls, and an event index outside the file's three reported.
+TEST_F(MapTest, MapNativesReadEnableAndRefreshEvents) {
+    std::unique_ptr<vor::Map> map = makeMap();
+    const vor::CollTriangle* floor = &map->collision.layers[vor::LayerLand].slots[0];
+    EXPECT_EQ(eventNo(callWith(*map, u"event", u"index", 1)), 11);
+    EXPECT_EQ(eventNo(callWith(*map, u"event", u"index", 3)), -1);
+    EXPECT_EQ(eventNo(callWith(*map, u"event", u"index", -1)), -1);
+    setGlobal(*map, u"value", intValue(*engine_, 0));
+    callWith(*map, u"enable", u"index", 0);
+    callWith(*map, u"enable", u"index", 1);
+    EXPECT_EQ(map->collision.events[1].flags, 1u);
+    call(*map, u"cache");
+    EXPECT_EQ(floor->groupFlags, 0u);
+    callWith(*map, u"enable", u"index", 3);
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE,
+                         u"[] Script Error: mapSetEventEnable: event index out of range(3)"));
+    callWith(*map, u"enable", u"index", -1);
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE,
+                         u"[] Script Error: mapSetEventEnable: event index out of range(-1)"));
+    EXPECT_EQ(map->collision.events[2].flags, 0u);
 }
 
 }  // namespace
