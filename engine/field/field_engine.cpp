@@ -176,6 +176,12 @@ void Engine::addStateHash(StateHash& hash) const {
         }
     }
     hash.addI32(damageNotifies_.isNull() ? 0 : damageNotifies_.size());
+    hash.addBool(world_ != nullptr);
+    if (!world_) return;
+    const Map& map = *world_->map;
+    for (const MapEvent& event : map.collision.events) hash.addU32(event.flags);
+    hash.addI32(map.retryCounter);
+    hash.addU32(map.decalCount());
 }
 
 World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {

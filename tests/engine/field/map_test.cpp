@@ -224,5 +224,16 @@ TEST_F(MapTest, MapNativesReadEnableAndRefreshEvents) {
     EXPECT_EQ(map->collision.events[2].flags, 0u);
 }
 
+TEST_F(MapTest, TheStateHashFollowsTheMapsEventsAndDecals) {
+    makeMap().reset();
+    vor::Map& map = *engine_->buildWorld(u"room", u"room").map;
+    const uint64_t loaded = engine_->stateHash().total();
+    map.setEventEnable(2, false);
+    const uint64_t disabled = engine_->stateHash().total();
+    EXPECT_NE(disabled, loaded);
+    map.registerDecal({1, 0, 1}, 1, 1, 0, {1, 1, 1}, 0, 60, 60);
+    EXPECT_NE(engine_->stateHash().total(), disabled);
+}
+
 }  // namespace
 }  // namespace tessera::test
