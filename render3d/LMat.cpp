@@ -5,6 +5,7 @@
 
 #include "foundation/DMathTrig.h"
 #include "platform/d3d9/api/d3dx9_math.h"
+#include "render3d/LQuat.h"
 
 LMat LMat::Identity() {
     LMat out{};
@@ -51,6 +52,48 @@ void LMat::RotationZ(LMat& out, float angle) {
     out.m[0][1] = s;
     out.m[1][0] = -s;
     out.m[1][1] = c;
+}
+
+void LMat33::RotationY(LMat33& out, float angle) {
+    const float c = mirel::DMathCos(angle);
+    const float s = mirel::DMathSin(angle);
+    out = {{{c, 0.0f, -s}, {0.0f, 1.0f, 0.0f}, {s, 0.0f, c}}};
+}
+
+void LMat::RotationY(LMat& out, float angle) {
+    LMat33 rotation;
+    LMat33::RotationY(rotation, angle);
+    out = Identity();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) out.m[row][column] = rotation.m[row][column];
+}
+
+void LMat::FromScaleRotTrans(LMat& out, const LVec& scale, const LQuat& rotation,
+                             const LVec& translation) {
+    LMat turn;
+    LQuat::ToMatrix(rotation, turn);
+    const float s[3] = {scale.x, scale.y, scale.z};
+    const float t[3] = {translation.x, translation.y, translation.z};
+    out = Identity();
+    for (int column = 0; column < 3; ++column) {
+        float moved = 0.0f;
+        for (int row = 0; row < 3; ++row) {
+            out.m[row][column] = turn.m[row][column] * s[column];
+            moved += t[row] * turn.m[row][column];
+        }
+        out.m[3][column] = moved * s[column];
+    }
+}
+
+void LMat::Multiply43(const LMat& a, const LMat& b, LMat& out) {
+    LMat product = Identity();
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column) {
+            float sum = row == 3 ? b.m[3][column] : 0.0f;
+            for (int k = 0; k < 3; ++k) sum += a.m[row][k] * b.m[k][column];
+            product.m[row][column] = sum;
+        }
+    out = product;
 }
 
 void LMat::Inverse(const LMat& src, LMat& dst) {

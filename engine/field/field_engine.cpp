@@ -111,7 +111,7 @@ void Engine::createContexts() {
     make(Context::Global, &registerGlobalNatives);
     make(Context::Camera, &registerCameraNatives);
     // The map and object tables get their natives with the map and the objects.
-    make(Context::Map, nullptr);
+    make(Context::Map, &registerMapNatives);
     make(Context::Object, nullptr);
 }
 
@@ -136,7 +136,10 @@ void Engine::update() {
         if (controller) controller->refresh();
     if (systemEntity_) systemEntity_->update();
     if (taskEnable()) {
-        if (world_) damageNotifies_.reset();
+        if (world_) {
+            damageNotifies_.reset();
+            world_->map->update();
+        }
         if (camera_) camera_->update();
         if (main2_) main2_->update();
     }
@@ -173,15 +176,22 @@ void Engine::addStateHash(StateHash& hash) const {
         }
     }
     hash.addI32(damageNotifies_.isNull() ? 0 : damageNotifies_.size());
+    hash.addBool(world_ != nullptr);
+    if (!world_) return;
+    const Map& map = *world_->map;
+    for (const MapEvent& event : map.collision.events) hash.addU32(event.flags);
+    hash.addI32(map.retryCounter);
+    hash.addU32(map.decalCount());
 }
 
 World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     releaseWorld();
     const char16_t* maps = joinDirectory(baseDirectory_, u"map/");
-    world_ = std::make_unique<World>(World{joinDirectory(maps, mapName ? mapName : u""),
-                                           joinDirectory(baseDirectory_, u"object/"),
-                                           vm()->internName(layoutName ? layoutName : u"")});
+    world_ = std::make_unique<World>(World{
+        joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
+        vm()->internName(layoutName ? layoutName : u""), nullptr});
     setEffectSeGroups(true);
+    world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
     return *world_;
 }
 

@@ -32,10 +32,11 @@ ScriptObject systemGetFps(HSQUIRRELVM vm) {
     return counts;
 }
 
-// The id of the new map; the map entity joins the world with the map itself.
+// The id of the new map.
 int32_t systemResetMap(HSQUIRRELVM vm, const char16_t* mapName, const char16_t* layoutName) {
-    if (Engine* engine = callingFieldEngine(vm)) engine->buildWorld(mapName, layoutName);
-    return 0;
+    Engine* engine = callingFieldEngine(vm);
+    if (!engine) return 0;
+    return static_cast<int32_t>(engine->buildWorld(mapName, layoutName).map->id());
 }
 
 // A negative slot is slot 0; a slot past the System's four has no device.

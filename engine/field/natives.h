@@ -13,6 +13,8 @@ void registerSystemNatives(const ScriptObject& table);
 void registerGlobalNatives(const ScriptObject& table);
 // The camera context: the main and map projections and views, and the map mode.
 void registerCameraNatives(const ScriptObject& table);
+// The map context: light, show and hide, back colour, events.
+void registerMapNatives(const ScriptObject& table);
 
 // The system context's parts, in registration order.
 void registerDirectoryNatives(const ScriptObject& table);

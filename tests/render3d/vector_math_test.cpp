@@ -76,6 +76,56 @@ TEST(VectorMath, QuaternionProductAndMatrix) {
     EXPECT_EQ(inPlace.w, ab.w);
 }
 
+TEST(VectorMath, RotationYTurnsXTowardsNegativeZLikeTheYQuaternion) {
+    LMat33 small;
+    LMat33::RotationY(small, 1.5707964f);
+    LMat rotation;
+    LMat::RotationY(rotation, 1.5707964f);
+    expectVec(rotate({1, 0, 0}, rotation), 0, 0, -1);
+    expectVec(rotate({0, 0, 1}, rotation), 1, 0, 0);
+    EXPECT_EQ(rotation.m[3][0], 0.0f);
+    EXPECT_EQ(rotation.m[3][3], 1.0f);
+    LMat fromQuat;
+    LQuat::ToMatrix(turn(0, 1, 0, 30), fromQuat);
+    LMat::RotationY(rotation, 30 * 0.017453292f);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_NEAR(rotation.m[row][column], fromQuat.m[row][column], 1e-6f);
+            EXPECT_EQ(small.m[row][column] == 0.0f, rotation.m[row][column] == 0.0f);
+        }
+}
+
+// A point is translated first, then rotated, then scaled: the decal and shadow matrices map a
+// world point into a unit box around the decal's centre.
+TEST(VectorMath, FromScaleRotTransTranslatesThenRotatesThenScales) {
+    LMat m;
+    LMat::FromScaleRotTrans(m, {0.5f, 1, 0.25f}, turn(0, 1, 0, 90), {-10, -2, -4});
+    expectVec(rotate({10, 2, 4}, m), 0, 0, 0);
+    // (11, 2, 4) + t = (1, 0, 0), turned to (0, 0, -1), scaled to (0, 0, -0.25).
+    expectVec(rotate({11, 2, 4}, m), 0, 0, -0.25f);
+    // (10, 3, 6) + t = (0, 1, 2), turned to (2, 1, 0), scaled to (1, 1, 0).
+    expectVec(rotate({10, 3, 6}, m), 1, 1, 0);
+    EXPECT_EQ(m.m[0][3], 0.0f);
+    EXPECT_EQ(m.m[3][3], 1.0f);
+}
+
+TEST(VectorMath, Multiply43AppliesTheFirstMatrixFirstAndMayWriteInPlace) {
+    LMat placement, shape;
+    LMat::FromScaleRotTrans(placement, {1, 1, 1}, {0, 0, 0, 1}, {-3, 0, 0});
+    LMat::FromScaleRotTrans(shape, {2, 2, 2}, turn(0, 1, 0, 90), {0, 0, 0});
+    shape.m[0][3] = 7.0f;  // a fourth column is ignored: the product is affine
+    LMat product;
+    LMat::Multiply43(placement, shape, product);
+    // (4, 0, 0) moved to (1, 0, 0), turned to (0, 0, -1), doubled.
+    expectVec(rotate({4, 0, 0}, product), 0, 0, -2);
+    EXPECT_EQ(product.m[0][3], 0.0f);
+    EXPECT_EQ(product.m[3][3], 1.0f);
+    LMat::Multiply43(placement, shape, placement);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(placement.m[row][column], product.m[row][column]);
+}
+
 // The view takes the eye to the origin and the target onto the negative z axis.
 TEST(VectorMath, LookAtPutsTheEyeAtTheOriginLookingDownNegativeZ) {
     LMat view;

@@ -74,15 +74,19 @@ TEST_F(FieldEngineTest, Main2PublishesTheSystemEntitysShareValue) {
 TEST_F(FieldEngineTest, ResettingTheMapTwiceLeavesOneWorld) {
     std::unique_ptr<vor::Engine> engine = startTrace();
     EXPECT_EQ(engine->world(), nullptr);
-    engine->buildWorld(u"first", u"a");
+    const uint32_t firstMap = engine->buildWorld(u"first", u"a").map->id();
     const vor::World& second = engine->buildWorld(u"Town", u"day");
     EXPECT_EQ(engine->world(), &second);
     EXPECT_EQ(std::u16string(second.mapDirectory), u"trace/map/town/");
     EXPECT_EQ(std::u16string(second.objectDirectory), u"trace/object/");
-    // The map load builds the object index; the next rebuild tears it down with the world.
-    engine->objectIndex().buildObjectIndex({-1024, -1024, -1024}, {1024, 1024, 1024},
-                                           vor::ObjectIndex::Octree, 3);
-    engine->buildWorld(u"Town", u"day");
+    // The first map left the entity table; the second runs its script.
+    EXPECT_EQ(engine->entities().find(firstMap), nullptr);
+    EXPECT_EQ(engine->entities().find(second.map->id()), second.map.get());
+    EXPECT_NE(second.map->task(), nullptr);
+    // The map load builds the object index of its collision file (a quadtree); the world's
+    // teardown destroys it.
+    EXPECT_EQ(engine->objectIndex().kind(), vor::ObjectIndex::Quadtree);
+    engine->releaseWorld();
     EXPECT_EQ(engine->objectIndex().kind(), vor::ObjectIndex::None);
 }
 

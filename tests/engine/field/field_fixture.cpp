@@ -7,6 +7,8 @@
 #include "engine/script/script_vm.h"
 #include "framework/spatial/spatial.h"
 #include "tests/support/temp_dir.h"
+#include "tools/writers/cpvm_mesh_builder.h"
+#include "tools/writers/cpvm_writer.h"
 
 namespace tessera::test {
 
@@ -44,7 +46,23 @@ void FieldTest::installField(const std::string& directory) {
         if (!file.is_regular_file()) continue;
         const std::string relative = std::filesystem::relative(file.path(), root).generic_string();
         writeBesideExecutable(relative, readFileBytes(file.path().string()));
+        if (relative.find("/map/") != std::string::npos && file.path().extension() == ".cnut")
+            installFloor(relative.substr(0, relative.size() - 4) + "cpvm");
     }
+}
+
+void FieldTest::installFloor(const std::string& path) {
+    constexpr int32_t unit = 1024;
+    tools::writers::CpvmMeshBuilder mesh;
+    mesh.addTriangle(tools::writers::CpvmLand, {-10 * unit, 0, -10 * unit},
+                     {-10 * unit, 0, 10 * unit}, {10 * unit, 0, 10 * unit});
+    mesh.addTriangle(tools::writers::CpvmLand, {-10 * unit, 0, -10 * unit},
+                     {10 * unit, 0, 10 * unit}, {10 * unit, 0, -10 * unit});
+    tools::writers::CpvmFile file;
+    mesh.build(file, 0);
+    file.boundsMinimum = {-10 * unit, -1 * unit, -10 * unit};
+    file.boundsMaximum = {10 * unit, 10 * unit, 10 * unit};
+    writeBesideExecutable(path, tools::writers::writeCpvm(file));
 }
 
 std::unique_ptr<vor::Engine> FieldTest::makeField(const char16_t* directory,

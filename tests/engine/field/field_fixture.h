@@ -15,8 +15,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Copies every compiled script of fixtures/<dir> to <dir> beside the program.
+    // Copies every compiled script of fixtures/<dir> to <dir> beside the program; each map
+    // script "map/<map>/<layout>" gets the floor below as its collision file.
     void installField(const std::string& directory);
+    // Writes the collision file of a 20 x 20 floor around the origin beside the program.
+    void installFloor(const std::string& path);
     // A field engine prepared for the directory on the started System, paced by the scripted
     // pacer, with "trace" in its VM's root table.
     std::unique_ptr<vor::Engine> makeField(const char16_t* directory,

@@ -95,6 +95,10 @@ TEST_F(FieldNativesTest, IdsDesignateEntitiesAndZeroTheCurrentOne) {
     EXPECT_EQ(ids.getIntAtOr(0, -1), static_cast<int32_t>(system().id()));
     EXPECT_EQ(ids.getIntAtOr(1, -1), static_cast<int32_t>(engine.camera()->id()));
     EXPECT_EQ(ids.getIntAtOr(2, -1), 0);  // no map yet
+    // systemResetMap answers the new map's id, which mapGetBaseId then gives.
+    const int32_t map = callSystem(u"resetMap").toInt();
+    EXPECT_EQ(map, static_cast<int32_t>(engine.world()->map->id()));
+    EXPECT_EQ(callSystem(u"ids").getIntAtOr(2, -1), map);
     // The camera published its share value while it was the current entity of its start.
     EXPECT_EQ(std::u16string(engine.camera()->share().asString()), u"camera");
     set(u"id", static_cast<int32_t>(engine.camera()->id()));

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "engine/field/map.h"
 #include "engine/script/script_vm.h"
+#include "engine/script/vec3.h"
 #include "tests/engine/field/field_fixture.h"
 #include "tests/model3d/model_builders.h"
 #include "tools/writers/model_file_writer.h"
@@ -98,6 +100,61 @@ TEST_F(FieldResourcesTest, DecalsAreMadeFromTheSystemDirectoryWithTheirAlpha) {
     // World rebuilds keep them.
     engine.buildWorld(u"m", u"l");
     EXPECT_EQ(engine.decals().count(), 2u);
+}
+
+// mapRegistDecal on the world's map: a null table takes every default, a table its keys; a stale
+// handle and a call before any map are reported and make nothing.
+TEST_F(FieldResourcesTest, MapDecalsTakeTheirOptionsOrTheDefaults) {
+    ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("natives/sys/shadow.png", ""), 2, 2,
+                                         {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
+    vor::Engine& engine = startNatives();
+    vor::Base& system = engine.systemEntity();
+    HSQUIRRELVM vm = engine.vm()->vm();
+    const int32_t handle = static_cast<int32_t>(engine.createDecalHandle(u"shadow.png", 0.5f));
+    setGlobal(system, u"id", intValue(engine, handle));
+    setGlobal(system, u"options", ScriptObject::makeNull(vm));
+    call(system, u"mapDecal");
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE,
+                         u"[] Script Error: mapRegistDecal: no map (systemResetMap first)"));
+    engine.buildWorld(u"m", u"l");
+    const vor::Map& map = *engine.world()->map;
+    call(system, u"mapDecal");
+    ASSERT_EQ(map.decalCount(), 1u);
+    const vor::MapDecal& plain = map.decal(0);
+    EXPECT_EQ(plain.texture, static_cast<uint32_t>(handle));
+    EXPECT_EQ(plain.alpha, 1.0f);
+    EXPECT_EQ(plain.inverseSize.x, 1.0f);
+    EXPECT_EQ(plain.rotation.y, 0.0f);
+    EXPECT_EQ(plain.frameStart, 0u);
+    EXPECT_EQ(plain.frameEnd, 60u);
+    EXPECT_EQ(plain.frameDead, 60u);
+
+    const ScriptObject options = ScriptObject::newTable(vm);
+    options.setFloat(u"alpha", 0.25f);
+    options.setObject(u"pos", makeVec3(vm, 2, 0, 3));
+    options.setFloat(u"rot", 180.0f);
+    options.setObject(u"scale", makeVec3(vm, 2, 4, 8));
+    options.setInt(u"frameEnd", 70);
+    setGlobal(system, u"options", options);
+    call(system, u"mapDecal");
+    ASSERT_EQ(map.decalCount(), 2u);
+    const vor::MapDecal& set = map.decal(1);
+    EXPECT_EQ(set.alpha, 0.25f);
+    EXPECT_EQ(set.inverseSize.z, 0.125f);
+    EXPECT_NEAR(set.rotation.y, -1.0f, 1e-6f);  // (0, sin(-pi/2), 0, cos(-pi/2))
+    EXPECT_EQ(set.offset.x, 2.0f - set.triangle->af.x);
+    EXPECT_EQ(set.frameEnd, 70u);
+    EXPECT_EQ(set.frameDead, 60u);
+
+    const std::string stale = std::to_string(handle + 1);
+    setGlobal(system, u"id", intValue(engine, handle + 1));
+    call(system, u"mapDecal");
+    EXPECT_EQ(map.decalCount(), 2u);
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"[] Script Error: mapRegistDecal: invalid decal(" +
+                                                 std::u16string(stale.begin(), stale.end()) +
+                                                 u")"));
+    call(system, u"decalOffset");
+    EXPECT_EQ(map.decalOffset.y, 2.0f);
 }
 
 // The texture loader stops the game on a file it cannot open.

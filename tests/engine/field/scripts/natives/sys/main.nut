@@ -43,3 +43,5 @@ function musicFade() { bgmFadeout(-5); }
 function musicStop() { bgmStop(); }
 function jingle() { bgmPlaySound(0, "jingle"); }
 function playSe() { basePlaySe(0, group, 0); }
+function mapDecal() { mapRegistDecal(id, options); }
+function decalOffset() { mapSetDecalOffset(1, 2, 3); }
