@@ -13,7 +13,9 @@
 #include "engine/script_engines/engine_switch.h"
 #include "engine/spriterect/sprite_rect_layer.h"
 #include "platform/d3d9/api/device.h"
+#include "sound/BgmPlayer.h"
 #include "tests/engine/action/action_fixture.h"
+#include "tests/sound/sound_fixtures.h"
 
 namespace tessera::test {
 namespace {
@@ -378,6 +380,27 @@ TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
     EXPECT_TRUE(messaged(u"stageSetPlayerStartRot: index out of range(2)"));
     EXPECT_NE(stage.model().instance, nullptr);
     engine->update();  // the stage model steps its animation "start"
+}
+
+TEST_F(ActionTest, TheStagePlaysMusicFromItsDirectoryAndTheSystemScriptStopsIt) {
+    startSystem();
+    installScript("stage/music/main");
+    installScript("sys/music/main");
+    installStageModel("stage/music");
+    for (const char* name : {"intro", "loop"})
+        writeBesideExecutable(std::string("stage/music/") + name + ".ogg",
+                              makeOggVorbis(2, 22050, 4000));
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/music";
+    setup.stage = u"stage/music";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    EXPECT_EQ(engine->systemParameters()[0].value, 3);
+    const BgmPlayer& music = *system_->bgmPlayer();
+    EXPECT_TRUE(music._GetStream());
+    engine->update();  // faded out, still there
+    EXPECT_TRUE(music._GetStream());
+    engine->update();
+    EXPECT_FALSE(music._GetStream());
 }
 
 TEST_F(ActionTest, TheSystemScriptDefinesScoretipSets) {
