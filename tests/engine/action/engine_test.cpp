@@ -251,6 +251,37 @@ TEST_F(ActionTest, QuiescenceMovesTheOwnerAloneAndDropsOtherRequests) {
     EXPECT_EQ(recorded(1), 2u);
 }
 
+// The clears asked of the device while the engine draws a frame.
+std::vector<std::string> clearsOfADraw(System& system, kel::Engine& engine) {
+    platform::d3d9::CallRecorder& recorder = system.device().device()->recorder();
+    recorder.clear();
+    recorder.setEnabled(true);
+    engine.draw();
+    recorder.setEnabled(false);
+    std::vector<std::string> clears;
+    for (const platform::d3d9::RecordedCall& call : recorder.calls())
+        if (call.method == "Clear") clears.push_back(call.arguments);
+    return clears;
+}
+
+TEST_F(ActionTest, QuiescentViewsAreClearedToBlackKeepingTheDepth) {
+    startSystem();
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/b";
+    setup.drawTargets[0] = true;
+    setup.drawTargets[1] = true;
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    engine->update();
+    EXPECT_TRUE(clearsOfADraw(*system_, *engine).empty());
+    engine->requestQuiescence(1, 2);
+    engine->update();
+    ASSERT_EQ(engine->quiescenceOwner(), 1);
+    // Each half: the colour target alone (flag 1) to opaque black.
+    const std::string black = "0, null, 1, 4278190080, 1, 0";
+    EXPECT_EQ(clearsOfADraw(*system_, *engine), (std::vector<std::string>{black, black}));
+}
+
 // Records the views drawn and the viewport each one saw.
 class ViewRecorder : public kel::Engine {
 public:
