@@ -157,8 +157,10 @@ void registerGlobalNatives(const ScriptObject& table) {
         .addFunction(u"playerSetParameterCount", &playerSetParameterCount)
         .addFunction(u"playerSetParameterDefine", &playerSetParameterDefine)
         .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
+        .addFunction(u"inputCustomize", &::inputCustomize)
         .addFunction(u"ctrlGetEvent", &ctrlGetEvent);
     registerSpriteRectLayerCreateNatives(table);
+    table.addFunction(u"bgmStop", &::bgmStop).addFunction(u"bgmFadeout", &::bgmFadeout);
 }
 
 void registerGuideNatives(const ScriptObject& table) { registerSpriteRectNatives(table); }

@@ -4,7 +4,10 @@
 #include "engine/action/stage.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"
+#include "engine/script_engines/shared_natives.h"
 #include "engine/simulation/angles.h"
+#include "engine/system/system.h"
+#include "sound/BgmPlayer.h"
 
 namespace kel {
 
@@ -101,6 +104,14 @@ void stageSetShadow(HSQUIRRELVM vm, ScriptObject table) {
     shadow.scaleCut = floatOr(table, u"scaleCut", 1.0f);
 }
 
+// The stage's music: the files are taken from the stage directory.
+void bgmPlay(HSQUIRRELVM vm, const char16_t* intro, const char16_t* loop, bool loopFlag) {
+    Stage* stage = stageOf(vm);
+    if (!stage) return;
+    if (BgmPlayer* player = stage->engine()->system()->bgmPlayer())
+        player->playIntroLoop(stage->directory() ? stage->directory() : u"", intro, loop, loopFlag);
+}
+
 const char16_t* playerGetName(HSQUIRRELVM vm, int32_t slot) {
     Stage* stage = stageOf(vm);
     if (!stage || !checkIndex(slot, kPlayerSlots, u"playerGetName")) return nullptr;
@@ -121,6 +132,8 @@ void registerStageNatives(const ScriptObject& table) {
         .addFunction(u"stageSetFogDisable", &stageSetFogDisable)
         .addFunction(u"stageSetFogColor", &stageSetFogColor)
         .addFunction(u"stageSetShadow", &stageSetShadow)
+        .addFunction(u"bgmPlay", &bgmPlay)
+        .addFunction(u"bgmStop", &::bgmStop)
         .addFunction(u"playerGetName", &playerGetName);
 }
 

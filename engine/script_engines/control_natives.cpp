@@ -4,13 +4,13 @@
 #include "engine/script_engines/shared_natives.h"
 #include "engine/system/system_input.h"
 
-namespace {
-
 void inputCustomize(HSQUIRRELVM vm, const char16_t* path) {
     Engine* engine = callingEngine(vm);
     if (engine && engine->system()->input())
         registerInputNatives(engine->system()->input(), path, nullptr);
 }
+
+namespace {
 
 // The player's controller: a negative player reads as player 0; one above 3 finds none, with
 // a message. Null also where the engine has no controller for the player.

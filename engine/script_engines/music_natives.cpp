@@ -22,16 +22,8 @@ void bgmPlay(HSQUIRRELVM vm, const char16_t* intro, const char16_t* loop, bool l
         player->playIntroLoop(musicDirectory(vm), intro, loop, loopFlag);
 }
 
-void bgmStop(HSQUIRRELVM vm) {
-    if (BgmPlayer* player = musicPlayer(vm)) player->stop();
-}
-
 void bgmSetVolume(HSQUIRRELVM vm, float volume) {
     if (BgmPlayer* player = musicPlayer(vm)) player->setVolume(volume);
-}
-
-void bgmFadeout(HSQUIRRELVM vm, int32_t milliseconds) {
-    if (BgmPlayer* player = musicPlayer(vm)) player->fadeOut(milliseconds);
 }
 
 void bgmPlaySound(HSQUIRRELVM vm, int32_t channel, const char16_t* name) {
@@ -39,6 +31,14 @@ void bgmPlaySound(HSQUIRRELVM vm, int32_t channel, const char16_t* name) {
 }
 
 }  // namespace
+
+void bgmStop(HSQUIRRELVM vm) {
+    if (BgmPlayer* player = musicPlayer(vm)) player->stop();
+}
+
+void bgmFadeout(HSQUIRRELVM vm, int32_t milliseconds) {
+    if (BgmPlayer* player = musicPlayer(vm)) player->fadeOut(milliseconds);
+}
 
 void registerMusicNatives(const ScriptObject& table) {
     table.addFunction(u"bgmPlay", &bgmPlay)

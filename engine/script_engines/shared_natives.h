@@ -34,3 +34,10 @@ void registerMusicNatives(const ScriptObject& table);
 // The action engine registers them under its own names.
 float engineGetRandomValue(HSQUIRRELVM vm);
 int32_t engineGetRandomRange(HSQUIRRELVM vm, int32_t a, int32_t b);
+
+// The natives the action engine's contexts register again, unchanged: the input-customisation
+// script of that name on the system input, and the music player's stop and fade-out (a
+// negative time as 1 ms).
+void inputCustomize(HSQUIRRELVM vm, const char16_t* path);
+void bgmStop(HSQUIRRELVM vm);
+void bgmFadeout(HSQUIRRELVM vm, int32_t milliseconds);

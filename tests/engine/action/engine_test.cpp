@@ -13,7 +13,9 @@
 #include "engine/script_engines/engine_switch.h"
 #include "engine/spriterect/sprite_rect_layer.h"
 #include "platform/d3d9/api/device.h"
+#include "sound/BgmPlayer.h"
 #include "tests/engine/action/action_fixture.h"
+#include "tests/sound/sound_fixtures.h"
 
 namespace tessera::test {
 namespace {
@@ -249,6 +251,37 @@ TEST_F(ActionTest, QuiescenceMovesTheOwnerAloneAndDropsOtherRequests) {
     EXPECT_EQ(recorded(1), 2u);
 }
 
+// The clears asked of the device while the engine draws a frame.
+std::vector<std::string> clearsOfADraw(System& system, kel::Engine& engine) {
+    platform::d3d9::CallRecorder& recorder = system.device().device()->recorder();
+    recorder.clear();
+    recorder.setEnabled(true);
+    engine.draw();
+    recorder.setEnabled(false);
+    std::vector<std::string> clears;
+    for (const platform::d3d9::RecordedCall& call : recorder.calls())
+        if (call.method == "Clear") clears.push_back(call.arguments);
+    return clears;
+}
+
+TEST_F(ActionTest, QuiescentViewsAreClearedToBlackKeepingTheDepth) {
+    startSystem();
+    kel::EngineSetup setup = baseSetup();
+    setup.players[0] = u"p/a";
+    setup.players[1] = u"p/b";
+    setup.drawTargets[0] = true;
+    setup.drawTargets[1] = true;
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    engine->update();
+    EXPECT_TRUE(clearsOfADraw(*system_, *engine).empty());
+    engine->requestQuiescence(1, 2);
+    engine->update();
+    ASSERT_EQ(engine->quiescenceOwner(), 1);
+    // Each half: the colour target alone (flag 1) to opaque black.
+    const std::string black = "0, null, 1, 4278190080, 1, 0";
+    EXPECT_EQ(clearsOfADraw(*system_, *engine), (std::vector<std::string>{black, black}));
+}
+
 // Records the views drawn and the viewport each one saw.
 class ViewRecorder : public kel::Engine {
 public:
@@ -378,6 +411,27 @@ TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
     EXPECT_TRUE(messaged(u"stageSetPlayerStartRot: index out of range(2)"));
     EXPECT_NE(stage.model().instance, nullptr);
     engine->update();  // the stage model steps its animation "start"
+}
+
+TEST_F(ActionTest, TheStagePlaysMusicFromItsDirectoryAndTheSystemScriptStopsIt) {
+    startSystem();
+    installScript("stage/music/main");
+    installScript("sys/music/main");
+    installStageModel("stage/music");
+    for (const char* name : {"intro", "loop"})
+        writeBesideExecutable(std::string("stage/music/") + name + ".ogg",
+                              makeOggVorbis(2, 22050, 4000));
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/music";
+    setup.stage = u"stage/music";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    EXPECT_EQ(engine->systemParameters()[0].value, 3);
+    const BgmPlayer& music = *system_->bgmPlayer();
+    EXPECT_TRUE(music._GetStream());
+    engine->update();  // faded out, still there
+    EXPECT_TRUE(music._GetStream());
+    engine->update();
+    EXPECT_FALSE(music._GetStream());
 }
 
 TEST_F(ActionTest, TheSystemScriptDefinesScoretipSets) {
