@@ -34,8 +34,17 @@ void FieldTest::SetUp() {
 }
 
 void FieldTest::TearDown() {
+    engine_.reset();
     traceLog = nullptr;
     EngineTest::TearDown();
+}
+
+vor::Engine& FieldTest::startField(const std::string& directory) {
+    startSystem();
+    installField(directory);
+    engine_ = makeField(std::u16string(directory.begin(), directory.end()).c_str());
+    engine_->start();
+    return *engine_;
 }
 
 void FieldTest::installField(const std::string& directory) {

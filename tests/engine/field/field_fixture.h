@@ -24,6 +24,9 @@ protected:
     // pacer, with "trace" in its VM's root table.
     std::unique_ptr<vor::Engine> makeField(const char16_t* directory,
                                            ScriptValueBuffer* arguments = nullptr);
+    // Starts the System, installs the directory and starts a field engine on it as engine_,
+    // which TearDown destroys before the System it runs on.
+    vor::Engine& startField(const std::string& directory);
     // Puts "trace" into the engine VM's root table.
     static void addTrace(vor::Engine& engine);
     // Calls the function of the entity's script without arguments, the entity being current.
@@ -35,6 +38,8 @@ protected:
     static bool isTrue(const ScriptObject& value) {
         return value.getType() == OT_BOOL && value.object()._unVal.nInteger != 0;
     }
+
+    std::unique_ptr<vor::Engine> engine_;
 };
 
 }  // namespace tessera::test

@@ -44,18 +44,6 @@ std::u16string number(int32_t value) {
 
 class FieldNativesTest : public FieldTest {
 protected:
-    // The engine goes before the System it runs on.
-    void TearDown() override {
-        engine_.reset();
-        FieldTest::TearDown();
-    }
-    vor::Engine& startNatives() {
-        startSystem();
-        installField("natives");
-        engine_ = makeField(u"natives");
-        engine_->start();
-        return *engine_;
-    }
     vor::Base& system() { return engine_->systemEntity(); }
     ScriptObject callSystem(const char16_t* function) { return call(system(), function); }
     void set(const char16_t* name, int32_t value) {
@@ -67,19 +55,17 @@ protected:
     bool reportedMessage(const std::u16string& text) const {
         return reported(PEL_REPORT_MESSAGE, u"[] Script Error: " + text);
     }
-
-    std::unique_ptr<vor::Engine> engine_;
 };
 
 TEST_F(FieldNativesTest, DirectoriesAreRelativeToTheCallingScript) {
-    startNatives();
+    startField("natives");
     EXPECT_EQ(std::u16string(callSystem(u"baseDir").asString()), u"../");
     EXPECT_EQ(std::u16string(callSystem(u"systemDir").asString()), u"");
     EXPECT_EQ(std::u16string(callSystem(u"cameraDir").asString()), u"../camera/");
 }
 
 TEST_F(FieldNativesTest, WorldNativesWithoutAWorldReportAndAnswerEmpty) {
-    startNatives();
+    startField("natives");
     EXPECT_EQ(std::u16string(callSystem(u"mapDir").asString()), u"");
     EXPECT_TRUE(reportedMessage(u"systemGetMapDir: no map (systemResetMap first)"));
     EXPECT_EQ(std::u16string(callSystem(u"objectDir").asString()), u"");
@@ -90,7 +76,7 @@ TEST_F(FieldNativesTest, WorldNativesWithoutAWorldReportAndAnswerEmpty) {
 }
 
 TEST_F(FieldNativesTest, IdsDesignateEntitiesAndZeroTheCurrentOne) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     const ScriptObject ids = callSystem(u"ids");
     EXPECT_EQ(ids.getIntAtOr(0, -1), static_cast<int32_t>(system().id()));
     EXPECT_EQ(ids.getIntAtOr(1, -1), static_cast<int32_t>(engine.camera()->id()));
@@ -115,7 +101,7 @@ TEST_F(FieldNativesTest, IdsDesignateEntitiesAndZeroTheCurrentOne) {
 }
 
 TEST_F(FieldNativesTest, AStaleEntityIdIsReportedAndChangesNothing) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     const int32_t oldCamera = static_cast<int32_t>(engine.camera()->id());
     engine.startField();  // a new camera entity; the old id goes stale
     ASSERT_NE(static_cast<int32_t>(engine.camera()->id()), oldCamera);
@@ -142,7 +128,7 @@ TEST_F(FieldNativesTest, ARestartKeepsTheArgsAndClearsTheShareValue) {
 }
 
 TEST_F(FieldNativesTest, ANestedStartRestoresTheCurrentEntity) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     engine.setCurrentEntity(&system());
     engine.camera()->startScript(u"main", engine.context(vor::Context::Camera));
     EXPECT_EQ(engine.currentEntity(), &system());
@@ -151,7 +137,7 @@ TEST_F(FieldNativesTest, ANestedStartRestoresTheCurrentEntity) {
 }
 
 TEST_F(FieldNativesTest, TheCameraSeesSystemNativesButNotGlobalOnes) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     struct Case {
         const char16_t* name;
         bool camera;
@@ -175,7 +161,7 @@ TEST_F(FieldNativesTest, TheCameraSeesSystemNativesButNotGlobalOnes) {
 }
 
 TEST_F(FieldNativesTest, CtrlGetArrayFollowsTheMask) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     engine.controller(1)->pressed[2] = 1;
     engine.controller(1)->third[15] = 1;
     set(u"index", 1);
@@ -196,7 +182,7 @@ TEST_F(FieldNativesTest, CtrlGetArrayFollowsTheMask) {
 }
 
 TEST_F(FieldNativesTest, ControllerPlanesAreWrittenAndCleared) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     set(u"index", 3);
     set(u"button", 15);
     callSystem(u"setEvent");
@@ -212,7 +198,7 @@ TEST_F(FieldNativesTest, ControllerPlanesAreWrittenAndCleared) {
 }
 
 TEST_F(FieldNativesTest, BadControllerIndicesAndButtonsAreReported) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     struct Case {
         int32_t index;
         int32_t button;
@@ -241,7 +227,7 @@ TEST_F(FieldNativesTest, BadControllerIndicesAndButtonsAreReported) {
 }
 
 TEST_F(FieldNativesTest, SystemGetFpsReadsThePacersLastSecond) {
-    startNatives();
+    startField("natives");
     ScriptObject fps = callSystem(u"fps");
     EXPECT_EQ(fps.size(), 2);
     EXPECT_EQ(fps.getIntAtOr(0, -1), 0);
@@ -255,7 +241,7 @@ TEST_F(FieldNativesTest, SystemGetFpsReadsThePacersLastSecond) {
 
 // The headless System has a virtual controller in input slot 0 only.
 TEST_F(FieldNativesTest, ControllerDevicesReplaceASlotOnlyWhenTheInputSlotHasOne) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     set(u"slot", -3);
     EXPECT_TRUE(isTrue(callSystem(u"deviceExists")));
     set(u"slot", 1);
@@ -272,14 +258,14 @@ TEST_F(FieldNativesTest, ControllerDevicesReplaceASlotOnlyWhenTheInputSlotHasOne
 }
 
 TEST_F(FieldNativesTest, TaskEnableIsReadAndWritten) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     setGlobal(system(), u"value", ScriptObject::fromBool(engine.vm()->vm(), 0));
     EXPECT_FALSE(isTrue(callSystem(u"taskEnable")));
     EXPECT_FALSE(engine.taskEnable());
 }
 
 TEST_F(FieldNativesTest, TheCameraStartsAtItsDefaultsAndTheNativesSetIt) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     vor::Camera& camera = *engine.camera();
     LMat expected;
     LMat::PerspectiveFovRH(expected, 0.7853982f, 1.3333334f, 1.0f, 100.0f);
@@ -308,7 +294,7 @@ TEST_F(FieldNativesTest, TheCameraStartsAtItsDefaultsAndTheNativesSetIt) {
 }
 
 TEST_F(FieldNativesTest, ViewsTakeANormalisedUpAndRefuseWhatIsNotAVec3) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     vor::Camera& camera = *engine.camera();
     call(camera, u"lookDown");
     const LMat expected = vor::Camera::lookAt({0, 10, 0}, {0, 0, 0}, {0, 0, -1});

@@ -37,16 +37,9 @@ CpvmFile roomFile() {
 class MapTest : public FieldTest {
 protected:
     std::unique_ptr<vor::Map> makeMap() {
-        startSystem();
-        installField("trace");
-        engine_ = makeField(u"trace");
-        engine_->start();
+        startField("trace");
         writeBesideExecutable("trace/map/room/room.cpvm", tools::writers::writeCpvm(roomFile()));
         return std::make_unique<vor::Map>(*engine_, u"trace/map/room/", u"room");
-    }
-    void TearDown() override {
-        engine_.reset();
-        FieldTest::TearDown();
     }
 
     // Sets the map script's global to the integer and calls the function.
@@ -55,8 +48,6 @@ protected:
         setGlobal(map, global, intValue(*engine_, value));
         return call(map, function);
     }
-
-    std::unique_ptr<vor::Engine> engine_;
 };
 
 int32_t eventNo(const ScriptObject& event) { return event.isNull() ? -1 : event.getInt(u"no"); }

@@ -13,17 +13,6 @@ namespace {
 
 class PostEffectNativesTest : public FieldTest {
 protected:
-    void TearDown() override {
-        engine_.reset();
-        FieldTest::TearDown();
-    }
-    vor::Engine& startNatives() {
-        startSystem();
-        installField("natives");
-        engine_ = makeField(u"natives");
-        engine_->start();
-        return *engine_;
-    }
     PostEffect& effect() {
         return dynamic_cast<ScreenPostEffect*>(engine_->postEffect())->effect();
     }
@@ -39,18 +28,16 @@ protected:
         setGlobal(engine_->systemEntity(), u"id", intValue(*engine_, id));
         call(engine_->systemEntity(), u"clearEffect");
     }
-
-    std::unique_ptr<vor::Engine> engine_;
 };
 
 TEST_F(PostEffectNativesTest, KindsOutsideOneToNineQueueNothing) {
-    startNatives();
+    startField("natives");
     for (int32_t kind : {0, 10, -1}) EXPECT_EQ(regist(kind, ScriptObject::newTable(vm())), 0);
     EXPECT_EQ(effect().requestCount(), 0u);
 }
 
 TEST_F(PostEffectNativesTest, AnEmptyTableGivesAZeroRequest) {
-    startNatives();
+    startField("natives");
     const int32_t id = regist(1, ScriptObject::newTable(vm()));
     EXPECT_NE(id, 0);
     ASSERT_EQ(effect().requestCount(), 1u);
@@ -64,7 +51,7 @@ TEST_F(PostEffectNativesTest, AnEmptyTableGivesAZeroRequest) {
 }
 
 TEST_F(PostEffectNativesTest, TablesFillTheRecordsByKind) {
-    startNatives();
+    startField("natives");
     const ScriptObject options = ScriptObject::newTable(vm());
     options.setFloat(u"bias", 0.25f);
     options.setInt(u"gaussLevel2", 5);
@@ -83,7 +70,7 @@ TEST_F(PostEffectNativesTest, TablesFillTheRecordsByKind) {
 }
 
 TEST_F(PostEffectNativesTest, TheZoomBlurIsKeptAndUpdatedUnderOneId) {
-    startNatives();
+    startField("natives");
     const ScriptObject first = ScriptObject::newTable(vm());
     first.setFloat(u"centerRange", 1.0f);
     first.setInt(u"frameDead", 30);
@@ -103,7 +90,7 @@ TEST_F(PostEffectNativesTest, ANoiseNameIsCutTo31Characters) {
     // The noise texture is found under the name's first 31 characters.
     writeBesideExecutable("sys/posteffect/abcdefghijklmnopqrstuvwxyz01234",
                           readFileBytes(goldenPath("engine", "sprite_scene_0")));
-    startNatives();
+    startField("natives");
     const ScriptObject options = ScriptObject::newTable(vm());
     options.setObject(u"noiseName", ScriptObject::fromString(vm(), name.c_str()));
     options.setFloat(u"sizeX", 1.0f);
@@ -116,7 +103,7 @@ TEST_F(PostEffectNativesTest, ANoiseNameIsCutTo31Characters) {
 }
 
 TEST_F(PostEffectNativesTest, ClearingZeroOrAGoneIdChangesNothing) {
-    startNatives();
+    startField("natives");
     const int32_t first = regist(3, ScriptObject::newTable(vm()));
     const int32_t second = regist(4, ScriptObject::newTable(vm()));
     clear(0);
@@ -136,7 +123,7 @@ TEST_F(PostEffectNativesTest, ClearingZeroOrAGoneIdChangesNothing) {
 
 TEST_F(PostEffectNativesTest, WithoutPostEffectsTheNativesAnswerZero) {
     config_.video.flags = PEL_D3D9_COMPATIBLE;
-    startNatives();
+    startField("natives");
     EXPECT_EQ(engine_->postEffect(), nullptr);
     EXPECT_EQ(regist(1, ScriptObject::newTable(vm())), 0);
     clear(1);
@@ -144,7 +131,7 @@ TEST_F(PostEffectNativesTest, WithoutPostEffectsTheNativesAnswerZero) {
 }
 
 TEST_F(PostEffectNativesTest, AWorldRebuildEmptiesTheQueue) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     const int32_t id = regist(1, ScriptObject::newTable(vm()));
     engine.buildWorld(u"m", u"l");
     EXPECT_EQ(effect().requestCount(), 0u);

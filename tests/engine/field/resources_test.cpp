@@ -17,24 +17,12 @@ namespace {
 
 class FieldResourcesTest : public FieldTest {
 protected:
-    void TearDown() override {
-        engine_.reset();
-        FieldTest::TearDown();
-    }
-    vor::Engine& startNatives() {
-        startSystem();
-        installField("natives");
-        engine_ = makeField(u"natives");
-        engine_->start();
-        return *engine_;
-    }
-    std::unique_ptr<vor::Engine> engine_;
 };
 
 TEST_F(FieldResourcesTest, AModelReleasedAndAcquiredWithinAFrameIsNotReloaded) {
     const std::string file = "natives/object/tree/body.dgo";
     writeBesideExecutable(file, tools::writers::writeModelFile(richModel(16)));
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     vor::ModelEntry& first = engine.acquireModel(u"natives/object/tree/Body", {});
     ASSERT_TRUE(first.model.data);
     vor::ModelEntry& shared = engine.acquireModel(u"natives/object/tree/body", {});
@@ -58,7 +46,7 @@ TEST_F(FieldResourcesTest, AModelReleasedAndAcquiredWithinAFrameIsNotReloaded) {
 
 TEST_F(FieldResourcesTest, ModelEntriesAnswerForTheirAnimationsAndCollisionGroups) {
     writeBesideExecutable("natives/m/rich.dgo", tools::writers::writeModelFile(richModel(16)));
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     vor::ModelEntry& entry = engine.acquireModel(u"natives/m/rich", {});
     auto& anims = entry.model.data->anims;
     ASSERT_NE(anims._GetFirstNode(), anims._GetEndNode());
@@ -82,7 +70,7 @@ TEST_F(FieldResourcesTest, ModelEntriesAnswerForTheirAnimationsAndCollisionGroup
 TEST_F(FieldResourcesTest, DecalsAreMadeFromTheSystemDirectoryWithTheirAlpha) {
     ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("natives/sys/shadow.png", ""), 2, 2,
                                          {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     vor::Base& system = engine.systemEntity();
     HSQUIRRELVM vm = engine.vm()->vm();
     setGlobal(system, u"name", ScriptObject::fromString(vm, u"shadow.png"));
@@ -107,7 +95,7 @@ TEST_F(FieldResourcesTest, DecalsAreMadeFromTheSystemDirectoryWithTheirAlpha) {
 TEST_F(FieldResourcesTest, MapDecalsTakeTheirOptionsOrTheDefaults) {
     ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("natives/sys/shadow.png", ""), 2, 2,
                                          {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     vor::Base& system = engine.systemEntity();
     HSQUIRRELVM vm = engine.vm()->vm();
     const int32_t handle = static_cast<int32_t>(engine.createDecalHandle(u"shadow.png", 0.5f));
@@ -159,13 +147,13 @@ TEST_F(FieldResourcesTest, MapDecalsTakeTheirOptionsOrTheDefaults) {
 
 // The texture loader stops the game on a file it cannot open.
 TEST_F(FieldResourcesTest, AMissingDecalTextureStopsTheGame) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     EXPECT_ANY_THROW(engine.createDecalHandle(u"none.png", 1.0f));
     EXPECT_EQ(engine.decals().count(), 0u);
 }
 
 TEST_F(FieldResourcesTest, DamageNotifiesCollectUntilTheNextWorldUpdate) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     EXPECT_TRUE(call(engine.systemEntity(), u"notifies").isNull());
     engine.appendDamageNotify(intValue(engine, 4));
     engine.appendDamageNotify(intValue(engine, 5));

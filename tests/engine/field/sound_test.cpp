@@ -17,17 +17,6 @@ using tools::writers::seGroupFile;
 
 class FieldSoundTest : public FieldTest {
 protected:
-    void TearDown() override {
-        engine_.reset();
-        FieldTest::TearDown();
-    }
-    vor::Engine& startNatives() {
-        startSystem();
-        installField("natives");
-        engine_ = makeField(u"natives");
-        engine_->start();
-        return *engine_;
-    }
     // A group of one effect playing "<sound>.wav" of the engine's sound directory.
     void addGroup(const std::string& name, const std::string& sound) {
         writeBesideExecutable(
@@ -42,13 +31,12 @@ protected:
             ++count;
         return count;
     }
-    std::unique_ptr<vor::Engine> engine_;
 };
 
 TEST_F(FieldSoundTest, TheSystemEntityPlaysFromTheSeAndVoiceGroups) {
     addGroup("se", "boom");
     addGroup("voice", "hello");
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     ASSERT_NE(engine.seGroup(), nullptr);
     ASSERT_NE(engine.voiceGroup(), nullptr);
     EXPECT_EQ(engine.seGroup()->typeId, 1u);
@@ -61,7 +49,7 @@ TEST_F(FieldSoundTest, TheSystemEntityPlaysFromTheSeAndVoiceGroups) {
 }
 
 TEST_F(FieldSoundTest, WithoutPropertyFilesThereAreNoGroupsAndNothingPlays) {
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     EXPECT_EQ(engine.seGroup(), nullptr);
     EXPECT_EQ(engine.voiceGroup(), nullptr);
     setGlobal(engine.systemEntity(), u"group", intValue(engine, 0));
@@ -74,7 +62,7 @@ TEST_F(FieldSoundTest, MusicPlaysFromTheSystemDirectoryAndANegativeFadeLastsOneM
     for (const char* name : {"intro", "loop", "jingle"})
         writeBesideExecutable(std::string("natives/sys/") + name + ".ogg",
                               makeOggVorbis(2, 22050, 4000));
-    vor::Engine& engine = startNatives();
+    vor::Engine& engine = startField("natives");
     BgmPlayer& music = *system_->bgmPlayer();
     {
         StreamProbe probe;
