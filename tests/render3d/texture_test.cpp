@@ -314,7 +314,8 @@ TEST_F(Textures, TexturePackDataIsFoundByItsMembers) {
         {"no member", writeTexturePack({false, 8, "", "r"}), true, "の形式が異常。", false, false,
          0},
         // A member claiming more than the archive holds fails by name before anything is sized
-        // by the claim: the directory (44 bytes) is followed by the spec and one DXT byte.
+        // by the claim: the directory (44 bytes) is followed by the 8-byte format member and one
+        // DXT byte.
         {"compress past the end",
          tools::writers::writeDmfDirectory(2, {{"spec", 44, 8}, {"compress", 52, 0x7FFFFFF0}}) +
              std::string("DTCC\x40\0\0\0c", 9),
