@@ -33,6 +33,27 @@ LVec directionBetween(const FixedVec3& from, const FixedVec3& to) {
                       static_cast<float>(int64_t{to.z} - from.z)});
 }
 
+// The candidate that the segment crosses first while running against its normal, and where
+// (the point is untouched when none is crossed).
+CollTriangle* firstCrossing(std::span<CollTriangle* const> candidates, const FixedVec3& from,
+                            const FixedVec3& to, FixedVec3& point) {
+    const LVec direction = directionBetween(from, to);
+    CollTriangle* best = nullptr;
+    int64_t bestDistance = 0;
+    for (CollTriangle* t : candidates) {
+        FixedVec3 hit;
+        if (!(LVec::Dot(t->normal, direction) < kAlongNormal) || !t->hitSegment(from, to, hit))
+            continue;
+        const int64_t distance = squaredDistance(hit, from);
+        if (!best || distance < bestDistance) {
+            best = t;
+            bestDistance = distance;
+            point = hit;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 CollMesh::CollMesh() { pelArrayInit(&result_, sizeof(CollTriangle*), kResultGrowth); }
@@ -163,23 +184,9 @@ CollTriangle* CollMesh::findLandBelow(const FixedVec3& p, int32_t& height) {
 CollTriangle* CollMesh::findLandCrossing(const FixedVec3& from, const FixedVec3& to,
                                          FixedVec3& point) {
     point = to;
-    const LVec direction = directionBetween(from, to);
     FixedVec3 low, high;
     fixBoxFromPoints(0, high, low, from, to);
-    CollTriangle* best = nullptr;
-    int64_t bestDistance = 0;
-    for (CollTriangle* t : query(low, high, KindLand)) {
-        FixedVec3 hit;
-        if (!(LVec::Dot(t->normal, direction) < kAlongNormal) || !t->hitSegment(from, to, hit))
-            continue;
-        const int64_t distance = squaredDistance(hit, from);
-        if (!best || distance < bestDistance) {
-            best = t;
-            bestDistance = distance;
-            point = hit;
-        }
-    }
-    return best;
+    return firstCrossing(query(low, high, KindLand), from, to, point);
 }
 
 CollTriangle* CollMesh::findCeilingCrossing(const FixedVec3& to, const FixedVec3& from,
@@ -187,23 +194,11 @@ CollTriangle* CollMesh::findCeilingCrossing(const FixedVec3& to, const FixedVec3
     point = to;
     const FixedVec3 top{from.x, saturate(int64_t{from.y} + height), from.z};
     const FixedVec3 topTo{to.x, saturate(int64_t{to.y} + height), to.z};
-    const LVec direction = directionBetween(top, topTo);
-    FixedVec3 low, high;
+    FixedVec3 low, high, hit;
     fixBoxFromPoints(0, high, low, top, topTo);
-    CollTriangle* best = nullptr;
-    int64_t bestDistance = 0;
-    for (CollTriangle* t : query(low, high, KindCeiling)) {
-        FixedVec3 hit;
-        if (!(LVec::Dot(t->normal, direction) < kAlongNormal) || !t->hitSegment(top, topTo, hit))
-            continue;
-        const int64_t distance = squaredDistance(hit, top);
-        if (!best || distance < bestDistance) {
-            best = t;
-            bestDistance = distance;
-            point = {hit.x, saturate(int64_t{hit.y} - height), hit.z};
-        }
-    }
-    return best;
+    CollTriangle* ceiling = firstCrossing(query(low, high, KindCeiling), top, topTo, hit);
+    if (ceiling) point = {hit.x, saturate(int64_t{hit.y} - height), hit.z};
+    return ceiling;
 }
 
 void CollMesh::hitBullet(BulletRay& ray) {

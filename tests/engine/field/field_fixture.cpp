@@ -6,8 +6,8 @@
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
 #include "framework/spatial/spatial.h"
+#include "tests/engine/field/floor_file.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writers/cpvm_mesh_builder.h"
 #include "tools/writers/cpvm_writer.h"
 
 namespace tessera::test {
@@ -61,17 +61,7 @@ void FieldTest::installField(const std::string& directory) {
 }
 
 void FieldTest::installFloor(const std::string& path) {
-    constexpr int32_t unit = 1024;
-    tools::writers::CpvmMeshBuilder mesh;
-    mesh.addTriangle(tools::writers::CpvmLand, {-10 * unit, 0, -10 * unit},
-                     {-10 * unit, 0, 10 * unit}, {10 * unit, 0, 10 * unit});
-    mesh.addTriangle(tools::writers::CpvmLand, {-10 * unit, 0, -10 * unit},
-                     {10 * unit, 0, 10 * unit}, {10 * unit, 0, -10 * unit});
-    tools::writers::CpvmFile file;
-    mesh.build(file, 0);
-    file.boundsMinimum = {-10 * unit, -1 * unit, -10 * unit};
-    file.boundsMaximum = {10 * unit, 10 * unit, 10 * unit};
-    writeBesideExecutable(path, tools::writers::writeCpvm(file));
+    writeBesideExecutable(path, tools::writers::writeCpvm(floorFile()));
 }
 
 std::unique_ptr<vor::Engine> FieldTest::makeField(const char16_t* directory,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/engine/field/field_test.h"
+#include "tests/engine/field/floor_file.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor {
@@ -25,19 +26,7 @@ using tools::writers::CpvmVec;
 
 constexpr int32_t kUnit = 1024;
 
-// The two-triangle floor of 20 x 20 units around the origin.
-CpvmFile floorFile() {
-    CpvmMeshBuilder mesh;
-    mesh.addTriangle(CpvmLand, {-10 * kUnit, 0, -10 * kUnit}, {-10 * kUnit, 0, 10 * kUnit},
-                     {10 * kUnit, 0, 10 * kUnit});
-    mesh.addTriangle(CpvmLand, {-10 * kUnit, 0, -10 * kUnit}, {10 * kUnit, 0, 10 * kUnit},
-                     {10 * kUnit, 0, -10 * kUnit});
-    CpvmFile file;
-    mesh.build(file, 0);
-    file.boundsMinimum = {-10 * kUnit, -1 * kUnit, -10 * kUnit};
-    file.boundsMaximum = {10 * kUnit, 10 * kUnit, 10 * kUnit};
-    return file;
-}
+using tessera::test::floorFile;
 
 // Where a loaded triangle points, as an index into its layer (-1 for none).
 int32_t indexOf(const TriangleLayer& layer, const CollTriangle* t) {

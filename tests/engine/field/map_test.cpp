@@ -5,32 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/field/field_fixture.h"
-#include "tools/writers/cpvm_mesh_builder.h"
+#include "tests/engine/field/floor_file.h"
 #include "tools/writers/cpvm_writer.h"
 
 namespace tessera::test {
 namespace {
 
 using tools::writers::CpvmFile;
-using tools::writers::CpvmLand;
-using tools::writers::CpvmMeshBuilder;
-
-constexpr int32_t kUnit = 1024;
 
 // The 20 x 20 floor around the origin, both triangles in group 0 with events 0 and 1; event 2
 // belongs to no group.
 CpvmFile roomFile() {
-    CpvmMeshBuilder mesh;
-    mesh.addTriangle(CpvmLand, {-10 * kUnit, 0, -10 * kUnit}, {-10 * kUnit, 0, 10 * kUnit},
-                     {10 * kUnit, 0, 10 * kUnit});
-    mesh.addTriangle(CpvmLand, {-10 * kUnit, 0, -10 * kUnit}, {10 * kUnit, 0, 10 * kUnit},
-                     {10 * kUnit, 0, -10 * kUnit});
-    CpvmFile file;
-    mesh.build(file, 0);
+    CpvmFile file = floorFile();
     file.events = {{10, 1, {u"a"}}, {11, 2, {}}, {12, 3, {}}};
     file.groups = {{u"door", 0, {0, 1}}};
-    file.boundsMinimum = {-10 * kUnit, -1 * kUnit, -10 * kUnit};
-    file.boundsMaximum = {10 * kUnit, 10 * kUnit, 10 * kUnit};
     return file;
 }
 
