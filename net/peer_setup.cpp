@@ -68,24 +68,15 @@ private:
         netApplyFaults(h_.main, context_.mainFaults);
         if (!netRelayPathExists(plan_.relay, plan_.hostRelayPort)) return kNetOk;
         PEL_UDP* relay = nullptr;
-        if (pelUdpConnectFrom(&relay, host.c_str(), plan_.hostRelayPort, &context_.transport,
-                              plan_.relay.localPort) != PEL_OK)
-            return kNetSocketFailed;
-        netApplyFaults(relay, context_.relayFaults);
-        netRelayLinkOpen(relay, h_.relay, netClock(context_));
-        return kNetOk;
+        const PEL_STATUS made = pelUdpConnectFrom(&relay, host.c_str(), plan_.hostRelayPort,
+                                                  &context_.transport, plan_.relay.localPort);
+        return netStartRelayLink(made, relay, h_, context_);
     }
 
-    void pump() {
-        pelUdpUpdate(h_.main);
-        netUpdateRelay(h_.relay, context_);
-    }
+    void pump() { netUpdateSessions(h_, context_); }
 
     // The receive pumps of a tick loop, whose send pumps close each tick.
-    void receive() {
-        pelUdpReceivePump(h_.main);
-        netRelayPump(h_.relay, netClock(context_));
-    }
+    void receive() { netReceiveSessions(h_, context_); }
 
     // The wait between passes: one 100 ms poll, ten for a spectator.
     uint32_t wait() {

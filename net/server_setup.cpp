@@ -63,23 +63,14 @@ private:
         netApplyFaults(h_.main, context_.mainFaults);
         if (!netRelayPathExists(plan_.relay)) return kNetOk;
         PEL_UDP* relay = nullptr;
-        if (pelUdpHost(&relay, plan_.relay.localPort, &context_.transport) != PEL_OK)
-            return kNetSocketFailed;
-        netApplyFaults(relay, context_.relayFaults);
-        netRelayLinkOpen(relay, h_.relay, netClock(context_));
-        return kNetOk;
+        const PEL_STATUS made = pelUdpHost(&relay, plan_.relay.localPort, &context_.transport);
+        return netStartRelayLink(made, relay, h_, context_);
     }
 
-    void pump() {
-        pelUdpUpdate(h_.main);
-        netUpdateRelay(h_.relay, context_);
-    }
+    void pump() { netUpdateSessions(h_, context_); }
 
     // The receive pumps of a tick loop, whose send pumps close each tick.
-    void receive() {
-        pelUdpReceivePump(h_.main);
-        netRelayPump(h_.relay, netClock(context_));
-    }
+    void receive() { netReceiveSessions(h_, context_); }
 
     // One pass of the pumps and the 100 ms wait; kNetCancelled when the wait was cancelled.
     uint32_t pass() {

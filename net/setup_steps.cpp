@@ -39,6 +39,24 @@ void netApplyFaults(PEL_UDP* session, const std::optional<platform::net::FaultRu
     if (rule) pelUdpSetFaultRule(session, *rule);
 }
 
+uint32_t netStartRelayLink(PEL_STATUS made, PEL_UDP* relay, NetHandover& handover,
+                           NetContext& context) {
+    if (made != PEL_OK) return kNetSocketFailed;
+    netApplyFaults(relay, context.relayFaults);
+    netRelayLinkOpen(relay, handover.relay, netClock(context));
+    return kNetOk;
+}
+
+void netUpdateSessions(NetHandover& handover, NetContext& context) {
+    pelUdpUpdate(handover.main);
+    netUpdateRelay(handover.relay, context);
+}
+
+void netReceiveSessions(NetHandover& handover, NetContext& context) {
+    pelUdpReceivePump(handover.main);
+    netRelayPump(handover.relay, netClock(context));
+}
+
 void netLogConnectInfo(const char* tag, uint32_t player, int32_t connect, uint32_t latency) {
     pelReport(PEL_REPORT_INFORMATION,
               u"Information: [%s] ConnectInfo(%u): Connect(%d), Latency: %uframe", tag, player,

@@ -20,6 +20,14 @@ void netDropBlocks(PEL_UDP* session);
 void netUpdateRelay(NetRelayLink& link, NetContext& context);
 // Applies the context's fault rule (when it has one) to a session just opened.
 void netApplyFaults(PEL_UDP* session, const std::optional<platform::net::FaultRule>& rule);
+// Starts the relay link over a relay session just made (with the context's relay faults);
+// kNetSocketFailed when the session could not be made.
+uint32_t netStartRelayLink(PEL_STATUS made, PEL_UDP* relay, NetHandover& handover,
+                           NetContext& context);
+// One update of the main session and the relay link.
+void netUpdateSessions(NetHandover& handover, NetContext& context);
+// The receive pumps of the main session and the relay link; a tick loop's send pumps follow.
+void netReceiveSessions(NetHandover& handover, NetContext& context);
 // Logs one player's connect state and latency as set-up measured them.
 void netLogConnectInfo(const char* tag, uint32_t player, int32_t connect, uint32_t latency);
 // Hands a finished set-up to the delivery side; null when it cannot start.
