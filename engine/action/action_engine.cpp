@@ -135,6 +135,7 @@ void Engine::setupResources() {
         setCapture(setup_.drawSave, static_cast<uint32_t>(std::max(setup_.drawSaveSpan, 0)));
     makeContexts();
     startReplay();
+    loadEffects();
     startSystem();
     stage_ = std::make_unique<Stage>();
     stage_->init(*this, setup_.stage);

@@ -123,6 +123,9 @@ protected:
 private:
     void makeContexts();
     void startReplay();
+    // The definition "effect/effdef" and the data "effect/effdata" of the system directory
+    // (both optional); with the data, the sound-effect groups of the stage for its events.
+    void loadEffects();
     void createPlayers();
     std::unique_ptr<Controller> makeController(int32_t slot);
     void updateWorld();
