@@ -1,11 +1,10 @@
 #include "engine/action/action_engine.h"
 
-#include <cmath>
-
 #include "effects/L3DEffectManager.h"
 #include "effects/L3DEffectWork.h"
 #include "engine/action/controller_brain.h"
 #include "engine/action/guide.h"
+#include "engine/action/lit_draw.h"
 #include "engine/action/player.h"
 #include "engine/action/stage.h"
 #include "engine/config/config.h"
@@ -365,6 +364,7 @@ void Engine::drawView(int32_t, int32_t index) {
     if (owner_ != kNoSlot && device)
         device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     if (renderer) {
+        drawPlayers(*renderer);
         drawScoretips(*renderer);
         if (owner_ == kNoSlot) drawStage(*renderer);
         if (renderer->effectManager) renderer->effectManager->Draw(0);
@@ -373,34 +373,22 @@ void Engine::drawView(int32_t, int32_t index) {
     if (targetGuides_[index]) targetGuides_[index]->drawLayer();
 }
 
-namespace {
-
-void setLight(L3DRenderer& renderer, const float direction[3]) {
-    const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
-                                   direction[2] * direction[2]);
-    const float unit[3] = {length > 0.0f ? direction[0] / length : 0.0f,
-                           length > 0.0f ? direction[1] / length : 0.0f,
-                           length > 0.0f ? direction[2] / length : 0.0f};
-    renderer.SetLightDir(unit);
+// Each player under the stage's light, then its shadow on the floor of the move box.
+void Engine::drawPlayers(L3DRenderer& renderer) {
+    for (const std::unique_ptr<Player>& player : players_) {
+        if (!player) continue;
+        player->draw(renderer, stage_->lightDirection, stage_->lightColor, stage_->ambientColor);
+        drawShadow(renderer, stage_->shadow, stage_->moveBox.min.y, player->position);
+    }
 }
-
-void drawInstance(L3DRenderer& renderer, L3DObjectInstance* instance, const Color& light,
-                  const Color& ambient) {
-    if (!instance) return;
-    const float colour1[4] = {light.red, light.green, light.blue, light.alpha};
-    const float colour2[4] = {ambient.red, ambient.green, ambient.blue, ambient.alpha};
-    renderer.DrawObjectInstance(l3dPartDraws(*instance), colour1, colour2, 0);
-}
-
-}  // namespace
 
 void Engine::drawScoretips(L3DRenderer& renderer) {
-    setLight(renderer, stage_->lightDirection);
+    setLightDirection(renderer, stage_->lightDirection);
     for (ScoretipSet& set : scoretips_.sets)
         for (int32_t t = 0; t < kPlayerSlots; ++t)
             for (int32_t i = 0; i < set.active[t]; ++i)
-                drawInstance(renderer, set.tips[t][static_cast<size_t>(i)].object.instance.Get(),
-                             stage_->lightColor, stage_->ambientColor);
+                drawLitInstance(renderer, set.tips[t][static_cast<size_t>(i)].object.instance.Get(),
+                                stage_->lightColor, stage_->ambientColor);
 }
 
 // Only the stage is fogged: linear between near and far, the renderer's fog flag cleared after
@@ -416,9 +404,9 @@ void Engine::drawStage(L3DRenderer& renderer) {
     } else {
         renderer.fogEnable = 0;
     }
-    setLight(renderer, stage_->lightDirection);
-    drawInstance(renderer, stage_->model().instance.Get(), stage_->lightColor,
-                 stage_->ambientColor);
+    setLightDirection(renderer, stage_->lightDirection);
+    drawLitInstance(renderer, stage_->model().instance.Get(), stage_->lightColor,
+                    stage_->ambientColor);
     renderer.fogEnable = 0;
 }
 

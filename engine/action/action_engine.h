@@ -116,8 +116,9 @@ public:
 
 protected:
     // One view of a draw target: kind 1 full, 2 a half; index into the draw targets. During
-    // quiescence the colour target is first cleared to opaque black (depth kept), and the
-    // depth-sorted pass is flushed at the end.
+    // quiescence the colour target is first cleared to opaque black (depth kept) and the stage
+    // is left out. The players with their shadows, the score tips, the stage and the effects
+    // are drawn, and the depth-sorted pass is flushed at the end.
     virtual void drawView(int32_t kind, int32_t index);
 
 private:
@@ -137,6 +138,7 @@ private:
     void unloadSystemCommonSe();
     void startGuides();
     void drawViews();
+    void drawPlayers(L3DRenderer& renderer);
     void drawScoretips(L3DRenderer& renderer);
     void drawStage(L3DRenderer& renderer);
     void updateGuides();

@@ -4,8 +4,13 @@
 // draws the target toward the speed).
 #include <cstdint>
 
+#include "engine/action/color.h"
 #include "engine/simulation/fixed_point.h"
+#include "foundation/rcptr.h"
 #include "render3d/LQuat.h"
+
+class L3DObjectInstance;
+class L3DRenderer;
 
 namespace kel {
 
@@ -19,6 +24,11 @@ constexpr uint32_t moveStopped(int axis) { return 4u << (3 * axis); }
 inline constexpr uint32_t kMoveWorldAxes = 0x1;
 inline constexpr int32_t kBiasOne = 1024;
 
+// Link flags: linked, registered with the engine, hidden (not drawn).
+inline constexpr uint32_t kLinkLinked = 0x1;
+inline constexpr uint32_t kLinkRegistered = 0x2;
+inline constexpr uint32_t kLinkHidden = 0x4;
+
 class Object {
 public:
     virtual ~Object() = default;
@@ -31,6 +41,10 @@ public:
     // Sets the result bits of the axes whose applied move was changed, moves, then steps the
     // speed toward the target and the target toward the speed by the bias.
     void applyMove();
+    // The current geometry's instance under the stage's light (its direction normalised);
+    // nothing while the object is hidden or has no current geometry.
+    void draw(L3DRenderer& renderer, const float lightDirection[3], const Color& light,
+              const Color& ambient) const;
 
     FixedVec3 position;
     LQuat rotation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -42,6 +56,9 @@ public:
     FixedVec3 appliedMove;  // after clipping and separation
     uint32_t moveFlags = 0;
     uint32_t moveResult = 0;
+    uint32_t linkFlags = 0;
+    // The model instance of the current geometry; null while there is none.
+    mirel::rcptr<L3DObjectInstance> currentInstance;
 };
 
 // One axis of the speed step: toward the target by accel without passing it, then the target

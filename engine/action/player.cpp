@@ -49,12 +49,14 @@ void Player::init(int32_t startAngle, Engine& engine, int32_t slot, const char16
     slot_ = slot;
     setRotation(startAngle);
     trackAngle = angle;
+    linkFlags = kLinkLinked | kLinkRegistered;
     start();
 }
 
 void Player::start() {
     task_.reset();
     parameters.clear();
+    currentInstance.Reset();
     for (const ParameterDefinition& definition : engine_->playerParameterDefinitions())
         parameters.push_back(recordFromDefinition(definition));
     cylinder = Cylinder{};

@@ -1,9 +1,11 @@
 #pragma once
 // The stage: where the players start, the boxes that hold players and bullets, light, fog and
-// the blob shadow's numbers, and the stage script that sets them.
+// the blob shadow, and the stage script that sets them.
 #include <cstdint>
 #include <memory>
 
+#include "engine/action/blob_shadow.h"
+#include "engine/action/color.h"
 #include "engine/action/engine_setup.h"
 #include "engine/action/player.h"
 #include "engine/script/script_vm.h"
@@ -13,31 +15,12 @@ namespace kel {
 
 class Engine;
 
-struct Color {
-    float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
-};
-
 struct Fog {
     bool enabled = false;
     float nearDistance = 0.0f;
     float farDistance = 0.0f;
     Color color{0.4f, 0.4f, 0.4f, 1.0f};
 };
-
-// The blob shadow under the players: texture coordinates of its four corners, packed ARGB
-// colour, height offset above the move box's floor and the size rule.
-struct Shadow {
-    float texLeft = 0.0f, texTop = 0.0f, texRight = 1.0f, texBottom = 1.0f;
-    uint32_t color = 0xFFFFFFFF;
-    float offset = 0.0f;
-    float scaleBase = 1.0f;
-    float scaleRate = 0.0f;
-    float scaleCut = 1.0f;
-};
-
-// 255 at 1.0 or above, 0 at 0.0 or below, else value x 255 rounded to the nearest.
-uint8_t packChannel(float value);
-uint32_t packArgb(const Color& color);
 
 class Stage {
 public:

@@ -90,6 +90,8 @@ void stageSetShadow(HSQUIRRELVM vm, ScriptObject table) {
     Shadow& shadow = stage->shadow;
     const char16_t* texture = table.getString(u"texName");
     if (texture && texture[0]) {
+        Da3dObject::loadTexture(stage->directory(), texture, shadow.texture,
+                                *stage->engine()->system(), 0);
         shadow.texLeft = floatOr(table, u"texLeft", 0.0f);
         shadow.texTop = floatOr(table, u"texTop", 0.0f);
         shadow.texRight = floatOr(table, u"texRight", 1.0f);

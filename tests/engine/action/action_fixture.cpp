@@ -1,9 +1,14 @@
 #include "tests/engine/action/action_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "tools/writers/model_file_writer.h"
+#include "tools/writers/png_writer.h"
 
 namespace tessera::test {
 
@@ -26,6 +31,23 @@ void ActionEngineTest::installModel(const std::string& path, const char* animati
     start.motions = {ModelMotion{}};
     model.anims = {start};
     writeBesideExecutable(path, writeModelFile(model));
+}
+
+void ActionEngineTest::installShadowTexture(const std::string& path) {
+    constexpr int kSide = 16;
+    std::vector<uint32_t> alpha;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (x + 0.5f) / kSide - 0.5f, dy = (y + 0.5f) / kSide - 0.5f;
+            const float fade = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy) * 2.0f, 0.0f, 1.0f);
+            alpha.push_back(0xFF000000u | 0x010101u * static_cast<uint32_t>(fade * 255.0f));
+        }
+    const std::filesystem::path colour = executableFolder() + "/" + path + ".png";
+    std::filesystem::create_directories(colour.parent_path());
+    ASSERT_TRUE(tools::writers::writePng(colour.string(), kSide, kSide,
+                                         std::vector<uint32_t>(kSide * kSide, 0xFF606060u)));
+    ASSERT_TRUE(
+        tools::writers::writePng(executableFolder() + "/" + path + "_a.png", kSide, kSide, alpha));
 }
 
 kel::EngineSetup ActionEngineTest::baseSetup() {

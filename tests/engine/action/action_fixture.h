@@ -20,6 +20,9 @@ protected:
     void installStageModel(const std::string& directory) {
         installModel(directory + "/main.dgo", "start");
     }
+    // A 16 x 16 grey texture at the path (".png" appended) with its alpha image ("_a.png"): a
+    // disc, opaque in the middle, fading out toward the edge.
+    void installShadowTexture(const std::string& path);
     // A setup with the system directory "sys" and the stage "stage".
     static kel::EngineSetup baseSetup();
     // A prepared engine bound to the System, not started; its pacer the scripted one and the

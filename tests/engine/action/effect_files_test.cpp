@@ -28,8 +28,7 @@ protected:
     }
     // Effect files in the system directory "sys": an empty definition and data of two roots.
     void installEffectFiles() {
-        writeBesideExecutable("sys/effect/effdef.dat",
-                              tools::writers::effectDefinitionFile({}));
+        writeBesideExecutable("sys/effect/effdef.dat", tools::writers::effectDefinitionFile({}));
         EffectData data;
         data.roots = {EffectRoot{}, EffectRoot{}};
         writeBesideExecutable("sys/effect/effdata.dat", tools::writers::effectDataFile(data));
@@ -39,8 +38,8 @@ protected:
         writeBesideExecutable("se/boom.wav", countingWave(1, 22050, 200));
         writeBesideExecutable(
             "se/systemCommon.prp",
-            tools::writers::seGroupFile({{"@prop", {{"count", "1"}}},
-                                         {"@se0", {{"name", "boom"}, {"count", "1"}}}}));
+            tools::writers::seGroupFile(
+                {{"@prop", {{"count", "1"}}}, {"@se0", {{"name", "boom"}, {"count", "1"}}}}));
     }
     L3DEffectManager& effects() { return *system_->renderer()->effectManager; }
     L3D_EFFECT_DATA* systemData() { return effects().FindData(system_->renderer()->systemNnid); }

@@ -29,6 +29,7 @@ protected:
         kel::registerEngineModule();
         installScript("sys/main");
         for (const char* stage : {"stage", "stage/probe"}) installStageModel(stage);
+        installShadowTexture("stage/probe/shadow");
     }
 };
 
@@ -407,6 +408,7 @@ TEST_F(ActionTest, TheStageScriptSetsTheStageAndSeesTheCommonNatives) {
     EXPECT_EQ(stage.fog.farDistance, 50.0f);
     // The second shadow call without a texture keeps the first one's coordinates.
     EXPECT_EQ(stage.shadow.texRight, 0.5f);
+    EXPECT_NE(stage.shadow.texture, nullptr);
     EXPECT_EQ(stage.shadow.color, 0x80FFFFFFu);
     EXPECT_TRUE(messaged(u"stageSetPlayerStartRot: index out of range(2)"));
     EXPECT_NE(stage.model().instance, nullptr);
