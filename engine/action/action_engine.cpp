@@ -285,7 +285,7 @@ void Engine::holdPlayingEffects(uint32_t frames) {
     L3DEffectManager* effects = effectManager();
     if (!effects) return;
     for (L3D_EFFECT_WORKROOT* root = effects->active; root; root = root->next) {
-        root->holdFlags = 3;
+        root->holdFlags = L3DEffectHoldStill | L3DEffectHoldHidden;
         root->holdCounter = frames;
     }
 }

@@ -74,8 +74,7 @@ TEST(ShadowTest, CornersTakeTheTextureCornersAndThePackedColour) {
 
 TEST(ShadowTest, ChannelsPackToBytes) {
     const std::pair<float, uint8_t> cases[] = {
-        {1.0f, 255},  {1.5f, 255}, {0.0f, 0},   {-0.25f, 0},
-        {0.5f, 128},  // 127.5 rounds up
+        {1.0f, 255}, {1.5f, 255},   {0.0f, 0},   {-0.25f, 0}, {0.5f, 128},  // 127.5 rounds up
         {0.25f, 64}, {0.998f, 254}, {0.001f, 0},
     };
     for (const auto& [value, packed] : cases) EXPECT_EQ(kel::packChannel(value), packed) << value;
@@ -153,6 +152,40 @@ TEST_F(ActionDraw, EachPlayerLeavesItsShadowBlendedAtItsViewDepth) {
     recorder.setEnabled(false);
     for (const RecordedCall& call : recorder.calls())
         EXPECT_NE(call.method, "DrawIndexedPrimitiveUP");
+}
+
+// The light direction the renderer is given shows whether the player drew its instance.
+TEST_F(ActionDraw, APlayerDrawsItsCurrentInstanceUnlessHidden) {
+    kel::EngineSetup setup = baseSetup();
+    setup.stage = u"stage/probe";
+    setup.players[0] = u"p/a";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    L3DRenderer& renderer = *system_->renderer();
+    kel::Player& player = *engine->player(0);
+    EXPECT_EQ(player.linkFlags, kel::kLinkLinked | kel::kLinkRegistered);
+    const float direction[3] = {0.0f, 3.0f, 4.0f};
+    const kel::Color light{0.5f, 0.5f, 0.5f, 1.0f};
+    struct Case {
+        const char* what;
+        bool instance;
+        uint32_t linkFlags;
+        float lightY;
+    };
+    const Case cases[] = {
+        {"no geometry", false, 0, 0.0f},
+        {"hidden", true, kel::kLinkHidden, 0.0f},
+        {"drawn", true, 0, 0.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float none[3] = {};
+        renderer.SetLightDir(none);
+        player.currentInstance = c.instance ? engine->stage()->model().instance : nullptr;
+        player.linkFlags = c.linkFlags;
+        player.draw(renderer, direction, light, light);
+        EXPECT_FLOAT_EQ(renderer.lightDir[1], c.lightY);
+    }
+    player.currentInstance.Reset();
 }
 
 }  // namespace
