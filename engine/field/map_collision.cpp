@@ -146,7 +146,7 @@ TriangleRecord readTriangle(CpvmReader& in, uint32_t layerCount, size_t groupCou
     t.landGroup = in.u32();
     t.group = in.u32();
     // Without groups the value is 0 and names none.
-    if (groupCount > 0 && t.group >= groupCount) failFormat();
+    if (t.group >= std::max<size_t>(groupCount, 1)) failFormat();
     return t;
 }
 
