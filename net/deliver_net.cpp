@@ -183,8 +183,8 @@ void NetDeliverServer::start() {
 
 bool NetDeliverClient::init(NetHandover& handover) {
     index_ = handover.localIndex;
-    return startData(std::make_unique<ParticipantData>(context_, handover), "NetDeliverClient::init",
-                     u"Message: [%s] エラー: \"%ls\"");
+    return startData(std::make_unique<ParticipantData>(context_, handover),
+                     "NetDeliverClient::init", u"Message: [%s] エラー: \"%ls\"");
 }
 
 void NetDeliverClient::start() { awaitStart(); }

@@ -3,6 +3,7 @@
 #include "net/lobby_records.h"
 #include "net/net_error.h"
 #include "net/net_pump.h"
+#include "net/setup_steps.h"
 
 DataCommon::DataCommon(NetContext& context, const NetPlayerTable& table, PEL_UDP* main,
                        const NetRelayLink& relay)
@@ -13,6 +14,8 @@ DataCommon::DataCommon(NetContext& context, const NetPlayerTable& table, PEL_UDP
       delay(table.inputDelay()),
       table(table) {
     pelFrameInit(&pacer, kNetTicksPerSecond);
+    netApplyFaults(main, context.playFaults);
+    if (relay.session) netApplyFaults(relay.session, context.playFaults);
 }
 
 DataCommon::~DataCommon() {

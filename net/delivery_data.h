@@ -32,9 +32,9 @@ inline constexpr uint32_t kNetFlagReadyRequest = 0x20000;
 inline constexpr uint32_t kNetFlagResetRequest = 0x40000;
 inline constexpr uint32_t kNetFlagStartRequest = 0x8000000;
 
-inline constexpr uint32_t kNetBundleRing = 257;    // holds 256 bundles
-inline constexpr uint32_t kNetBehindLimit = 60;    // bundles or messages before a stall
-inline constexpr uint32_t kNetStallTicks = 240;    // stall wait after everyone drained
+inline constexpr uint32_t kNetBundleRing = 257;     // holds 256 bundles
+inline constexpr uint32_t kNetBehindLimit = 60;     // bundles or messages before a stall
+inline constexpr uint32_t kNetStallTicks = 240;     // stall wait after everyone drained
 inline constexpr uint32_t kNetMaxInputDelay = 120;  // frames; a larger latency is refused
 inline constexpr uint32_t kNetTicksPerSecond = 120;
 

@@ -97,8 +97,8 @@ void HostData::takeReadyMessages(uint32_t k) {
     for (;;) {
         uint8_t message[1];
         uint32_t length = 0;
-        const NetTake take = netTakeMessage(client.session, kNetKeepAliveToHost, message,
-                                            sizeof message, length);
+        const NetTake take =
+            netTakeMessage(client.session, kNetKeepAliveToHost, message, sizeof message, length);
         if (take != NetTake::Ok) {
             clientError(k, netTakeError(take, kNetDisconnected));
             return;
@@ -119,14 +119,13 @@ std::optional<NetPlayState> HostData::workReady() {
         flags = (flags & ~kNetFlagReadyRequest) | kNetFlagLocalReady;
     if ((flags & kNetFlagLocalReady) == 0) return std::nullopt;
     for (uint32_t k = 0; k < clientCount; ++k)
-        if (clients[k].error == 0 && (clients[k].flags & kNetClientReady) == 0)
-            return std::nullopt;
+        if (clients[k].error == 0 && (clients[k].flags & kNetClientReady) == 0) return std::nullopt;
     sendAll(kNetGo);
     hub->append(&kNetGo, 1);
     flags |= kNetFlagRunning;
     parity = 0;
-    pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] Set Input Latency: %uframe",
-              "workReady", delay);
+    pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] Set Input Latency: %uframe", "workReady",
+              delay);
     prefillInputs(delay);
     bundles.clear();
     stallCountdown = 0;
@@ -187,8 +186,8 @@ bool HostData::playClient(uint32_t k) {
     while (client.error == 0) {
         uint8_t message[kNetMessageBytes];
         uint32_t length = 0;
-        const NetTake take = netTakeMessage(client.session, kNetKeepAliveToHost, message,
-                                            sizeof message, length);
+        const NetTake take =
+            netTakeMessage(client.session, kNetKeepAliveToHost, message, sizeof message, length);
         if (take != NetTake::Ok) {
             clientError(k, kNetDisconnected);
             break;
@@ -324,7 +323,8 @@ void HostData::shutDown() {
         waitPass();
         while (readLobby(record)) {
             if (record.type == kLobbyRecordCancelSession) fail(kNetCancelled);
-            if (record.type == kLobbyRecordSpectatorGone) hub->removeSpectator(lobbyWord(record, 0));
+            if (record.type == kLobbyRecordSpectatorGone)
+                hub->removeSpectator(lobbyWord(record, 0));
         }
     }
     hub.reset();

@@ -64,4 +64,7 @@ struct NetContext {
     // Tests: what this game's main and relay-path sessions do to the datagrams they send.
     std::optional<platform::net::FaultRule> mainFaults;
     std::optional<platform::net::FaultRule> relayFaults;
+    // Tests: what the sessions do to the datagrams they send once play starts (replacing the
+    // set-up's rule).
+    std::optional<platform::net::FaultRule> playFaults;
 };

@@ -38,8 +38,8 @@ void ParticipantData::send(uint8_t code) {
 std::optional<NetPlayState> ParticipantData::workStart() {
     uint8_t message[kNetRoundStartSize];
     uint32_t length = 0;
-    const NetTake take = netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message,
-                                        length);
+    const NetTake take =
+        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
     if (take != NetTake::Ok) {
         fail(netTakeError(take, kNetDisconnected));
         return std::nullopt;
@@ -59,8 +59,8 @@ std::optional<NetPlayState> ParticipantData::workStart() {
 std::optional<NetPlayState> ParticipantData::workWait() {
     uint8_t message[1];
     uint32_t length = 0;
-    const NetTake take = netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message,
-                                        length);
+    const NetTake take =
+        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
     if (take != NetTake::Ok || length != 0) {
         fail(netTakeError(take, kNetProtocolError));
         return std::nullopt;
@@ -74,8 +74,8 @@ std::optional<NetPlayState> ParticipantData::workWait() {
 std::optional<NetPlayState> ParticipantData::workReady() {
     uint8_t message[1];
     uint32_t length = 0;
-    const NetTake take = netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message,
-                                        length);
+    const NetTake take =
+        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
     if (take != NetTake::Ok) {
         fail(netTakeError(take, kNetDisconnected));
         return std::nullopt;
@@ -88,8 +88,8 @@ std::optional<NetPlayState> ParticipantData::workReady() {
     flags |= kNetFlagRunning;
     parity = 0;
     const uint32_t localDelay = delay - table.players[ownIndex].latency;
-    pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] Set Input Latency: %uframe",
-              "workReady", localDelay);
+    pelReport(PEL_REPORT_INFORMATION, u"Information: [%s] Set Input Latency: %uframe", "workReady",
+              localDelay);
     prefillInputs(2 * localDelay);
     bundles.clear();
     echo = counter;
@@ -124,8 +124,8 @@ std::optional<NetPlayState> ParticipantData::workPlay() {
 bool ParticipantData::takePlayMessage(std::optional<NetPlayState>& next) {
     uint8_t message[kNetMessageBytes];
     uint32_t length = 0;
-    const NetTake take = netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message,
-                                        length);
+    const NetTake take =
+        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
     if (take != NetTake::Ok) {
         fail(kNetDisconnected);
         return false;
@@ -137,9 +137,9 @@ bool ParticipantData::takePlayMessage(std::optional<NetPlayState>& next) {
             fail(kNetProtocolError);
             return false;
         }
-        flags &= ~(kNetFlagStarted | kNetFlagLocalReady | kNetFlagRunning | kNetFlagStalled |
-                   kNetFlagStallWait | kNetFlagFirstBundle | kNetFlagTooFarAhead |
-                   kNetFlagResetting);
+        flags &=
+            ~(kNetFlagStarted | kNetFlagLocalReady | kNetFlagRunning | kNetFlagStalled |
+              kNetFlagStallWait | kNetFlagFirstBundle | kNetFlagTooFarAhead | kNetFlagResetting);
         flags |= kNetFlagResetDone;
         bundles.clear();
         clearCurrent();

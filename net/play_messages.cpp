@@ -64,7 +64,7 @@ std::array<uint8_t, kNetFrameSize> netEncodeFrame(const uint32_t (&input)[kNetMa
 }
 
 std::optional<std::array<uint32_t, kNetMaxPlayers>> netDecodeFrame(const uint8_t* bytes,
-                                                                  uint32_t size) {
+                                                                   uint32_t size) {
     if (size != kNetFrameSize || bytes[0] != kNetBundleCode) return std::nullopt;
     std::array<uint32_t, kNetMaxPlayers> input{};
     for (uint32_t i = 0; i < kNetMaxPlayers; ++i) input[i] = getWord(&bytes[1 + 4 * i]);

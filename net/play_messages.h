@@ -55,7 +55,7 @@ std::optional<uint32_t> netDecodeRoundStart(const uint8_t* bytes, uint32_t size)
 // The stream's frame record: {97, the four input words}.
 std::array<uint8_t, kNetFrameSize> netEncodeFrame(const uint32_t (&input)[kNetMaxPlayers]);
 std::optional<std::array<uint32_t, kNetMaxPlayers>> netDecodeFrame(const uint8_t* bytes,
-                                                                  uint32_t size);
+                                                                   uint32_t size);
 
 // The input word of a source: refreshed once, then bit (i mod 32) set for each button i whose
 // value is 0.5 or more. A source without a refresh or value function packs 0.

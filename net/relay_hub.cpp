@@ -44,9 +44,8 @@ bool NetRelayHub::bindKeys(PEL_UDP* session, uint32_t key, uint32_t id) {
     const auto entry = std::find_if(pending_.begin(), pending_.end(),
                                     [session](const Pending& p) { return p.session == session; });
     if (entry == pending_.end()) return false;
-    const bool taken = std::any_of(pending_.begin(), pending_.end(), [id](const Pending& p) {
-        return p.state > 0 && p.id == id;
-    });
+    const bool taken = std::any_of(pending_.begin(), pending_.end(),
+                                   [id](const Pending& p) { return p.state > 0 && p.id == id; });
     if (entry->state != 0 || taken) {
         removePending(size_t(entry - pending_.begin()), true);
         return false;
@@ -143,8 +142,7 @@ bool NetRelayHub::advance(size_t index) {
     }
     case 1: {
         const NetDescription description{context_.gameId, context_.gameVersion, table_.count, 0};
-        netSetupSend(entry.session, netEncodeDescription(description).data(),
-                     kNetDescriptionSize);
+        netSetupSend(entry.session, netEncodeDescription(description).data(), kNetDescriptionSize);
         entry.time = now();
         entry.state = 2;
         return true;
@@ -244,8 +242,7 @@ bool NetRelayHub::queueStream(Active& spectator) {
         }
         const uint32_t part = std::min(page.count - spectator.offset, kNetMessageBytes);
         if (part == 0) return true;
-        if (pelUdpSend(spectator.session, page.data + spectator.offset, part, nullptr, 0) !=
-            PEL_OK)
+        if (pelUdpSend(spectator.session, page.data + spectator.offset, part, nullptr, 0) != PEL_OK)
             return false;
         spectator.offset += part;
     }

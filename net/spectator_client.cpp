@@ -27,6 +27,8 @@ NetSpectatorData::NetSpectatorData(NetContext& context, NetHandover& handover)
       main(std::exchange(handover.main, nullptr)),
       relay(std::exchange(handover.relay, NetRelayLink{})) {
     pelFrameInit(&pacer, kTicksPerSecond);
+    netApplyFaults(main, context.playFaults);
+    if (relay.session) netApplyFaults(relay.session, context.playFaults);
 }
 
 // The accepted session is the main or the relay-path session.

@@ -93,8 +93,8 @@ TEST(HostStates, InputsBetweenBundlesMergeAndOlderFrameNumbersAreIgnored) {
         {{{8, 5}}, 4, 12},                     // older: ignored, the stored word goes out again
         {{{16, 0x80000000}}, 16, 0x80000000},  // 2^31 ahead or more: newer
         {{{32, 0xFFFFFFF0}}, 32, 0xFFFFFFF0},
-        {{{64, 5}}, 64, 5},                  // past the wrap: newer
-        {{{128, 0xFFFFFFEF}}, 64, 5},        // before the wrap again: older
+        {{{64, 5}}, 64, 5},            // past the wrap: newer
+        {{{128, 0xFFFFFFEF}}, 64, 5},  // before the wrap again: older
     };
     for (const auto& step : steps) {
         for (const auto& [word, frameNo] : step.inputs) {

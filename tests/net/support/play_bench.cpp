@@ -22,8 +22,7 @@ std::vector<Bytes> takeMessages(PEL_UDP* session, uint8_t keepAlive) {
     for (;;) {
         Bytes message(256);
         uint32_t length = 0;
-        if (pelUdpReceiveReliable(session, &length, message.data(), 256) != PEL_OK ||
-            length == 0)
+        if (pelUdpReceiveReliable(session, &length, message.data(), 256) != PEL_OK || length == 0)
             return messages;
         message.resize(length);
         if (length != 1 || message[0] != keepAlive) messages.push_back(message);
