@@ -1,5 +1,7 @@
 #include "net/delivery_data.h"
 
+#include <algorithm>
+
 #include "net/lobby_records.h"
 #include "net/net_error.h"
 #include "net/net_pump.h"
@@ -8,7 +10,8 @@
 DataCommon::DataCommon(NetContext& context, const NetPlayerTable& table, PEL_UDP* main,
                        const NetRelayLink& relay)
     : context(context),
-      localInputs(2 * table.inputDelay() + 2),
+      // A delay past the limit is refused before the thread starts; the ring stays small.
+      localInputs(2 * std::min(table.inputDelay(), kNetMaxInputDelay) + 2),
       main(main),
       relay(relay),
       delay(table.inputDelay()),

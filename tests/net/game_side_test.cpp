@@ -22,10 +22,10 @@ public:
 };
 
 struct GameSide {
-    GameSide() {
+    explicit GameSide(uint32_t otherLatency = 0) {
         context.lobby = &lobby.link();
         context.pump = &pump;
-        NetHandover handover = pair.participantHandover(0);
+        NetHandover handover = pair.participantHandover(0, otherLatency);
         net = std::make_unique<NetDeliverClient>(context);
         initialised = net->init(handover);
     }
@@ -72,6 +72,18 @@ TEST(NetGameSide, BeforeTheGoNextFrameIsTrueOnlyWhenTheTickHadAlreadyCome) {
     EXPECT_FALSE(g.net->isReady());
 }
 
+TEST(NetGameSide, ALatencyBeyondTwoSecondsIsRefused) {
+    // The latencies come from the host's connect info: a hostile host could ask for an input
+    // ring of any size.
+    for (uint32_t latency : {kNetMaxInputDelay + 1, 0x80000000u, 0xFFFFFFFFu}) {
+        GameSide g(latency);
+        EXPECT_FALSE(g.initialised) << latency;
+        EXPECT_EQ(g.lobby.answers(), std::vector<uint32_t>{kLobbyAnswerFailure}) << latency;
+    }
+    GameSide limit(kNetMaxInputDelay);
+    EXPECT_TRUE(limit.initialised);
+}
+
 TEST(NetGameSide, EveryWaitingBundleIsTakenAtOnce) {
     GameSide g;
     g.deliver(0x11);
@@ -92,8 +104,7 @@ TEST(NetGameSide, TheLobbysCancelInPlayEndsTheNextFrameWithFailure) {
     ASSERT_TRUE(g.net->nextFrame());
     g.lobby.answers();
     g.lobby.send(kLobbyRecordCancelSession);
-    EXPECT_THROW(
-        for (int i = 0; i < 10000; ++i) g.net->nextFrame(), LExceptGame);
+    EXPECT_THROW(for (int i = 0; i < 10000; ++i) g.net->nextFrame(), LExceptGame);
     EXPECT_EQ(g.net->data()->error, 1u);
     EXPECT_EQ(g.lobby.answers(), std::vector<uint32_t>{kLobbyAnswerFailure});
     g.net->close();

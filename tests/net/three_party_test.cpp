@@ -134,8 +134,8 @@ TEST(NetThreeParties, PlayInLockStepWhateverTheLinkDoes) {
         bool stalls;
     } cases[] = {
         {"no fault", std::nullopt, std::nullopt, false, false},
-        {"20% loss with duplicates and swaps", FaultRule{7, 0.2, 0, true, true, 0, 0},
-         std::nullopt, false, false},
+        {"20% loss with duplicates and swaps", FaultRule{7, 0.2, 0, true, true, 0, 0}, std::nullopt,
+         false, false},
         {"1.25 s of delay after set-up", std::nullopt, FaultRule{3, 0.0, 0, false, false, 150, 150},
          false, true},
         {"a slow participant game", std::nullopt, std::nullopt, true, true},

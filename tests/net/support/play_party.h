@@ -60,10 +60,10 @@ public:
 
     // Valid after join.
     GameLog log;
-    bool threw = false;      // the game exception ended it
-    bool created = false;    // set-up finished
-    uint32_t delay = 0;      // the session's input delay
-    int32_t localIndex = 0;  // 0 host, a participant's index, -2 spectator
+    bool threw = false;                // the game exception ended it
+    bool created = false;              // set-up finished
+    uint32_t delay = 0;                // the session's input delay
+    int32_t localIndex = 0;            // 0 host, a participant's index, -2 spectator
     std::atomic<bool> playing{false};  // set-up finished, the rounds run
     std::atomic<bool> ended{false};
 
