@@ -12,6 +12,7 @@
 #include "net/net_context.h"
 #include "net/net_player_table.h"
 #include "net/net_ring.h"
+#include "net/net_thread.h"
 #include "net/play_messages.h"
 #include "net/relay_link.h"
 #include "platform/os/event.h"
@@ -36,7 +37,6 @@ inline constexpr uint32_t kNetBundleRing = 257;     // holds 256 bundles
 inline constexpr uint32_t kNetBehindLimit = 60;     // bundles or messages before a stall
 inline constexpr uint32_t kNetStallTicks = 240;     // stall wait after everyone drained
 inline constexpr uint32_t kNetMaxInputDelay = 120;  // frames; a larger latency is refused
-inline constexpr uint32_t kNetTicksPerSecond = 120;
 
 enum class NetPlayState { Start, Wait, Ready, Play };
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kTimeCritical = 5;
-constexpr size_t kStackBytes = 1 << 20;
 constexpr uint32_t kIdleMs = 20;
 
 }  // namespace
@@ -40,8 +38,8 @@ uint32_t netDeliveryThread(void* user) {
 
 uint32_t netStartDeliveryThread(DataCommon& data) {
     std::lock_guard guard(data.lock);
-    if (pelThreadCreate(&data.thread, netDeliveryThread, &data, kTimeCritical, kStackBytes) !=
-        PEL_OK)
+    if (pelThreadCreate(&data.thread, netDeliveryThread, &data, kNetThreadPriority,
+                        kNetThreadStack) != PEL_OK)
         return kNetOutOfMemory;
     data.flags |= kNetFlagThread;
     if (data.context.lobby) data.context.lobby->write(kLobbyAnswerRunning);

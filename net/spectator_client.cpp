@@ -5,15 +5,13 @@
 #include "net/lobby_records.h"
 #include "net/net_input_source.h"
 #include "net/net_pump.h"
+#include "net/net_thread.h"
 #include "net/play_messages.h"
 #include "net/setup_steps.h"
 #include "render3d/diagnostics/diagnostics.h"
 
 namespace {
 
-constexpr int32_t kTimeCritical = 5;
-constexpr size_t kStackBytes = 1 << 20;
-constexpr uint32_t kTicksPerSecond = 120;
 constexpr uint32_t kSendEvery = 8;  // ticks per datagram
 constexpr uint32_t kFrameWaitMs = 100;
 
@@ -26,7 +24,7 @@ NetSpectatorData::NetSpectatorData(NetContext& context, NetHandover& handover)
       accepted(std::exchange(handover.accepted, nullptr)),
       main(std::exchange(handover.main, nullptr)),
       relay(std::exchange(handover.relay, NetRelayLink{})) {
-    pelFrameInit(&pacer, kTicksPerSecond);
+    pelFrameInit(&pacer, kNetTicksPerSecond);
     netApplyFaults(main, context.playFaults);
     if (relay.session) netApplyFaults(relay.session, context.playFaults);
 }
@@ -110,8 +108,8 @@ bool NetSpectatorClient::init(NetHandover& handover) {
     table_ = data_->table;
     {
         std::lock_guard guard(data_->lock);
-        if (pelThreadCreate(&data_->thread, netSpectatorThread, data_.get(), kTimeCritical,
-                            kStackBytes) != PEL_OK) {
+        if (pelThreadCreate(&data_->thread, netSpectatorThread, data_.get(), kNetThreadPriority,
+                            kNetThreadStack) != PEL_OK) {
             data_->flags |= kNetSpectatorError;
             data_->thread = nullptr;
         } else {

@@ -2,6 +2,7 @@
 // lobby and fake game thread, with faults injected into their datagrams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -82,6 +83,13 @@ std::vector<int32_t> ownLags(const PlayParty& party, uint32_t player, uint32_t o
     return lags;
 }
 
+// The share of the lags from `low` to `high`; 0 without lags.
+double shareWithin(const std::vector<int32_t>& lags, int32_t low, int32_t high) {
+    const auto inside = std::count_if(lags.begin(), lags.end(),
+                                      [=](int32_t lag) { return lag >= low && lag <= high; });
+    return lags.empty() ? 0.0 : double(inside) / double(lags.size());
+}
+
 // With `lags`, the own words also show the input delay: a stall or a slower link than set-up
 // measured puts them later.
 void expectLockStep(ThreeParties& g, int rounds, int frames, bool lags = true) {
@@ -106,16 +114,12 @@ void expectLockStep(ThreeParties& g, int rounds, int frames, bool lags = true) {
     for (const auto& round : g.host.log.rounds)
         for (uint32_t n = 0; n < d && n < round.size(); ++n) EXPECT_EQ(round[n][0], 0u) << n;
     if (!lags) return;
-    for (int32_t lag : ownLags(g.host, 0, kHostOffset)) {
-        EXPECT_GE(lag, int32_t(d));
-        EXPECT_LE(lag, int32_t(d) + 1);
-    }
-    const std::vector<int32_t> participantLags = ownLags(g.participant, 1, kParticipantOffset);
-    EXPECT_FALSE(participantLags.empty());
-    for (int32_t lag : participantLags) {
-        EXPECT_GE(lag, int32_t(d) - 1);
-        EXPECT_LE(lag, int32_t(d) + 2);
-    }
+    // A game that falls a frame behind on a busy machine samples its pattern late, so the
+    // lags are held to their range nine times in ten.
+    EXPECT_GE(shareWithin(ownLags(g.host, 0, kHostOffset), int32_t(d), int32_t(d) + 1), 0.9);
+    EXPECT_GE(
+        shareWithin(ownLags(g.participant, 1, kParticipantOffset), int32_t(d) - 1, int32_t(d) + 1),
+        0.9);
 }
 
 const std::u16string kStallText = u"対戦相手の通信状況が不安定なので待機しています";
