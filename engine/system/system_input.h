@@ -47,6 +47,8 @@ public:
     // thread): update publishes the row under a lock, and the source's refresh copies it under
     // the same lock, so the reader never sees a row being written.
     void makeSharedSource(PEL_CONTROLLER_SOURCE* source);
+    // Publishes row 0 to the shared source; update does so after every poll.
+    void publishRow();
 
     // Device numbers of the input natives: 0 the keyboard, 1 to 4 pad 0 to 3. Null when the
     // device does not exist.
@@ -61,8 +63,6 @@ private:
     friend void registerInputNatives(SystemInput* input, const char16_t* path,
                                      ScriptValueBuffer* arguments);
     void dropScript();
-
-    void publishRow();
 
     ScriptVM* vm_ = nullptr;
     SystemSharedRow shared_;
