@@ -60,8 +60,11 @@ struct NetContext {
     platform::os::Clock* clock = nullptr;  // null: the process's clock
     PEL_UDP_PARAMS transport{1023, 256, 256, 600, 11776};
     int32_t mainPort = kNetMainPort;
-    NetDeliveryStart startDelivery;  // empty: a finished set-up cannot start
+    NetDeliveryStart startDelivery;  // empty: the lock-step delivery of the role
     // Tests: what this game's main and relay-path sessions do to the datagrams they send.
     std::optional<platform::net::FaultRule> mainFaults;
     std::optional<platform::net::FaultRule> relayFaults;
+    // Tests: what the sessions do to the datagrams they send once play starts (replacing the
+    // set-up's rule).
+    std::optional<platform::net::FaultRule> playFaults;
 };

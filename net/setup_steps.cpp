@@ -1,6 +1,7 @@
 #include "net/setup_steps.h"
 
 #include "framework/core/report.h"
+#include "net/deliver_net.h"
 #include "net/net_error.h"
 #include "net/net_pump.h"
 
@@ -64,6 +65,6 @@ void netLogConnectInfo(const char* tag, uint32_t player, int32_t connect, uint32
 }
 
 std::unique_ptr<Net> netStartDelivery(NetContext& context, NetHandover& handover) {
-    if (!context.startDelivery) return nullptr;
+    if (!context.startDelivery) return netStartPlay(context, handover);
     return context.startDelivery(handover);
 }

@@ -140,7 +140,7 @@ bool System::createDevice() {
 bool System::createControllers() {
     PEL_CONTROLLER_SOURCE source{};
     if (net_) {
-        input_->makeControllerInterface(0, &source);
+        input_->makeSharedSource(&source);
         net_->setLocalInput(source);
     }
     for (uint32_t slot = 0; slot < kSystemControllers; ++slot) {

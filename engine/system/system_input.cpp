@@ -25,6 +25,7 @@ void SystemInput::update() {
             if (pad) pelInputPoll(pad);
         if (keyboard_) pelInputPoll(keyboard_);
         task_->update();
+        publishRow();
         return;
     }
     for (uint32_t slot = 0; slot < kInputPads; ++slot) {
@@ -40,6 +41,12 @@ void SystemInput::update() {
         for (uint32_t i = 0; i < count; ++i)
             values_[0][i] = std::max(values_[0][i], pelInputGetValue(keyboard_, i));
     }
+    publishRow();
+}
+
+void SystemInput::publishRow() {
+    std::lock_guard guard(shared_.lock);
+    std::memcpy(shared_.published, values_[0], sizeof shared_.published);
 }
 
 void SystemInput::dropScript() {
@@ -69,12 +76,26 @@ float rowValue(void* row, uint32_t index) {
     return index < kControllerButtons ? static_cast<const float*>(row)[index] : 0.0f;
 }
 
+void sharedRefresh(void* user) {
+    auto* row = static_cast<SystemSharedRow*>(user);
+    std::lock_guard guard(row->lock);
+    std::memcpy(row->copy, row->published, sizeof row->copy);
+}
+
+float sharedValue(void* user, uint32_t index) {
+    return index < kControllerButtons ? static_cast<SystemSharedRow*>(user)->copy[index] : 0.0f;
+}
+
 }  // namespace
 
 bool SystemInput::makeControllerInterface(uint32_t slot, PEL_CONTROLLER_SOURCE* source) {
     if (slot >= kInputPlayers || (slot > 0 && !pads_[slot])) return false;
     *source = PEL_CONTROLLER_SOURCE{values_[slot], rowBeginFrame, rowCount, nullptr, rowValue};
     return true;
+}
+
+void SystemInput::makeSharedSource(PEL_CONTROLLER_SOURCE* source) {
+    *source = PEL_CONTROLLER_SOURCE{&shared_, sharedRefresh, rowCount, nullptr, sharedValue};
 }
 
 PEL_INPUT_DEVICE* SystemInput::device(int32_t number) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "engine/script/script_host.h"
 #include "engine/script/script_object.h"
@@ -14,6 +15,13 @@ struct PEL_INPUT_SETTINGS;
 
 inline constexpr uint32_t kInputPlayers = 4;
 inline constexpr uint32_t kInputPads = 4;
+
+// Row 0 as update last published it, and the copy its reader on another thread refreshes.
+struct SystemSharedRow {
+    std::mutex lock;
+    float published[kControllerButtons] = {};
+    float copy[kControllerButtons] = {};  // the reader's own
+};
 
 // The keyboard and up to four game pads, read once a frame into 4 x 16 button values (row =
 // player slot). Without an input script pad n drives row n and the keyboard also drives row 0;
@@ -35,6 +43,12 @@ public:
     // The source over a row for a virtual controller: row 0 always, rows 1 to 3 only when that
     // pad exists. False for other slots.
     bool makeControllerInterface(uint32_t slot, PEL_CONTROLLER_SOURCE* source);
+    // The source over row 0 for a reader on another thread (a network session's delivery
+    // thread): update publishes the row under a lock, and the source's refresh copies it under
+    // the same lock, so the reader never sees a row being written.
+    void makeSharedSource(PEL_CONTROLLER_SOURCE* source);
+    // Publishes row 0 to the shared source; update does so after every poll.
+    void publishRow();
 
     // Device numbers of the input natives: 0 the keyboard, 1 to 4 pad 0 to 3. Null when the
     // device does not exist.
@@ -51,6 +65,7 @@ private:
     void dropScript();
 
     ScriptVM* vm_ = nullptr;
+    SystemSharedRow shared_;
     float values_[kInputPlayers][kControllerButtons] = {};
     PEL_INPUT_DEVICE* keyboard_ = nullptr;
     PEL_INPUT_DEVICE* pads_[kInputPads] = {};

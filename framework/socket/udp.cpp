@@ -138,14 +138,17 @@ bool agePeer(PEL_UDP* host, PEL_UDP* peer) {
     return true;
 }
 
-// A waiting peer whose send fails is closed; the host's skip bit leaves out one accepted peer.
+// A waiting peer whose send fails is closed; the host's skip bit leaves out one accepted peer,
+// a peer's own bit that peer.
 bool sendToPeer(PEL_UDP* host, PEL_UDP* peer) {
     if (state(peer) == 2 && !sendDatagram(peer)) {
         pelUdpClose(peer);
         return false;
     }
     if (state(peer) == 4) {
-        if ((host->flags & PEL_UDP_SKIP_NEXT_SEND) != 0)
+        if ((peer->flags & PEL_UDP_SKIP_NEXT_SEND) != 0)
+            peer->flags &= ~PEL_UDP_SKIP_NEXT_SEND;
+        else if ((host->flags & PEL_UDP_SKIP_NEXT_SEND) != 0)
             host->flags &= ~PEL_UDP_SKIP_NEXT_SEND;
         else
             sendDatagram(peer);
@@ -360,6 +363,8 @@ void pelUdpClose(PEL_UDP* s) {
     }
     freeSession(s);
 }
+
+void pelUdpSkipNextSend(PEL_UDP* s) { s->flags |= PEL_UDP_SKIP_NEXT_SEND; }
 
 PEL_STATUS pelUdpSendByte(PEL_UDP* s, uint32_t address, uint16_t port, const uint8_t* byte) {
     return sendStatus(net::sendTo(carrier(s)->record->socket, byte, 1, {address, port}));

@@ -11,7 +11,8 @@
 struct PEL_UDP;
 
 // Bit of a session's flags word (set directly by its owner): the next send pump leaves out the
-// client's datagram, or a host's datagram to the first accepted peer it reaches.
+// client's datagram, or a host's datagram to the first accepted peer it reaches; set on a peer,
+// the host's next send pump leaves out that peer's datagram.
 inline constexpr uint32_t PEL_UDP_SKIP_NEXT_SEND = 1;
 
 struct PEL_UDP_PARAMS {
@@ -58,6 +59,8 @@ void pelUdpSendPump(PEL_UDP* session);
 void pelUdpUpdate(PEL_UDP* session);
 // Closes any kind of session (a host closes its peers first) and frees it.
 void pelUdpClose(PEL_UDP* session);
+// Sets PEL_UDP_SKIP_NEXT_SEND on any kind of session.
+void pelUdpSkipNextSend(PEL_UDP* session);
 // One byte, or the ten-byte hello, from the session's socket to any address (host order).
 // PEL_E_BUSY on would-block, PEL_E_FULL when out of buffers, PEL_E_IO on other errors.
 PEL_STATUS pelUdpSendByte(PEL_UDP* session, uint32_t address, uint16_t port, const uint8_t* byte);

@@ -52,7 +52,7 @@ TEST(NetPlayerTable, IndicesOutsideTheTableAnswerTheZeroRecord) {
 }
 
 TEST(NetInputSource, SixteenButtonsFollowTheWord) {
-    uint32_t word = 0x8001;
+    std::atomic<uint32_t> word = 0x8001;
     const NetInputSource source = netInputSourceOverWord(&word);
     source.beginFrame(source.user);
     EXPECT_EQ(source.buttonCount(source.user), 16u);

@@ -59,6 +59,7 @@ bool FakeNet::getPlayerInput(NetInputSource* source, int32_t player) {
 
 std::vector<float> FakeNet::localValues() const {
     std::vector<float> values;
+    if (local.beginFrame) local.beginFrame(local.user);
     for (uint32_t i = 0; i < localCount; ++i) values.push_back(local.value(local.user, i));
     return values;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "engine/script/script_vm.h"
 #include "engine/script/value_buffer.h"
@@ -122,6 +124,40 @@ TEST_F(SystemInputTest, ControllerSourcesExistForRowZeroAndForEachOpenPad) {
     EXPECT_EQ(source.buttonCount(source.user), 16u);
     EXPECT_EQ(source.value(source.user, 7), 0.75f);
     EXPECT_EQ(source.buttonFlags, nullptr);
+}
+
+// The network session's delivery thread packs row 0 while the main thread polls: the shared
+// source hands it the row as the last update left it, never one being written (under
+// ThreadSanitizer a reader of the row itself is a reported race).
+TEST_F(SystemInputTest, SharedSourceReadsRowZeroAsTheLastUpdateLeftIt) {
+    start();
+    PEL_CONTROLLER_SOURCE source{};
+    input_.makeSharedSource(&source);
+    input_fake()->keys[30] = 0x80;
+    input_.update();
+    input_fake()->keys[30] = 0;
+    source.beginFrame(source.user);
+    EXPECT_EQ(source.value(source.user, 0), 1.0f);
+    EXPECT_EQ(source.value(source.user, 16), 0.0f);
+    input_.update();
+    EXPECT_EQ(source.value(source.user, 0), 1.0f) << "the copy holds until the next refresh";
+    source.beginFrame(source.user);
+    EXPECT_EQ(source.value(source.user, 0), 0.0f);
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            source.beginFrame(source.user);
+            const float v = source.value(source.user, 0);
+            EXPECT_TRUE(v == 0.0f || v == 1.0f);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        input_fake()->keys[30] = i % 2 ? 0x80 : 0;
+        input_.update();
+    }
+    done = true;
+    reader.join();
 }
 
 TEST_F(SystemInputTest, ScriptNativesAnswerForTheDevicesAndRejectBadIndices) {

@@ -325,6 +325,8 @@ TEST_F(SystemTest, NetworkSessionFeedsTheControllersAndTakesRowZero) {
     EXPECT_TRUE(system.controller(2)->flags[4] & PEL_CONTROLLER_PRESSED);
 
     system.input()->values()[0][3] = 0.5f;
+    EXPECT_EQ(net.localValues()[3], 0.0f) << "the session sees the row once it is published";
+    system.input()->publishRow();
     EXPECT_EQ(net.localValues()[3], 0.5f);
     system.setNetReady();
     EXPECT_EQ(net.readyCalls, 1);

@@ -293,6 +293,21 @@ TEST_F(UdpSessionTest, SkipBitLeavesOutTheFirstAcceptedPeerOnce) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(raw.received(i), 1) << i;
 }
 
+TEST_F(UdpSessionTest, SkipBitOfAPeerLeavesOutThatPeerOnce) {
+    RawClients raw(2);
+    openHost(raw, 2);
+    PEL_UDP* first = nullptr;
+    PEL_UDP* second = nullptr;
+    ASSERT_EQ(pelUdpAccept(host, &first), PEL_OK);
+    ASSERT_EQ(pelUdpAccept(host, &second), PEL_OK);
+    pelUdpSkipNextSend(second);
+    pelUdpSendPump(host);
+    EXPECT_EQ(raw.received(0), 1);
+    EXPECT_EQ(raw.received(1), 0);
+    pelUdpSendPump(host);
+    EXPECT_EQ(raw.received(1), 1);
+}
+
 TEST_F(UdpSessionTest, SkipBitWaitsForAnAcceptedPeer) {
     RawClients raw(1);
     openHost(raw, 1);

@@ -1,0 +1,201 @@
+// A host, a participant and a spectator in one process over loopback, each with its own fake
+// lobby and fake game thread, with faults injected into their datagrams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "net/lobby_records.h"
+#include "platform/net/winsock.h"
+#include "tests/net/support/play_party.h"
+#include "tests/net/support/setup_party.h"
+
+namespace tessera::test {
+namespace {
+
+using platform::net::FaultRule;
+
+constexpr uint32_t kLocal = platform::net::kLoopback;
+constexpr uint32_t kKey = 0x51ED;
+constexpr uint32_t kSpectatorKey = 0x5BEC;
+constexpr uint32_t kSpectatorId = 77;
+const std::vector<uint32_t> kIds = {1001, 1002};
+constexpr uint32_t kHostOffset = 0;
+constexpr uint32_t kParticipantOffset = 5;
+
+// Waits (bounded: about a minute) until the flag is set.
+bool waitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 6000 && !flag; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
+}
+
+struct ThreeParties {
+    ThreeParties()
+        : port(freeUdpPort()),
+          host(port, kHostOffset),
+          participant(port, kParticipantOffset),
+          spectator(port, 0) {
+        host.lobby.sendTable(kIds);
+        host.lobby.send(kLobbyRecordHost, {1});
+        host.lobby.send(kLobbyRecordClient, {kKey, kLocal, kLobbyNoPort});
+        participant.lobby.sendTable(kIds);
+        participant.lobby.send(kLobbyRecordParticipant, {kKey, kIds[1], kLocal, kLobbyNoPort});
+        spectator.lobby.sendTable(kIds);
+        spectator.lobby.send(kLobbyRecordSpectator,
+                             {kSpectatorKey, kSpectatorId, kLocal, kLobbyNoPort});
+    }
+
+    void setFaults(const std::optional<FaultRule>& rule) {
+        for (PlayParty* party : {&host, &participant, &spectator}) party->context.mainFaults = rule;
+    }
+
+    // Plays the rounds; the host's lobby announces the spectator once the host plays.
+    void run(int rounds, int frames, bool withSpectator = true) {
+        host.start(rounds, frames);
+        participant.start(rounds, frames);
+        if (withSpectator) spectator.start(rounds, frames);
+        if (waitFor(host.playing))
+            host.lobby.send(kLobbyRecordSpectatorExpected,
+                            {kSpectatorKey, kSpectatorId, kLocal, kLobbyNoPort});
+        host.join();
+        participant.join();
+        spectator.join();
+    }
+
+    int32_t port;
+    PlayParty host, participant, spectator;
+};
+
+// The lags of a player's own pressed buttons behind the game's own frame counter.
+std::vector<int32_t> ownLags(const PlayParty& party, uint32_t player, uint32_t offset) {
+    std::vector<int32_t> lags;
+    for (size_t r = 0; r < party.log.rounds.size(); ++r) {
+        for (size_t n = 0; n < party.log.rounds[r].size(); ++n) {
+            const uint32_t word = party.log.rounds[r][n][player];
+            for (uint32_t bit = 0; bit < 16; ++bit)
+                if (word & (1u << bit))
+                    lags.push_back(int32_t((party.log.localFrames[r][n] + offset - bit) % 16));
+        }
+    }
+    return lags;
+}
+
+// The share of the lags from `low` to `high`; 0 without lags.
+double shareWithin(const std::vector<int32_t>& lags, int32_t low, int32_t high) {
+    const auto inside = std::count_if(lags.begin(), lags.end(),
+                                      [=](int32_t lag) { return lag >= low && lag <= high; });
+    return lags.empty() ? 0.0 : double(inside) / double(lags.size());
+}
+
+// With `lags`, the own words also show the input delay: a stall or a slower link than set-up
+// measured puts them later.
+void expectLockStep(ThreeParties& g, int rounds, int frames, bool lags = true) {
+    ASSERT_TRUE(g.host.created && g.participant.created && g.spectator.created);
+    EXPECT_FALSE(g.host.threw);
+    EXPECT_FALSE(g.participant.threw);
+    EXPECT_FALSE(g.spectator.threw);
+    ASSERT_EQ(g.host.log.rounds.size(), size_t(rounds));
+    ASSERT_EQ(g.participant.log.rounds.size(), size_t(rounds));
+    ASSERT_EQ(g.spectator.log.rounds.size(), size_t(rounds));
+    for (int r = 0; r < rounds; ++r) {
+        EXPECT_EQ(g.host.log.rounds[r].size(), size_t(frames));
+        EXPECT_EQ(g.participant.log.rounds[r], g.host.log.rounds[r]) << "round " << r;
+        EXPECT_EQ(g.spectator.log.rounds[r], g.host.log.rounds[r]) << "round " << r;
+    }
+    EXPECT_EQ(g.participant.log.seeds, g.host.log.seeds);
+    EXPECT_EQ(g.spectator.log.seeds, g.host.log.seeds);
+    // The host's own word: zero for the delay's first frames of a round, then its button of
+    // D frames before.
+    const uint32_t d = g.host.delay;
+    EXPECT_EQ(g.participant.delay, d);
+    for (const auto& round : g.host.log.rounds)
+        for (uint32_t n = 0; n < d && n < round.size(); ++n) EXPECT_EQ(round[n][0], 0u) << n;
+    if (!lags) return;
+    // A game that falls a frame behind on a busy machine samples its pattern late, so the
+    // lags are held to their range nine times in ten.
+    EXPECT_GE(shareWithin(ownLags(g.host, 0, kHostOffset), int32_t(d), int32_t(d) + 1), 0.9);
+    EXPECT_GE(
+        shareWithin(ownLags(g.participant, 1, kParticipantOffset), int32_t(d) - 1, int32_t(d) + 1),
+        0.9);
+}
+
+const std::u16string kStallText = u"対戦相手の通信状況が不安定なので待機しています";
+
+bool answered(FakeLobby& lobby, uint32_t type) {
+    const std::vector<uint32_t> answers = lobby.answers();
+    return std::find(answers.begin(), answers.end(), type) != answers.end();
+}
+
+TEST(NetThreeParties, PlayInLockStepWhateverTheLinkDoes) {
+    const struct {
+        const char* name;
+        std::optional<FaultRule> faults;             // every session from set-up on
+        std::optional<FaultRule> participantInPlay;  // the participant's from play on
+        bool slowParticipant;
+        bool stalls;
+    } cases[] = {
+        {"no fault", std::nullopt, std::nullopt, false, false},
+        {"20% loss with duplicates and swaps", FaultRule{7, 0.2, 0, true, true, 0, 0}, std::nullopt,
+         false, false},
+        {"1.25 s of delay after set-up", std::nullopt, FaultRule{3, 0.0, 0, false, false, 150, 150},
+         false, true},
+        {"a slow participant game", std::nullopt, std::nullopt, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreeParties g;
+        g.setFaults(c.faults);
+        g.participant.context.playFaults = c.participantInPlay;
+        if (c.slowParticipant) {
+            // Falls more than 60 frames behind in the first round.
+            g.participant.afterFrame = [](uint32_t frame) {
+                if (frame >= 10 && frame < 50)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            };
+        }
+        g.run(2, 120);
+        expectLockStep(g, 2, 120, !c.stalls);
+        EXPECT_EQ(g.host.waits.showed(kStallText), c.stalls);
+        EXPECT_EQ(g.participant.waits.showed(kStallText), c.stalls);
+    }
+}
+
+TEST(NetThreeParties, ACutParticipantLinkEndsBothSidesWithTheirFailure) {
+    ThreeParties g;
+    g.participant.context.playFaults = FaultRule{1, 1.0, 0, false, false, 0, 0};
+    g.run(2, 120, false);
+    EXPECT_TRUE(g.host.threw);
+    EXPECT_TRUE(g.participant.threw);
+    EXPECT_TRUE(answered(g.host.lobby, kLobbyAnswerFailure));
+    EXPECT_TRUE(answered(g.participant.lobby, kLobbyAnswerFailure));
+}
+
+TEST(NetThreeParties, ACutSpectatorLinkEndsTheSpectatorAtTheTimeOut) {
+    ThreeParties g;
+    g.spectator.context.playFaults = FaultRule{1, 1.0, 0, false, false, 0, 0};
+    g.run(2, 120);
+    EXPECT_TRUE(g.spectator.threw);
+    EXPECT_TRUE(answered(g.spectator.lobby, kLobbyAnswerFailure));
+    EXPECT_FALSE(g.host.threw);
+    EXPECT_FALSE(g.participant.threw);
+    EXPECT_EQ(g.participant.log.rounds, g.host.log.rounds);
+}
+
+TEST(NetThreeParties, TheLobbysCancelInPlayEndsTheHostAndThenItsParticipant) {
+    ThreeParties g;
+    g.host.start(2, 120);
+    g.participant.start(2, 120);
+    ASSERT_TRUE(waitFor(g.host.playing));
+    g.host.lobby.send(kLobbyRecordCancelSession);
+    g.host.join();
+    g.participant.join();
+    EXPECT_TRUE(g.host.threw);
+    EXPECT_TRUE(answered(g.host.lobby, kLobbyAnswerFailure));
+    EXPECT_TRUE(g.participant.threw) << "the host's close breaks its session";
+}
+
+}  // namespace
+}  // namespace tessera::test
