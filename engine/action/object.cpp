@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/simulation/motion_interpreter.h"
 #include "render3d/LMat.h"
 
 namespace kel {
@@ -63,11 +64,7 @@ void Object::applyMove() {
 }
 
 void stepSpeed(int32_t& speed, int32_t& target, int32_t accel, int32_t bias) {
-    if (accel < 0 ? target < speed : speed < target) {
-        const int32_t next = addSaturated(speed, accel);
-        const bool passed = accel < 0 ? next < target : next > target;
-        speed = passed ? target : next;
-    }
+    stepSpeedToward(speed, target, accel);
     if (bias < kBiasOne) {
         const float pull = (static_cast<float>(speed) - static_cast<float>(target)) *
                            static_cast<float>(bias) / 1024.0f;

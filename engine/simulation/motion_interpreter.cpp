@@ -218,6 +218,13 @@ void generateOnce(MotionState& state, const FixedVec3& position, const LQuat& ro
 
 }  // namespace
 
+void stepSpeedToward(int32_t& speed, int32_t target, int32_t accel) {
+    if (accel < 1 ? target >= speed : speed >= target) return;
+    const int32_t next = addClamped(speed, accel);
+    const bool passed = accel < 1 ? next < target : next > target;
+    speed = passed ? target : next;
+}
+
 float nextRandomUnit(PEL_RAND* random) {
     return static_cast<float>(static_cast<double>(pelRandNext(random)) * 0x1p-32);
 }

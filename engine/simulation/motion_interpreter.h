@@ -65,6 +65,10 @@ public:
     virtual void queueChild(const ChildSpawn& child) = 0;
 };
 
+// The speed toward the target by accel without passing it: with accel below 1 only while the
+// target lies below, otherwise only while it lies above.
+void stepSpeedToward(int32_t& speed, int32_t target, int32_t accel);
+
 // The next output of the generator x 2^-32, in [0, 1].
 float nextRandomUnit(PEL_RAND* random);
 
