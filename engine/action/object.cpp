@@ -47,6 +47,7 @@ void Object::computeMove() {
 }
 
 void Object::applyMove() {
+    const FixedVec3 previous = position;
     moveResult = 0;
     for (int axis = 0; axis < 3; ++axis) {
         const int32_t computed = axisOf(move, axis);
@@ -61,6 +62,7 @@ void Object::applyMove() {
         stepSpeed(axisOf(speed, axis), axisOf(target, axis), axisOf(accel, axis),
                   axisOf(bias, axis));
     }
+    model.place(previous.toFloat(), position.toFloat(), rotation);
 }
 
 void stepSpeed(int32_t& speed, int32_t& target, int32_t accel, int32_t bias) {

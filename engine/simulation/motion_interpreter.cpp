@@ -60,8 +60,7 @@ LQuat drawRotation(const RandomRotation& r, PEL_RAND* random) {
     const float zDraw = nextRandomUnit(random);
     const LVec axis{xDraw * r.axisRange.x + r.axisBase.x, yDraw * r.axisRange.y + r.axisBase.y,
                     zDraw * r.axisRange.z + r.axisBase.z};
-    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTiny)
-        return kIdentityRotation;
+    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTiny) return kIdentityRotation;
     return axisRotation(axis, angle);
 }
 
@@ -95,37 +94,37 @@ void startGenerator(MotionState& state, const MotionStep& step) {
 // Runs one step; a Rot step leaves its turn in oneShot.
 void runStep(MotionState& state, const MotionStep& step, PEL_RAND* random, LQuat& oneShot) {
     switch (step.kind) {
-        case StepKind::Move:
-            state.forwardSpeed = step.speed;
-            state.targetSpeed = step.targetSpeed;
-            state.speedAccel = step.accel;
-            break;
-        case StepKind::Lockon:
-            state.lockonState = kLockonActive;
-            if (step.lockonFlags & kLockonContinue) state.lockonState |= kLockonKeepsOn;
-            if (step.lockonFlags & kLockonXz) state.lockonState |= kLockonFlat;
-            if (step.lockonFlags & kLockonRotX) state.lockonState |= kLockonNoRoll;
-            state.turn = step.turn * state.lockonBias;
-            state.limit = step.limit * state.lockonBias;
-            state.delta = step.delta * state.lockonBias;
-            break;
-        case StepKind::Rot:
-            oneShot = drawRotation(step.rotation, random);
-            break;
-        case StepKind::DRot:
-            state.perFrame = drawRotation(step.rotation, random);
-            break;
-        case StepKind::RotYTop:
-            rightUp(state);
-            break;
-        case StepKind::GenRand:
-        case StepKind::GenSet:
-        case StepKind::GenPat:
-        case StepKind::GenColl:
-            startGenerator(state, step);
-            break;
-        case StepKind::None:
-            break;
+    case StepKind::Move:
+        state.forwardSpeed = step.speed;
+        state.targetSpeed = step.targetSpeed;
+        state.speedAccel = step.accel;
+        break;
+    case StepKind::Lockon:
+        state.lockonState = kLockonActive;
+        if (step.lockonFlags & kLockonContinue) state.lockonState |= kLockonKeepsOn;
+        if (step.lockonFlags & kLockonXz) state.lockonState |= kLockonFlat;
+        if (step.lockonFlags & kLockonRotX) state.lockonState |= kLockonNoRoll;
+        state.turn = step.turn * state.lockonBias;
+        state.limit = step.limit * state.lockonBias;
+        state.delta = step.delta * state.lockonBias;
+        break;
+    case StepKind::Rot:
+        oneShot = drawRotation(step.rotation, random);
+        break;
+    case StepKind::DRot:
+        state.perFrame = drawRotation(step.rotation, random);
+        break;
+    case StepKind::RotYTop:
+        rightUp(state);
+        break;
+    case StepKind::GenRand:
+    case StepKind::GenSet:
+    case StepKind::GenPat:
+    case StepKind::GenColl:
+        startGenerator(state, step);
+        break;
+    case StepKind::None:
+        break;
     }
 }
 
@@ -197,22 +196,21 @@ const MotionBind& randomBind(const MotionState& state, PEL_RAND* random) {
 void generateOnce(MotionState& state, const FixedVec3& position, const LQuat& rotation,
                   const LMat& m, PEL_RAND* random, ChildQueue& queue) {
     switch (state.generation) {
-        case StepKind::GenRand:
-            queueFromBind(randomBind(state, random), kIdentityRotation, position, rotation, m,
-                          queue);
-            break;
-        case StepKind::GenSet:
-            if (state.sequence < 0 || static_cast<size_t>(state.sequence) >= state.binds.size())
-                state.sequence = 0;
-            queueFromBind(state.binds[static_cast<size_t>(state.sequence++)], kIdentityRotation,
-                          position, rotation, m, queue);
-            break;
-        case StepKind::GenPat:
-            for (const LQuat& direction : patternRotations(state.sequence))
-                queueFromBind(randomBind(state, random), direction, position, rotation, m, queue);
-            break;
-        default:
-            break;
+    case StepKind::GenRand:
+        queueFromBind(randomBind(state, random), kIdentityRotation, position, rotation, m, queue);
+        break;
+    case StepKind::GenSet:
+        if (state.sequence < 0 || static_cast<size_t>(state.sequence) >= state.binds.size())
+            state.sequence = 0;
+        queueFromBind(state.binds[static_cast<size_t>(state.sequence++)], kIdentityRotation,
+                      position, rotation, m, queue);
+        break;
+    case StepKind::GenPat:
+        for (const LQuat& direction : patternRotations(state.sequence))
+            queueFromBind(randomBind(state, random), direction, position, rotation, m, queue);
+        break;
+    default:
+        break;
     }
 }
 
@@ -249,14 +247,14 @@ void runMotionSteps(MotionState& state, std::span<const MotionStep> steps, PEL_R
 
 uint32_t collisionAxisBits(int32_t axis) {
     switch (axis) {
-        case 1:
-            return 8;
-        case 2:
-            return 64;
-        case 3:
-            return 65;
-        default:
-            return 1;
+    case 1:
+        return 8;
+    case 2:
+        return 64;
+    case 3:
+        return 65;
+    default:
+        return 1;
     }
 }
 

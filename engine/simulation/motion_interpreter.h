@@ -17,7 +17,7 @@ namespace kel {
 inline constexpr uint32_t kLockonActive = 0x1;
 inline constexpr uint32_t kLockonKeepsOn = 0x2;  // "continue": never ends by passing the target
 inline constexpr uint32_t kLockonRecorded = 0x4;
-inline constexpr uint32_t kLockonFlat = 0x8;    // "xz": turns only about the vertical
+inline constexpr uint32_t kLockonFlat = 0x8;     // "xz": turns only about the vertical
 inline constexpr uint32_t kLockonNoRoll = 0x10;  // "rotx": ignores the bullet's own x axis
 
 // A generator makes at most this many children in one frame; the rest wait for the next one,
@@ -27,7 +27,7 @@ inline constexpr int32_t kMaxGenerationsPerFrame = 4096;
 // What a bullet keeps of its motion between frames.
 struct MotionState {
     int32_t stepIndex = 0;
-    int32_t counter = 0;  // frames since the spawn
+    int32_t counter = 0;                                        // frames since the spawn
     int32_t forwardSpeed = 0, targetSpeed = 0, speedAccel = 0;  // 1/1024 units per frame
     LQuat base{0.0f, 0.0f, 0.0f, 1.0f};
     LQuat perFrame{0.0f, 0.0f, 0.0f, 1.0f};

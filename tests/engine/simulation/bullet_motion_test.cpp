@@ -27,9 +27,7 @@ TEST(MotionCompiler, MoveStringsGiveSpeedTargetAndAccelInFixedPoint) {
         const char16_t* text;
         int32_t speed, target, accel;
     } cases[] = {
-        {u"5", 5120, 5120, 0},
-        {u"0 10 0.5", 0, 10240, 512},
-        {u"  -1.5\t2", -1536, 2048, 0},
+        {u"5", 5120, 5120, 0},    {u"0 10 0.5", 0, 10240, 512}, {u"  -1.5\t2", -1536, 2048, 0},
         {u"words only", 0, 0, 0},  // no number reads as zeros
         {u"0x10", 0, 0, 0},        // decimal numbers only
     };
@@ -90,9 +88,9 @@ TEST(MotionCompiler, RotationStringsGiveBasesAndRangesAsDifferences) {
     const MotionDialect field{{}, {}, true};
     EventRow ranged;
     ranged.rot = u"0 1 0 30 0 1 0 60";
-    EXPECT_FLOAT_EQ(compileMotionSteps(std::span<const EventRow>(&ranged, 1), field)[0]
-                        .rotation.angleRange,
-                    60 * kDegree);
+    EXPECT_FLOAT_EQ(
+        compileMotionSteps(std::span<const EventRow>(&ranged, 1), field)[0].rotation.angleRange,
+        60 * kDegree);
 }
 
 TEST(MotionCompiler, RotationArraysComposeIntoOneFixedAxisAndAngle) {

@@ -47,31 +47,56 @@ void setValue(Table& table, char16_t key, const std::u16string& value) {
     kel::EventRow& row = table.rows.back();
     const char16_t* text = table.keep(value);
     switch (key) {
-        case u'-': table.rows.emplace_back(); break;
-        case u'f': {
-            const char16_t* cursor = text;
-            row.frame = l3dReadInteger(cursor);
-            break;
-        }
-        case u'm': row.move = text; break;
-        case u'l': row.lockon = text; break;
-        case u'r': row.rot = text; break;
-        case u'R': row.rots.push_back(text); break;
-        case u'd': row.drot = text; break;
-        case u'D': row.drots.push_back(text); break;
-        case u'y': row.rotYTop = true; break;
-        case u'g': row.genRand = text; break;
-        case u's': row.genSet = text; break;
-        case u'p': row.genPat = text; break;
-        case u'c': row.genColl = text; break;
-        case u'b': {
-            kel::MotionBind bind;
-            bind.motion = value.empty() || value[0] == u'0' ? 0 : 1;
-            bind.offset = {512, 0, 1024};
-            row.binds.push_back(bind);
-            break;
-        }
-        default: break;
+    case u'-':
+        table.rows.emplace_back();
+        break;
+    case u'f': {
+        const char16_t* cursor = text;
+        row.frame = l3dReadInteger(cursor);
+        break;
+    }
+    case u'm':
+        row.move = text;
+        break;
+    case u'l':
+        row.lockon = text;
+        break;
+    case u'r':
+        row.rot = text;
+        break;
+    case u'R':
+        row.rots.push_back(text);
+        break;
+    case u'd':
+        row.drot = text;
+        break;
+    case u'D':
+        row.drots.push_back(text);
+        break;
+    case u'y':
+        row.rotYTop = true;
+        break;
+    case u'g':
+        row.genRand = text;
+        break;
+    case u's':
+        row.genSet = text;
+        break;
+    case u'p':
+        row.genPat = text;
+        break;
+    case u'c':
+        row.genColl = text;
+        break;
+    case u'b': {
+        kel::MotionBind bind;
+        bind.motion = value.empty() || value[0] == u'0' ? 0 : 1;
+        bind.offset = {512, 0, 1024};
+        row.binds.push_back(bind);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -123,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Bullet& b = bullets[i];
             kel::runMotionSteps(b.state, steps, random, b.position, &target);
             const uint32_t result = move(b);
-            const bool ends = kel::runGeneration(b.state, b.position, b.state.base, result,
-                                                 random, queue);
+            const bool ends =
+                kel::runGeneration(b.state, b.position, b.state.base, result, random, queue);
             ++b.state.counter;
             if (ends) {
                 bullets[i] = bullets.back();

@@ -241,7 +241,7 @@ TEST_F(MotionRun, GenCollFiresOnceOnItsAxisAndExitEndsTheBullet) {
         size_t children;
         bool ends;
     } cases[] = {
-        {u"xz exit", 64, 2, true}, {u"xz", 1, 2, false}, {u"xz", 8, 0, false},
+        {u"xz exit", 64, 2, true}, {u"xz", 1, 2, false},     {u"xz", 8, 0, false},
         {u"y", 8, 2, false},       {u"z exit", 1, 0, false},
     };
     for (const Case& c : cases) {
