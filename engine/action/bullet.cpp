@@ -43,8 +43,9 @@ int32_t clipToBox(int32_t move, int32_t from, int32_t min, int32_t max) {
 void Bullet::init(BulletType& owner, Engine& engine, const char16_t* directory,
                   const char16_t* geometryName, const Bullet* first) {
     type = &owner;
-    Geometry* geometry = first && first->model.current ? model.share(*first->model.current)
-                                                       : model.load(engine, directory, geometryName);
+    Geometry* geometry = first && first->model.current
+                             ? model.share(*first->model.current)
+                             : model.load(engine, directory, geometryName);
     model.current = geometry;
     if (!geometry) return;
     for (size_t i = 0; i < animations.size(); ++i) {
@@ -56,9 +57,9 @@ void Bullet::init(BulletType& owner, Engine& engine, const char16_t* directory,
     }
 }
 
-void Bullet::spawn(BulletMotion& newMotion, int32_t mode, const Player* owner,
-                   const FixedVec3& at, const LQuat& turn, Player* newTarget,
-                   const FixedVec3& newTargetOffset, float lockonBias) {
+void Bullet::spawn(BulletMotion& newMotion, int32_t mode, const Player* owner, const FixedVec3& at,
+                   const LQuat& turn, Player* newTarget, const FixedVec3& newTargetOffset,
+                   float lockonBias) {
     motion = &newMotion;
     trackSlot = 2;
     LQuat base = turn;
@@ -128,8 +129,7 @@ bool Bullet::update(BulletManager& manager) {
     if (!runEnding()) return false;
     PEL_RAND* random = engine.seededRandom();
     if (state != BulletState::Normal) {
-        if (motionState.counter > animations[static_cast<size_t>(state)]->lastFrame())
-            return false;
+        if (motionState.counter > animations[static_cast<size_t>(state)]->lastFrame()) return false;
     } else {
         MotionTarget aim;
         if (target) aim = MotionTarget{target->centre, targetOffset};

@@ -69,8 +69,8 @@ void BulletManager::checkErosion() {
                     for (Bullet* e : victims->bullets) {
                         // An erased bullet is erased once, and a used-up one erodes no more.
                         if (a->erosionLeft <= 0) break;
-                        if (!a->collidable || !e->collidable || (e->pendingEvents & kPendingErase) ||
-                            !intersects(a->attack, e->attack))
+                        if (!a->collidable || !e->collidable ||
+                            (e->pendingEvents & kPendingErase) || !intersects(a->attack, e->attack))
                             continue;
                         erase(*e, i);
                         if (a->erosionLeft == kEndless) continue;
@@ -109,10 +109,9 @@ const BulletReport& BulletManager::buildReport(int32_t slot) {
         entry.speed = static_cast<float>(b->speed.z) / kFixedOne;
         // After every entry of equal distance: the bullet earlier in the list stays first.
         auto* end = report.entries.begin() + report.count;
-        auto* at = std::upper_bound(report.entries.begin(), end, entry.squaredDistance,
-                                    [](float value, const ReportEntry& e) {
-                                        return value < e.squaredDistance;
-                                    });
+        auto* at = std::upper_bound(
+            report.entries.begin(), end, entry.squaredDistance,
+            [](float value, const ReportEntry& e) { return value < e.squaredDistance; });
         if (at == report.entries.end()) continue;
         if (report.count < static_cast<int32_t>(report.entries.size())) ++report.count;
         std::move_backward(at, report.entries.begin() + report.count - 1,

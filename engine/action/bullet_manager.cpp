@@ -56,11 +56,11 @@ BulletManager::~BulletManager() {
     types_.clear();
 }
 
-LevelNode* BulletManager::levelNode(std::vector<std::unique_ptr<LevelNode>>& list,
-                                    int32_t level) {
-    auto it = std::lower_bound(
-        list.begin(), list.end(), level,
-        [](const std::unique_ptr<LevelNode>& node, int32_t wanted) { return node->level < wanted; });
+LevelNode* BulletManager::levelNode(std::vector<std::unique_ptr<LevelNode>>& list, int32_t level) {
+    auto it = std::lower_bound(list.begin(), list.end(), level,
+                               [](const std::unique_ptr<LevelNode>& node, int32_t wanted) {
+                                   return node->level < wanted;
+                               });
     if (it != list.end() && (*it)->level == level) return it->get();
     auto node = std::make_unique<LevelNode>();
     node->level = level;
@@ -252,8 +252,8 @@ void BulletManager::releaseSide(int32_t slot) {
     erosionLevels_[static_cast<size_t>(slot)].clear();
 }
 
-void BulletManager::draw(L3DRenderer& renderer, const float lightDirection[3],
-                         const float light[4], const float ambient[4]) const {
+void BulletManager::draw(L3DRenderer& renderer, const float lightDirection[3], const float light[4],
+                         const float ambient[4]) const {
     for (const std::vector<Bullet*>& side : live_)
         for (const Bullet* bullet : side)
             bullet->model.draw(renderer, lightDirection, light, ambient);

@@ -170,8 +170,8 @@ bool bulletAdd(HSQUIRRELVM vm, ScriptObject handle, ScriptObject options) {
     if (axis && (angle.getType() == OT_INTEGER || angle.getType() == OT_FLOAT))
         rotation = degreesRotation({axis->x, axis->y, axis->z}, angle.toFloat());
     const int32_t targetSlot = intOr(options, u"target", kNoSlot);
-    Player* target = targetSlot == 0 || targetSlot == 1 ? player->engine()->player(targetSlot)
-                                                        : nullptr;
+    Player* target =
+        targetSlot == 0 || targetSlot == 1 ? player->engine()->player(targetSlot) : nullptr;
     const FixedVec3 targetOffset = fixedOr(options.getSlot(u"targetOffset"), FixedVec3{});
     const int32_t mode = boolOr(options, u"playerTrack", false) ? kPlaceFollowing : kPlaceRelative;
     const float bias = floatOr(options, u"lockonBias", 1.0f);

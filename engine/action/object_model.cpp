@@ -151,8 +151,7 @@ void ObjectModel::playEffect(bool common, uint32_t index, int32_t life, const fl
     const L3D_EFFECT_DATA* data = common ? target->firstEffectData : target->resourceEffectData;
     if (!data) return;
     target->renderer->effectManager->PlayAt(target->placement.floats(), target, data, index,
-                                            static_cast<uint32_t>(life), position, rotation,
-                                            scale);
+                                            static_cast<uint32_t>(life), position, rotation, scale);
 }
 
 void ObjectModel::clear() {

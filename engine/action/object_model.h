@@ -27,7 +27,7 @@ inline constexpr uint32_t kGeometryHasAttack = 0x4;
 
 struct AnimationEntry {
     Geometry* geometry = nullptr;
-    uint32_t id = 0;  // the id a player's scripts hold
+    uint32_t id = 0;                          // the id a player's scripts hold
     mirel::rcptr<L3DAnimInstance> animation;  // empty: no animation
     // The animation's last frame and the frame it loops at (min(last, loop + 1)); 0 without one.
     int32_t lastFrame() const;

@@ -108,8 +108,7 @@ Player* otherPlayer(HSQUIRRELVM vm, int32_t slot, const char16_t* native) {
 }
 int32_t otherGetParameterValue(HSQUIRRELVM vm, int32_t slot, int32_t index) {
     Player* other = otherPlayer(vm, slot, u"otherGetParameterValue");
-    if (!other || !checkIndex(index, other->parameters.size(), u"otherGetParameterValue"))
-        return 0;
+    if (!other || !checkIndex(index, other->parameters.size(), u"otherGetParameterValue")) return 0;
     return other->parameters[static_cast<size_t>(index)].value;
 }
 ScriptObject otherGetDamageTarget(HSQUIRRELVM vm, int32_t slot) {
@@ -133,7 +132,6 @@ void ctrlClear(HSQUIRRELVM vm) {
         c->analog[i] = 0.0f;
     }
 }
-
 
 bool ctrlGetEvent(HSQUIRRELVM vm, int32_t button) {
     Controller* c = buttonController(vm, button, u"ctrlGetEvent");

@@ -33,9 +33,7 @@ Geometry* geometryArg(Player& player, const ScriptObject& handle, const char16_t
     return geometry;
 }
 
-int32_t entryId(const AnimationEntry* entry) {
-    return entry ? static_cast<int32_t>(entry->id) : 0;
-}
+int32_t entryId(const AnimationEntry* entry) { return entry ? static_cast<int32_t>(entry->id) : 0; }
 
 int32_t playerGetId(HSQUIRRELVM vm) {
     Player* player = callingPlayer(vm);
@@ -122,8 +120,7 @@ void playerShowEffect(HSQUIRRELVM vm, int32_t index, ScriptObject options) {
     const float rotation[4] = {turn.x, turn.y, turn.z, turn.w};
     const float size[3] = {scale ? scale->x : 1.0f, scale ? scale->y : 1.0f,
                            scale ? scale->z : 1.0f};
-    player->model.playEffect(common, static_cast<uint32_t>(index), life, position, rotation,
-                             size);
+    player->model.playEffect(common, static_cast<uint32_t>(index), life, position, rotation, size);
 }
 
 bool playerIsDraw(HSQUIRRELVM vm) {
@@ -171,8 +168,7 @@ void playerSetParameterFlag(HSQUIRRELVM vm, int32_t index, int32_t flag) {
     if (ParameterRecord* r = parameterArg(vm, index, u"playerSetParameterFlag")) r->flag = flag;
 }
 
-void playerSetParameterCondition(HSQUIRRELVM vm, int32_t index, ScriptObject pairs,
-                                 int32_t limit) {
+void playerSetParameterCondition(HSQUIRRELVM vm, int32_t index, ScriptObject pairs, int32_t limit) {
     ParameterRecord* r = parameterArg(vm, index, u"playerSetParameterCondition");
     if (!r) return;
     const int32_t count = pairs.getType() == OT_ARRAY

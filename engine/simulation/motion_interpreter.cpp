@@ -193,24 +193,27 @@ const MotionBind& randomBind(const MotionState& state, PEL_RAND* random) {
     return state.binds[static_cast<size_t>(randomRangeInt(0, last, random))];
 }
 
-void generateOnce(MotionState& state, const FixedVec3& position, const LQuat& rotation,
-                  const LMat& m, PEL_RAND* random, ChildQueue& queue) {
+// One generation; the number of children it asked for.
+int32_t generateOnce(MotionState& state, const FixedVec3& position, const LQuat& rotation,
+                     const LMat& m, PEL_RAND* random, ChildQueue& queue) {
     switch (state.generation) {
     case StepKind::GenRand:
         queueFromBind(randomBind(state, random), kIdentityRotation, position, rotation, m, queue);
-        break;
+        return 1;
     case StepKind::GenSet:
         if (state.sequence < 0 || static_cast<size_t>(state.sequence) >= state.binds.size())
             state.sequence = 0;
         queueFromBind(state.binds[static_cast<size_t>(state.sequence++)], kIdentityRotation,
                       position, rotation, m, queue);
-        break;
-    case StepKind::GenPat:
-        for (const LQuat& direction : patternRotations(state.sequence))
+        return 1;
+    case StepKind::GenPat: {
+        const std::span<const LQuat> directions = patternRotations(state.sequence);
+        for (const LQuat& direction : directions)
             queueFromBind(randomBind(state, random), direction, position, rotation, m, queue);
-        break;
+        return static_cast<int32_t>(directions.size());
+    }
     default:
-        break;
+        return 0;
     }
 }
 
@@ -269,14 +272,14 @@ bool runGeneration(MotionState& state, const FixedVec3& position, const LQuat& r
         state.generation = StepKind::None;
         return (state.collFlags & kGenCollExit) != 0;
     }
-    for (int32_t made = 0; state.generationsLeft > 0 && made < kMaxGenerationsPerFrame; ++made) {
+    for (int32_t asked = 0; state.generationsLeft > 0 && asked < kMaxChildrenPerFrame;) {
         if (state.countdown > 0) {
             --state.countdown;
             break;
         }
         state.countdown = state.interval;
         --state.generationsLeft;
-        generateOnce(state, position, rotation, m, random, queue);
+        asked += generateOnce(state, position, rotation, m, random, queue);
     }
     return false;
 }

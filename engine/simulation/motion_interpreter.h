@@ -20,9 +20,10 @@ inline constexpr uint32_t kLockonRecorded = 0x4;
 inline constexpr uint32_t kLockonFlat = 0x8;     // "xz": turns only about the vertical
 inline constexpr uint32_t kLockonNoRoll = 0x10;  // "rotx": ignores the bullet's own x axis
 
-// A generator makes at most this many children in one frame; the rest wait for the next one,
-// so a count of millions with interval 0 cannot stall a frame.
-inline constexpr int32_t kMaxGenerationsPerFrame = 4096;
+// A generator asks for at most this many children in one frame (no bullet type holds more);
+// generations beyond them wait for the next frame, so a count of millions with interval 0
+// cannot stall a frame.
+inline constexpr int32_t kMaxChildrenPerFrame = 1024;
 
 // What a bullet keeps of its motion between frames.
 struct MotionState {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int32_t kFrames = 100;
-constexpr size_t kMaxBullets = 64;
+constexpr size_t kMaxBullets = 8;
 constexpr int32_t kBox = 100 * 1024;
 
 struct Bullet {

@@ -278,9 +278,9 @@ TEST_F(MotionRun, AHugeCountWithIntervalZeroIsSpreadOverFrames) {
     row.binds = binds(1);
     compile({row});
     run(1);
-    EXPECT_EQ(queue.children.size(), static_cast<size_t>(kMaxGenerationsPerFrame));
+    EXPECT_EQ(queue.children.size(), static_cast<size_t>(kMaxChildrenPerFrame));
     run(1);
-    EXPECT_EQ(queue.children.size(), 2 * static_cast<size_t>(kMaxGenerationsPerFrame));
+    EXPECT_EQ(queue.children.size(), 2 * static_cast<size_t>(kMaxChildrenPerFrame));
 }
 
 TEST(PatternSets, EachRotationCarriesPlusZOntoItsDirection) {
