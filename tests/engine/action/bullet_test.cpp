@@ -254,7 +254,7 @@ TEST_F(BulletTest, TheReportKeepsTheFourNearestAndIsBuiltOncePerFrame) {
     EXPECT_EQ(report.entries[0].forward.z, 1.0f);
     for (Bullet* b : bullets->live(1)) b->position = {0, 0, player(0).centre.z + 100 * kUnit};
     EXPECT_EQ(bullets->buildReport(0).entries[0].distance, 1.0f);  // the frame's report
-    EXPECT_EQ(bullets->buildReport(1).count, 0);                    // its own bullets
+    EXPECT_EQ(bullets->buildReport(1).count, 0);                   // its own bullets
     bullets->update();
     EXPECT_EQ(bullets->buildReport(0).entries[0].distance, 100.0f);
 }
