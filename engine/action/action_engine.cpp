@@ -76,6 +76,12 @@ void addPlayer(StateHash& hash, const Player& p) {
     hash.addI32(p.cylinder.radius);
     hash.addI32(p.cylinder.top);
     hash.addI32(p.cylinder.bottom);
+    for (const SphereSet* set : {&p.body, &p.attack}) {
+        addToHash(hash, set->bounds.centre);
+        hash.addI32(set->bounds.radius);
+        hash.addU32(static_cast<uint32_t>(set->members.size()));
+    }
+    hash.addBool(p.armedAttack != nullptr);
     if (const Controller* c = p.controller()) {
         for (uint32_t i = 0; i < kControllerButtons; ++i) {
             hash.addBool(c->pressed[i]);

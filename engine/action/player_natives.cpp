@@ -98,23 +98,13 @@ int32_t playerGetAnimationLoopFrame(HSQUIRRELVM vm, ScriptObject animation) {
     return entry ? entry->loopFrame() : 0;
 }
 
-// "rot" when given, else "rots", else no turn.
-LQuat optionRotation(const ScriptObject& options) {
-    if (const char16_t* text = stringOrNull(options, u"rot")) return rotationFromString(text);
-    const ScriptObject array = options.getSlot(u"rots");
-    if (array.getType() != OT_ARRAY) return kIdentityRotation;
-    std::vector<const char16_t*> texts;
-    for (int32_t i = 0; i < array.size(); ++i) texts.push_back(array.getStringAt(i));
-    return rotationFromStrings(texts);
-}
-
 void playerShowEffect(HSQUIRRELVM vm, int32_t index, ScriptObject options) {
     Player* player = callingPlayer(vm);
     if (!player) return;
     const bool common = boolOr(options, u"system", false);
     const int32_t life = intOr(options, u"life", -1);
     const LVec at = fixedOr(options.getSlot(u"pos"), FixedVec3{}).toFloat();
-    const LQuat turn = optionRotation(options);
+    const LQuat turn = effectRotation(options);
     const Vec3* scale = vec3Of(options.getSlot(u"scale"));
     const float position[3] = {at.x, at.y, at.z};
     const float rotation[4] = {turn.x, turn.y, turn.z, turn.w};
@@ -188,6 +178,15 @@ ScriptObject playerGetPos(HSQUIRRELVM vm) {
 }
 
 }  // namespace
+
+LQuat effectRotation(const ScriptObject& options) {
+    if (const char16_t* text = stringOrNull(options, u"rot")) return rotationFromString(text);
+    const ScriptObject array = options.getSlot(u"rots");
+    if (array.getType() != OT_ARRAY) return kIdentityRotation;
+    std::vector<const char16_t*> texts;
+    for (int32_t i = 0; i < array.size(); ++i) texts.push_back(array.getStringAt(i));
+    return rotationFromStrings(texts);
+}
 
 Player* callingPlayer(HSQUIRRELVM vm) { return static_cast<Player*>(callingOwner(vm)); }
 

@@ -20,6 +20,9 @@ int32_t intOr(const ScriptObject& table, const char16_t* key, int32_t fallback);
 bool boolOr(const ScriptObject& table, const char16_t* key, bool fallback);
 // A Vec3 value in world units as 1/1024 units; the default when absent.
 FixedVec3 fixedOr(const ScriptObject& value, const FixedVec3& fallback);
+// The rotation of an effect's options: "rot" (a rotation string) when given, else "rots" (an
+// array of them), else none.
+LQuat effectRotation(const ScriptObject& options);
 // (normalised axis x sin(a / 2), cos(a / 2)) of degrees, not wrapped.
 LQuat degreesRotation(const LVec& axis, float degrees);
 

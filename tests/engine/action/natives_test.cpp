@@ -7,6 +7,7 @@
 #include "engine/action/bullet_manager.h"
 #include "engine/action/controller_brain.h"
 #include "engine/action/player.h"
+#include "engine/action/player_natives.h"
 #include "engine/script/script_vm.h"
 #include "engine/simulation/angles.h"
 #include "tests/engine/action/action_fixture.h"
@@ -88,6 +89,20 @@ TEST_F(NativesTest, PlayerNativesTurnMoveAndKeepParametersAnimationsAndButtons) 
     EXPECT_FALSE(s.getBool(u"owner"));
     EXPECT_FALSE(s.getBool(u"drawn"));
     EXPECT_TRUE(p.hidden);
+}
+
+TEST_F(NativesTest, AnEffectTakesRotOverRots) {
+    HSQUIRRELVM vm = engine->vm()->vm();
+    ScriptObject options = ScriptObject::newTable(vm);
+    ScriptObject rots = ScriptObject::newArray(vm, 0);
+    rots.append(ScriptObject::fromString(vm, u"1 0 0 90"));
+    options.setObject(u"rots", rots);
+    EXPECT_NEAR(kel::effectRotation(options).x, 0.70710677f, 1e-6f);
+    options.setObject(u"rot", ScriptObject::fromString(vm, u"0 1 0 90"));
+    const LQuat both = kel::effectRotation(options);
+    EXPECT_EQ(both.x, 0.0f);
+    EXPECT_NEAR(both.y, 0.70710677f, 1e-6f);
+    EXPECT_EQ(kel::effectRotation(ScriptObject::makeNull(vm)).w, 1.0f);
 }
 
 TEST_F(NativesTest, AttackDefinitionsReadPairsAndLevels) {
