@@ -149,6 +149,10 @@ TEST_F(NativesTest, MotionsInheritFromTheirTypeAndBindsAreChecked) {
     EXPECT_EQ(s.getInt(u"noType"), 0);
     EXPECT_TRUE(messaged(u"bulletDefineMotion: invalid bullet type(4242)"));
     EXPECT_TRUE(s.getBool(u"canAdd"));
+    const kel::BulletType* big = bullets.type(static_cast<uint32_t>(s.getInt(u"big")));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->instances.size(), 1024u);
+    EXPECT_TRUE(messaged(u"bulletDefineType: count out of range(5000)"));
 }
 
 TEST_F(NativesTest, BulletsTakeTheirTargetAndTheBrainsReportIsTheSameTwiceAFrame) {
