@@ -2,6 +2,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "effects/L3DEffectWork.h"
+#include "engine/action/bullet_manager.h"
 #include "engine/action/controller_brain.h"
 #include "engine/action/guide.h"
 #include "engine/action/lit_draw.h"
@@ -74,6 +75,12 @@ void addPlayer(StateHash& hash, const Player& p) {
     hash.addI32(p.cylinder.radius);
     hash.addI32(p.cylinder.top);
     hash.addI32(p.cylinder.bottom);
+    for (const SphereSet* set : {&p.body, &p.attack}) {
+        addToHash(hash, set->bounds.centre);
+        hash.addI32(set->bounds.radius);
+        hash.addU32(static_cast<uint32_t>(set->members.size()));
+    }
+    hash.addBool(p.armedAttack != nullptr);
     if (const Controller* c = p.controller()) {
         for (uint32_t i = 0; i < kControllerButtons; ++i) {
             hash.addBool(c->pressed[i]);
@@ -101,6 +108,7 @@ Engine::~Engine() {
     generalGuide_.reset();
     for (std::unique_ptr<Player>& player : players_) player.reset();
     stage_.reset();
+    bulletManager_.reset();
     replayReader_.reset();
 }
 
@@ -136,6 +144,7 @@ void Engine::setupResources() {
     startReplay();
     loadEffects();
     startSystem();
+    bulletManager_ = std::make_unique<BulletManager>(*this);
     stage_ = std::make_unique<Stage>();
     stage_->init(*this, setup_.stage);
     createPlayers();
@@ -174,6 +183,7 @@ void Engine::makeContexts() {
     registerCtrlNatives(context(Context::Ctrl));
     registerGlobalNatives(context(Context::Global));
     registerGuideNatives(context(Context::Guide));
+    registerPlayerNatives(context(Context::Player));
     registerStageNatives(context(Context::Stage));
 }
 
@@ -304,9 +314,21 @@ void Engine::updateWorld() {
     clipMoves();
     for (const std::unique_ptr<Player>& player : players_)
         if (player) player->postUpdate();
+    updateHits();
     updateGuides();
     Player* const players[kPlayerSlots] = {players_[0].get(), players_[1].get()};
     updateScoretips(scoretips_, players, effectManager());
+}
+
+void Engine::updateHits() {
+    for (const std::unique_ptr<Player>& attacker : players_)
+        for (const std::unique_ptr<Player>& victim : players_)
+            if (attacker && victim && attacker != victim) attacker->checkAttack(*victim);
+    bulletManager_->update();
+    bulletManager_->checkBox(stage_->bulletBox);
+    for (const std::unique_ptr<Player>& player : players_)
+        if (player) bulletManager_->checkPlayer(*player);
+    bulletManager_->checkErosion();
 }
 
 void Engine::updateQuiescent() {
@@ -365,6 +387,8 @@ void Engine::drawView(int32_t, int32_t index) {
         device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     if (renderer) {
         drawPlayers(*renderer);
+        bulletManager_->draw(*renderer, stage_->lightDirection, stage_->lightColor,
+                             stage_->ambientColor);
         drawScoretips(*renderer);
         if (owner_ == kNoSlot) drawStage(*renderer);
         if (renderer->effectManager) renderer->effectManager->Draw(0);
@@ -422,6 +446,8 @@ void Engine::addStateHash(StateHash& hash) const {
         hash.addBool(player != nullptr);
         if (player) addPlayer(hash, *player);
     }
+    hash.begin("kel.bullets");
+    if (bulletManager_) bulletManager_->addStateHash(hash);
     hash.begin("kel.scoretips");
     hash.addU32(static_cast<uint32_t>(scoretips_.sets.size()));
     for (const ScoretipSet& set : scoretips_.sets) {

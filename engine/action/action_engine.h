@@ -22,6 +22,7 @@ class ScriptTask;
 
 namespace kel {
 
+class BulletManager;
 class Guide;
 class Player;
 class Stage;
@@ -86,6 +87,7 @@ public:
     }
     Player* player(int32_t slot) const;
     Stage* stage() const { return stage_.get(); }
+    BulletManager* bulletManager() const { return bulletManager_.get(); }
     ScriptTask* systemTask() const { return systemTask_.get(); }
     // The sound-effect group "systemCommon" of the se directory; null without its file.
     mirel::LSeManager::_GROUPINFO* systemCommonSe() const { return systemCommonSe_; }
@@ -130,6 +132,9 @@ private:
     void createPlayers();
     std::unique_ptr<Controller> makeController(int32_t slot);
     void updateWorld();
+    // Armed attacks, then the bullets: their update and their checks against the bullet box,
+    // each player and each other.
+    void updateHits();
     void updateQuiescent();
     void clipMoves();
     // Every effect playing now stands still and is hidden for that many frames.
@@ -148,6 +153,7 @@ private:
     std::unique_ptr<File> replayReader_;
     bool recording_ = false;
     std::string replayHeader_;
+    std::unique_ptr<BulletManager> bulletManager_;
     std::unique_ptr<Stage> stage_;
     std::array<std::unique_ptr<Player>, kPlayerSlots> players_;
     std::unique_ptr<ScriptTask> systemTask_;
@@ -176,7 +182,12 @@ void registerCommonNatives(const ScriptObject& table);
 void registerCtrlNatives(const ScriptObject& table);
 void registerGlobalNatives(const ScriptObject& table);
 void registerGuideNatives(const ScriptObject& table);
+// The player context: the player natives and, at their places, the attack and bullet natives.
+void registerPlayerNatives(const ScriptObject& table);
 void registerStageNatives(const ScriptObject& table);
+
+// "bulletGetReport" (slot) of the ctrl context: {"count", "data"} of the slot's report.
+ScriptObject bulletGetReport(HSQUIRRELVM vm, int32_t slot);
 
 // Hands "globalPrepareNextKelEngine" to the script engines' switch natives; start-up calls it
 // once before any engine runs.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/action/bullet_manager.h"
 #include "engine/action/native_support.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
@@ -37,7 +38,10 @@ void systemResetFrameController(HSQUIRRELVM vm) {
 }
 
 void systemClearRuntimeResources(HSQUIRRELVM vm) {
-    if (Engine* engine = callingKelEngine(vm)) engine->scoretips().stopAll(engine->effectManager());
+    Engine* engine = callingKelEngine(vm);
+    if (!engine) return;
+    if (BulletManager* bullets = engine->bulletManager()) bullets->removeAll();
+    engine->scoretips().stopAll(engine->effectManager());
 }
 
 void systemSetScoretipDefineCount(HSQUIRRELVM vm, int32_t count) {

@@ -27,9 +27,7 @@ void drawLitInstance(L3DRenderer& renderer, L3DObjectInstance* instance, const C
 
 void Object::draw(L3DRenderer& renderer, const float lightDirection[3], const Color& light,
                   const Color& ambient) const {
-    if ((linkFlags & kLinkHidden) || !currentInstance) return;
-    setLightDirection(renderer, lightDirection);
-    drawLitInstance(renderer, currentInstance.Get(), light, ambient);
+    if (!(linkFlags & kLinkHidden)) model.draw(renderer, lightDirection, light, ambient);
 }
 
 }  // namespace kel

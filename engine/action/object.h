@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "engine/action/color.h"
+#include "engine/action/object_model.h"
 #include "engine/simulation/fixed_point.h"
-#include "foundation/rcptr.h"
 #include "render3d/LQuat.h"
 
-class L3DObjectInstance;
 class L3DRenderer;
 
 namespace kel {
@@ -39,7 +38,8 @@ public:
     // world axes); the applied move starts equal to it.
     void computeMove();
     // Sets the result bits of the axes whose applied move was changed, moves, then steps the
-    // speed toward the target and the target toward the speed by the bias.
+    // speed toward the target and the target toward the speed by the bias; the current model
+    // instance follows and advances one frame.
     void applyMove();
     // The current geometry's instance under the stage's light (its direction normalised);
     // nothing while the object is hidden or has no current geometry.
@@ -57,8 +57,7 @@ public:
     uint32_t moveFlags = 0;
     uint32_t moveResult = 0;
     uint32_t linkFlags = 0;
-    // The model instance of the current geometry; null while there is none.
-    mirel::rcptr<L3DObjectInstance> currentInstance;
+    ObjectModel model;
 };
 
 // One axis of the speed step: toward the target by accel without passing it, then the target

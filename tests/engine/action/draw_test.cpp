@@ -165,6 +165,9 @@ TEST_F(ActionDraw, APlayerDrawsItsCurrentInstanceUnlessHidden) {
     EXPECT_EQ(player.linkFlags, kel::kLinkLinked | kel::kLinkRegistered);
     const float direction[3] = {0.0f, 3.0f, 4.0f};
     const kel::Color light{0.5f, 0.5f, 0.5f, 1.0f};
+    // A geometry lending the stage model's instance stands for a loaded one.
+    kel::Geometry probe;
+    probe.model.instance = engine->stage()->model().instance;
     struct Case {
         const char* what;
         bool instance;
@@ -180,12 +183,12 @@ TEST_F(ActionDraw, APlayerDrawsItsCurrentInstanceUnlessHidden) {
         SCOPED_TRACE(c.what);
         const float none[3] = {};
         renderer.SetLightDir(none);
-        player.currentInstance = c.instance ? engine->stage()->model().instance : nullptr;
+        player.model.current = c.instance ? &probe : nullptr;
         player.linkFlags = c.linkFlags;
         player.draw(renderer, direction, light, light);
         EXPECT_FLOAT_EQ(renderer.lightDir[1], c.lightY);
     }
-    player.currentInstance.Reset();
+    player.model.current = nullptr;
 }
 
 }  // namespace
