@@ -46,10 +46,7 @@ float PlayParty::patternValue(void* user, uint32_t index) {
 }
 
 void PlayParty::start(int rounds, int frames) {
-    thread_ = std::thread([this, rounds, frames] {
-        play(rounds, frames);
-        ended = true;
-    });
+    thread_ = std::thread([this, rounds, frames] { play(rounds, frames); });
 }
 
 void PlayParty::play(int rounds, int frames) {

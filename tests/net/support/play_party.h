@@ -65,7 +65,6 @@ public:
     uint32_t delay = 0;                // the session's input delay
     int32_t localIndex = 0;            // 0 host, a participant's index, -2 spectator
     std::atomic<bool> playing{false};  // set-up finished, the rounds run
-    std::atomic<bool> ended{false};
 
 private:
     void play(int rounds, int frames);
