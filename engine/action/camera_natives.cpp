@@ -20,8 +20,7 @@ Camera* callingCamera(HSQUIRRELVM vm) {
     return nullptr;
 }
 
-void cameraSetPerspective(HSQUIRRELVM vm, float fovDegrees, float aspect, float zNear,
-                          float zFar) {
+void cameraSetPerspective(HSQUIRRELVM vm, float fovDegrees, float aspect, float zNear, float zFar) {
     if (Camera* camera = callingCamera(vm)) camera->setPerspective(fovDegrees, aspect, zNear, zFar);
 }
 

@@ -83,8 +83,8 @@ int32_t systemGetNetSyncDelay(HSQUIRRELVM vm) {
 
 ScriptObject playerGetParameterRange(HSQUIRRELVM vm, int32_t index) {
     Engine* engine = callingKelEngine(vm);
-    if (!engine || !checkIndex(index, engine->playerParameterDefinitions().size(),
-                               u"playerGetParameterRange"))
+    if (!engine ||
+        !checkIndex(index, engine->playerParameterDefinitions().size(), u"playerGetParameterRange"))
         return ScriptObject::makeNull(vm);
     const ParameterDefinition& definition =
         engine->playerParameterDefinitions()[static_cast<size_t>(index)];

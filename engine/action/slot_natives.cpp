@@ -13,8 +13,7 @@ Player* callingPlayer(HSQUIRRELVM vm, int32_t slot, const char16_t* native) {
     return engine ? slotPlayer(*engine, slot, native) : nullptr;
 }
 
-ParameterRecord* parameterOf(HSQUIRRELVM vm, int32_t slot, int32_t index,
-                             const char16_t* native) {
+ParameterRecord* parameterOf(HSQUIRRELVM vm, int32_t slot, int32_t index, const char16_t* native) {
     Player* player = callingPlayer(vm, slot, native);
     if (!player || !checkIndex(index, player->parameters.size(), native)) return nullptr;
     return &player->parameters[static_cast<size_t>(index)];

@@ -25,10 +25,8 @@ struct Perspective {
 };
 
 void expectPerspective(const LMat& m, const Perspective& p) {
-    const float expected[4][4] = {{p.xScale, 0, 0, 0},
-                                  {0, p.yScale, 0, 0},
-                                  {0, 0, p.depth, -1.0f},
-                                  {0, 0, p.depthOffset, 0}};
+    const float expected[4][4] = {
+        {p.xScale, 0, 0, 0}, {0, p.yScale, 0, 0}, {0, 0, p.depth, -1.0f}, {0, 0, p.depthOffset, 0}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(m.m[r][c], expected[r][c], 2e-6f * (1.0f + std::fabs(expected[r][c])))
@@ -76,9 +74,7 @@ protected:
         setup.drawTargets[1] = second;
         return setup;
     }
-    static ScriptObject seenBy(ScriptTask* task) {
-        return task->getRootTable().getSlot(u"seen");
-    }
+    static ScriptObject seenBy(ScriptTask* task) { return task->getRootTable().getSlot(u"seen"); }
 };
 
 TEST_F(ViewsTest, CameraDefaultsTheHalfViewCacheAndAViewOnItsTarget) {
@@ -205,17 +201,17 @@ TEST_F(ViewsTest, GlobalAndGuideAnswersOfflineAndInASession) {
         }
         std::unique_ptr<kel::Engine> engine = startActionEngine(viewSetup(true, false));
         {
-        const ScriptObject global = seenBy(engine->systemTask());
-        EXPECT_FALSE(global.getBool(u"debug"));
-        EXPECT_EQ(global.getBool(u"netSync"), c.netSync);
-        EXPECT_EQ(global.getInt(u"count"), c.count);
-        EXPECT_EQ(global.getInt(u"id"), c.id);
-        EXPECT_EQ(global.getInt(u"connect"), c.connect);
-        EXPECT_TRUE(global.getBool(u"ready"));
-        const ScriptObject guide = seenBy(engine->targetGuide(0)->task());
-        EXPECT_EQ(guide.getBool(u"netSync"), c.netSync);
-        EXPECT_EQ(guide.getInt(u"connect"), c.ownConnect);
-        EXPECT_EQ(guide.getInt(u"delay"), c.delay);
+            const ScriptObject global = seenBy(engine->systemTask());
+            EXPECT_FALSE(global.getBool(u"debug"));
+            EXPECT_EQ(global.getBool(u"netSync"), c.netSync);
+            EXPECT_EQ(global.getInt(u"count"), c.count);
+            EXPECT_EQ(global.getInt(u"id"), c.id);
+            EXPECT_EQ(global.getInt(u"connect"), c.connect);
+            EXPECT_TRUE(global.getBool(u"ready"));
+            const ScriptObject guide = seenBy(engine->targetGuide(0)->task());
+            EXPECT_EQ(guide.getBool(u"netSync"), c.netSync);
+            EXPECT_EQ(guide.getInt(u"connect"), c.ownConnect);
+            EXPECT_EQ(guide.getInt(u"delay"), c.delay);
         }
         engine.reset();
         stopSystem();
