@@ -4,6 +4,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "effects/L3DEffectWork.h"
+#include "engine/action/bullet_manager.h"
 #include "engine/action/camera.h"
 #include "engine/action/controller_brain.h"
 #include "engine/action/guide.h"
@@ -76,6 +77,12 @@ void addPlayer(StateHash& hash, const Player& p) {
     hash.addI32(p.cylinder.radius);
     hash.addI32(p.cylinder.top);
     hash.addI32(p.cylinder.bottom);
+    for (const SphereSet* set : {&p.body, &p.attack}) {
+        addToHash(hash, set->bounds.centre);
+        hash.addI32(set->bounds.radius);
+        hash.addU32(static_cast<uint32_t>(set->members.size()));
+    }
+    hash.addBool(p.armedAttack != nullptr);
     if (const Controller* c = p.controller()) {
         for (uint32_t i = 0; i < kControllerButtons; ++i) {
             hash.addBool(c->pressed[i]);
@@ -104,6 +111,7 @@ Engine::~Engine() {
     for (std::unique_ptr<Camera>& camera : cameras_) camera.reset();
     for (std::unique_ptr<Player>& player : players_) player.reset();
     stage_.reset();
+    bulletManager_.reset();
     replayReader_.reset();
 }
 
@@ -138,6 +146,7 @@ void Engine::setupResources() {
     makeContexts();
     startReplay();
     startSystem();
+    bulletManager_ = std::make_unique<BulletManager>(*this);
     stage_ = std::make_unique<Stage>();
     stage_->init(*this, setup_.stage);
     createPlayers();
@@ -199,6 +208,7 @@ void Engine::makeContexts() {
     registerCtrlNatives(context(Context::Ctrl));
     registerGlobalNatives(context(Context::Global));
     registerGuideNatives(context(Context::Guide));
+    registerPlayerNatives(context(Context::Player));
     registerStageNatives(context(Context::Stage));
 }
 
@@ -338,10 +348,22 @@ void Engine::updateWorld() {
     clipMoves();
     for (const std::unique_ptr<Player>& player : players_)
         if (player) player->postUpdate();
+    updateHits();
     updateCameras();
     updateGuides();
     Player* const players[kPlayerSlots] = {players_[0].get(), players_[1].get()};
     updateScoretips(scoretips_, players, effectManager());
+}
+
+void Engine::updateHits() {
+    for (const std::unique_ptr<Player>& attacker : players_)
+        for (const std::unique_ptr<Player>& victim : players_)
+            if (attacker && victim && attacker != victim) attacker->checkAttack(*victim);
+    bulletManager_->update();
+    bulletManager_->checkBox(stage_->bulletBox);
+    for (const std::unique_ptr<Player>& player : players_)
+        if (player) bulletManager_->checkPlayer(*player);
+    bulletManager_->checkErosion();
 }
 
 void Engine::updateQuiescent() {
@@ -403,6 +425,7 @@ void Engine::drawView(int32_t kind, int32_t index) {
     if (owner_ != kNoSlot && device)
         device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     if (renderer) {
+        drawBullets(*renderer);
         drawScoretips(*renderer);
         if (owner_ == kNoSlot) drawStage(*renderer);
         if (renderer->effectManager) renderer->effectManager->Draw(0);
@@ -431,6 +454,14 @@ void drawInstance(L3DRenderer& renderer, L3DObjectInstance* instance, const Colo
 }
 
 }  // namespace
+
+void Engine::drawBullets(L3DRenderer& renderer) {
+    const Color& light = stage_->lightColor;
+    const Color& ambient = stage_->ambientColor;
+    const float colour1[4] = {light.red, light.green, light.blue, light.alpha};
+    const float colour2[4] = {ambient.red, ambient.green, ambient.blue, ambient.alpha};
+    bulletManager_->draw(renderer, stage_->lightDirection, colour1, colour2);
+}
 
 void Engine::drawScoretips(L3DRenderer& renderer) {
     setLight(renderer, stage_->lightDirection);
@@ -472,6 +503,8 @@ void Engine::addStateHash(StateHash& hash) const {
         hash.addBool(player != nullptr);
         if (player) addPlayer(hash, *player);
     }
+    hash.begin("kel.bullets");
+    if (bulletManager_) bulletManager_->addStateHash(hash);
     hash.begin("kel.scoretips");
     hash.addU32(static_cast<uint32_t>(scoretips_.sets.size()));
     for (const ScoretipSet& set : scoretips_.sets) {

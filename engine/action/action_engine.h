@@ -23,6 +23,7 @@ class ScriptTask;
 
 namespace kel {
 
+class BulletManager;
 class Camera;
 class Guide;
 class Player;
@@ -95,6 +96,7 @@ public:
     Stage* stage() const { return stage_.get(); }
     // The camera of a slot (null when the slot is empty).
     Camera* camera(int32_t slot) const;
+    BulletManager* bulletManager() const { return bulletManager_.get(); }
     ScriptTask* systemTask() const { return systemTask_.get(); }
     // The sound-effect group "systemCommon" of the se directory; null without its file.
     mirel::LSeManager::_GROUPINFO* systemCommonSe() const { return systemCommonSe_; }
@@ -135,6 +137,9 @@ private:
     void createPlayers();
     std::unique_ptr<Controller> makeController(int32_t slot);
     void updateWorld();
+    // Armed attacks, then the bullets: their update and their checks against the bullet box,
+    // each player and each other.
+    void updateHits();
     void updateQuiescent();
     void clipMoves();
     // Every effect playing now stands still and is hidden for that many frames.
@@ -145,6 +150,7 @@ private:
     void updateCameras();
     void startGuides();
     void drawViews();
+    void drawBullets(L3DRenderer& renderer);
     void drawScoretips(L3DRenderer& renderer);
     void drawStage(L3DRenderer& renderer);
     void updateGuides();
@@ -154,6 +160,7 @@ private:
     std::unique_ptr<File> replayReader_;
     bool recording_ = false;
     std::string replayHeader_;
+    std::unique_ptr<BulletManager> bulletManager_;
     std::unique_ptr<Stage> stage_;
     std::array<std::unique_ptr<Player>, kPlayerSlots> players_;
     std::array<std::unique_ptr<Camera>, kPlayerSlots> cameras_;
@@ -184,7 +191,12 @@ void registerCameraNatives(const ScriptObject& table);
 void registerCtrlNatives(const ScriptObject& table);
 void registerGlobalNatives(const ScriptObject& table);
 void registerGuideNatives(const ScriptObject& table);
+// The player context: the player natives and, at their places, the attack and bullet natives.
+void registerPlayerNatives(const ScriptObject& table);
 void registerStageNatives(const ScriptObject& table);
+
+// "bulletGetReport" (slot) of the ctrl context: {"count", "data"} of the slot's report.
+ScriptObject bulletGetReport(HSQUIRRELVM vm, int32_t slot);
 
 // Hands "globalPrepareNextKelEngine" to the script engines' switch natives; start-up calls it
 // once before any engine runs.

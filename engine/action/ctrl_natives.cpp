@@ -69,6 +69,7 @@ void registerCtrlNatives(const ScriptObject& table) {
         .addFunction(u"playerGetPos", &playerGetPos)
         .addFunction(u"playerGetRot", &playerGetRot)
         .addFunction(u"playerGetDamageTarget", &playerGetDamageTarget)
+        .addFunction(u"bulletGetReport", &bulletGetReport)
         .addFunction(u"stageGetCollMove", &stageGetCollMove);
 }
 

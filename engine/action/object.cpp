@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/simulation/motion_interpreter.h"
 #include "render3d/LMat.h"
 
 namespace kel {
@@ -46,6 +47,7 @@ void Object::computeMove() {
 }
 
 void Object::applyMove() {
+    const FixedVec3 previous = position;
     moveResult = 0;
     for (int axis = 0; axis < 3; ++axis) {
         const int32_t computed = axisOf(move, axis);
@@ -60,14 +62,11 @@ void Object::applyMove() {
         stepSpeed(axisOf(speed, axis), axisOf(target, axis), axisOf(accel, axis),
                   axisOf(bias, axis));
     }
+    model.place(previous.toFloat(), position.toFloat(), rotation);
 }
 
 void stepSpeed(int32_t& speed, int32_t& target, int32_t accel, int32_t bias) {
-    if (accel < 0 ? target < speed : speed < target) {
-        const int32_t next = addSaturated(speed, accel);
-        const bool passed = accel < 0 ? next < target : next > target;
-        speed = passed ? target : next;
-    }
+    stepSpeedToward(speed, target, accel);
     if (bias < kBiasOne) {
         const float pull = (static_cast<float>(speed) - static_cast<float>(target)) *
                            static_cast<float>(bias) / 1024.0f;

@@ -4,6 +4,7 @@
 // draws the target toward the speed).
 #include <cstdint>
 
+#include "engine/action/object_model.h"
 #include "engine/simulation/fixed_point.h"
 #include "render3d/LQuat.h"
 
@@ -29,7 +30,8 @@ public:
     // world axes); the applied move starts equal to it.
     void computeMove();
     // Sets the result bits of the axes whose applied move was changed, moves, then steps the
-    // speed toward the target and the target toward the speed by the bias.
+    // speed toward the target and the target toward the speed by the bias; the current model
+    // instance follows and advances one frame.
     void applyMove();
 
     FixedVec3 position;
@@ -42,6 +44,8 @@ public:
     FixedVec3 appliedMove;  // after clipping and separation
     uint32_t moveFlags = 0;
     uint32_t moveResult = 0;
+    bool hidden = false;  // not drawn
+    ObjectModel model;
 };
 
 // One axis of the speed step: toward the target by accel without passing it, then the target

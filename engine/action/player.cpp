@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "engine/action/action_engine.h"
+#include "engine/action/bullet_manager.h"
+#include "engine/action/damage_notify.h"
 #include "engine/simulation/angles.h"
 #include "foundation/DMathTrig.h"
+#include "model3d/L3DObjectInstance.h"
 
 namespace kel {
 
@@ -34,8 +37,11 @@ LQuat yRotation(int32_t angle) {
     return LQuat{0.0f, mirel::DMathSin(half), 0.0f, mirel::DMathCos(half)};
 }
 
+Player::Player() = default;
+
 Player::~Player() {
     task_.reset();
+    releaseDefinitions();
     controller_.reset();
 }
 
@@ -53,11 +59,15 @@ void Player::init(int32_t startAngle, Engine& engine, int32_t slot, const char16
 }
 
 void Player::start() {
+    if (BulletManager* bullets = engine_->bulletManager()) bullets->releaseSide(slot_);
+    releaseDefinitions();
     task_.reset();
     parameters.clear();
     for (const ParameterDefinition& definition : engine_->playerParameterDefinitions())
         parameters.push_back(recordFromDefinition(definition));
     cylinder = Cylinder{};
+    body.fromModel(nullptr, kBodyGroup, position);
+    attack.fromModel(nullptr, kAttackGroup, position);
     centre = position;
     damaged = false;
     damageAngle = 0;
@@ -68,16 +78,82 @@ void Player::start() {
 void Player::update() {
     if (controller_) controller_->refresh();
     if (task_) task_->update();
+    if (cylinder.radius == 0) measureCylinder();
     damaged = false;
     cylinder.position = position;
     computeMove();
 }
 
+void Player::measureCylinder() {
+    if (!model.current || !model.current->model.data) return;
+    bool any = false;
+    float radius = 0.0f, top = 0.0f, bottom = 0.0f;
+    auto& groups = model.current->model.data->collGroups;
+    for (auto g = groups._GetFirstNode(); g != groups._GetEndNode(); g = g.Next()) {
+        if (g.GetRef()->type != kCylinderGroup) continue;
+        auto& spheres = g.GetRef()->spheres;
+        for (auto it = spheres._GetFirstNode(); it != spheres._GetEndNode(); it = it.Next()) {
+            const L3D_COLLDATA_SPHERE& s = *it.GetRef();
+            const float high = s.centre[1] + s.radius;
+            const float low = s.centre[1] - s.radius;
+            radius = any ? std::max(radius, s.radius) : s.radius;
+            top = any ? std::max(top, high) : high;
+            bottom = any ? std::min(bottom, low) : low;
+            any = true;
+        }
+    }
+    if (!any) return;
+    cylinder.radius = toFixed(radius);
+    cylinder.radiusSquared = int64_t{cylinder.radius} * cylinder.radius;
+    cylinder.top = toFixed(top);
+    cylinder.bottom = toFixed(bottom);
+}
+
 void Player::postUpdate() {
     applyMove();
-    centre = FixedVec3{
-        position.x, saturate(int64_t{position.y} + (cylinder.top + int64_t{cylinder.bottom}) / 2),
-        position.z};
+    const L3DObjectInstance* instance = model.instance();
+    body.fromModel(instance, kBodyGroup, position);
+    if (body.bounds.radius != 0) {
+        centre = body.bounds.centre;
+    } else {
+        centre =
+            FixedVec3{position.x,
+                      saturate(int64_t{position.y} + (cylinder.top + int64_t{cylinder.bottom}) / 2),
+                      position.z};
+    }
+    if (armedAttack) attack.fromModel(instance, kAttackGroup, position);
+}
+
+void Player::checkAttack(Player& victim) {
+    if (!armedAttack || attack.empty() || victim.body.empty() || !intersects(attack, victim.body))
+        return;
+    const FixedVec3 direction{saturate(int64_t{victim.position.x} - position.x),
+                              saturate(int64_t{victim.position.y} - position.y),
+                              saturate(int64_t{victim.position.z} - position.z)};
+    victim.applyDamage(armedAttack->damage.notifyPlayers, direction);
+    armedAttack = nullptr;
+}
+
+uint32_t Player::addAttackDefinition(const DamageNotify& definition) {
+    auto added = std::make_unique<AttackDefinition>();
+    added->damage = definition;
+    added->id = attackIds.insert(added.get());
+    attackDefinitions.push_back(std::move(added));
+    return attackDefinitions.back()->id;
+}
+
+void Player::releaseDefinitions() {
+    armedAttack = nullptr;
+    for (const std::unique_ptr<AttackDefinition>& definition : attackDefinitions)
+        attackIds.remove(definition->id);
+    attackDefinitions.clear();
+    for (const std::unique_ptr<Geometry>& geometry : model.geometries) {
+        geometryIds.remove(geometry->id);
+        animationIds.remove(geometry->defaultEntry.id);
+        for (const std::unique_ptr<AnimationEntry>& entry : geometry->animations)
+            animationIds.remove(entry->id);
+    }
+    model.clear();
 }
 
 void Player::clipMoveToBox(const Box& box) {

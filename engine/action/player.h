@@ -8,12 +8,16 @@
 
 #include "engine/action/object.h"
 #include "engine/action/parameters.h"
+#include "engine/action/sphere_set.h"
+#include "engine/script/handle_table.h"
 #include "engine/script/script_vm.h"
 #include "engine/system/controller.h"
 
 namespace kel {
 
 class Engine;
+struct AttackDefinition;
+struct DamageNotify;
 
 // The collision cylinder in 1/1024 units: radius and the top and bottom offsets from the
 // position's height. Zero until a geometry gives it a radius.
@@ -38,6 +42,7 @@ struct NotifyPair {
 
 class Player : public Object {
 public:
+    Player();
     ~Player() override;
 
     // Wraps the start angle and faces it, takes the controller, then starts.
@@ -48,7 +53,8 @@ public:
     void start();
     // The controller, the script, the damaged flag, then this frame's move.
     void update();
-    // Moves, then the centre point.
+    // Moves, rebuilds the body sphere set (and the attack set while an attack is armed), then
+    // the centre point.
     void postUpdate();
     // Limits this frame's applied move so that the cylinder stays inside the box.
     void clipMoveToBox(const Box& box);
@@ -57,6 +63,13 @@ public:
     // from (the current angle when the direction has no x or z).
     void applyDamage(std::span<const NotifyPair> pairs, const FixedVec3& direction);
     void setRotation(int32_t newAngle);
+    // The armed attack hits the victim once when the two sphere sets touch: the victim is
+    // damaged from the attacker's direction and the attack is disarmed.
+    void checkAttack(Player& victim);
+    // A copy of the definition joins the attack definitions; its id for the scripts.
+    uint32_t addAttackDefinition(const DamageNotify& definition);
+    // Frees every geometry and attack definition (their ids go stale).
+    void releaseDefinitions();
 
     Controller* controller() const { return controller_.get(); }
     int32_t slot() const { return slot_; }
@@ -71,8 +84,19 @@ public:
     FixedVec3 centre;
     bool damaged = false;
     int32_t damageAngle = 0;
+    SphereSet body;
+    SphereSet attack;
+    std::vector<std::unique_ptr<AttackDefinition>> attackDefinitions;
+    AttackDefinition* armedAttack = nullptr;
+    // The ids scripts hold for the player's attacks, geometries and animation entries.
+    HandleTable<AttackDefinition> attackIds;
+    HandleTable<Geometry> geometryIds;
+    HandleTable<AnimationEntry> animationIds;
 
 private:
+    // The cylinder from the spheres of the current model's groups of type 0.
+    void measureCylinder();
+
     Engine* engine_ = nullptr;
     const char16_t* directory_ = nullptr;
     std::unique_ptr<Controller> controller_;
