@@ -1,6 +1,7 @@
 // demo_assets OUTDIR: draws the demo's pictures and writes its sound-effect group file and its
 // models into the game folder OUTDIR (start/splash.png, menu/title.png, menu/frames.png,
-// menu/seList.prp, duel/sys/bar.png, duel/stage/arena/main.dgo).
+// menu/seList.prp, duel/sys/bar.png, duel/stage/arena/main.dgo, duel/pl/fighter/body.dgo,
+// duel/pl/fighter/shot.dgo).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
                     writePicture(out / "menu" / "frames.png", demo::framesPicture(), true) &&
                     writeSeList(out / "menu" / "seList.prp") &&
                     writePicture(out / "duel" / "sys" / "bar.png", demo::barPicture(), false) &&
-                    writeFile(out / "duel" / "stage" / "arena" / "main.dgo", demo::arenaModel());
+                    writeFile(out / "duel" / "stage" / "arena" / "main.dgo", demo::arenaModel()) &&
+                    writeFile(out / "duel" / "pl" / "fighter" / "body.dgo", demo::fighterModel()) &&
+                    writeFile(out / "duel" / "pl" / "fighter" / "shot.dgo", demo::shotModel());
     return ok ? 0 : 1;
 }

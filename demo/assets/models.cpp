@@ -13,13 +13,17 @@ namespace demo {
 namespace {
 
 using tools::writers::ModelAnim;
+using tools::writers::ModelCollGroup;
+using tools::writers::ModelEvent;
 using tools::writers::ModelFile;
+using tools::writers::ModelKey;
 using tools::writers::ModelMesh;
 using tools::writers::ModelMotion;
 using tools::writers::ModelPart;
 using tools::writers::ModelPartGroup;
 using tools::writers::ModelPartGroupMember;
 using tools::writers::ModelRuntimeMesh;
+using tools::writers::ModelSphere;
 using tools::writers::ModelVec3;
 using tools::writers::ModelVertex;
 
@@ -76,6 +80,19 @@ public:
         }
     }
 
+    // A box around a centre with half sizes, its six faces facing out, in one colour.
+    void box(const ModelVec3& centre, const ModelVec3& half, uint32_t colour) {
+        const float x0 = centre[0] - half[0], y0 = centre[1] - half[1], z0 = centre[2] - half[2];
+        const float w = 2 * half[0], h = 2 * half[1], d = 2 * half[2];
+        const std::array<uint32_t, 4> c{colour, colour, colour, colour};
+        quad({x0, y0, z0}, {0, h, 0}, {w, 0, 0}, c);      // back, facing -z
+        quad({x0, y0, z0 + d}, {w, 0, 0}, {0, h, 0}, c);  // front, facing +z
+        quad({x0, y0, z0}, {0, 0, d}, {0, h, 0}, c);      // left, facing -x
+        quad({x0 + w, y0, z0}, {0, h, 0}, {0, 0, d}, c);  // right, facing +x
+        quad({x0, y0 + h, z0}, {0, 0, d}, {w, 0, 0}, c);  // top, facing +y
+        quad({x0, y0, z0}, {w, 0, 0}, {0, 0, d}, c);      // bottom, facing -y
+    }
+
     ModelPart finish(const char* name) {
         mesh_.primitiveCount = static_cast<uint32_t>(mesh_.indices.size() / 3);
         runtime_.primitiveCount = mesh_.primitiveCount;
@@ -124,10 +141,10 @@ void addSurroundings(QuadPart& part) {
               {kGround, kGround, kGround, kGround});
     const ModelVec3 up{0, kSkyTop - kGroundHeight, 0};
     const std::array<uint32_t, 4> wall{kHorizon, kHorizon, kNight, kNight};
-    part.quad({-h, kGroundHeight, -h}, {side, 0, 0}, up, wall);   // far side, facing +z
-    part.quad({h, kGroundHeight, h}, {-side, 0, 0}, up, wall);    // near side, facing -z
-    part.quad({h, kGroundHeight, -h}, {0, 0, side}, up, wall);    // right side, facing -x
-    part.quad({-h, kGroundHeight, h}, {0, 0, -side}, up, wall);   // left side, facing +x
+    part.quad({-h, kGroundHeight, -h}, {side, 0, 0}, up, wall);  // far side, facing +z
+    part.quad({h, kGroundHeight, h}, {-side, 0, 0}, up, wall);   // near side, facing -z
+    part.quad({h, kGroundHeight, -h}, {0, 0, side}, up, wall);   // right side, facing -x
+    part.quad({-h, kGroundHeight, h}, {0, 0, -side}, up, wall);  // left side, facing +x
     part.quad({-h, kSkyTop, -h}, {side, 0, 0}, {0, 0, side}, {kNight, kNight, kNight, kNight});
 }
 
@@ -150,7 +167,68 @@ ModelFile singlePartModel(const char* name, ModelPart part) {
     return model;
 }
 
+ModelCollGroup collGroup(const char* name, uint32_t type, bool enabled,
+                         std::vector<ModelSphere> spheres) {
+    ModelCollGroup group;
+    group.name = name;
+    group.type = type;
+    group.flags = enabled ? 1u : 0u;
+    group.spheres = std::move(spheres);
+    return group;
+}
+
+// Switches the collision group named by the animation's pool on (mode 1) or off (mode 2).
+ModelEvent collisionSwitch(uint32_t frame, uint32_t nameLength, uint32_t mode) {
+    ModelEvent event;
+    event.kind = 4;
+    event.frame = frame;
+    event.name1 = tools::writers::modelRef(0, nameLength);
+    event.word = mode;
+    return event;
+}
+
 }  // namespace
+
+std::string fighterModel() {
+    QuadPart body;
+    body.box({0.0f, 0.8f, 0.0f}, {0.35f, 0.6f, 0.22f}, 0xFFC85A3Cu);    // torso
+    body.box({0.0f, 1.65f, 0.0f}, {0.2f, 0.2f, 0.2f}, 0xFFE8D8C0u);     // head
+    body.box({0.0f, 1.1f, 0.34f}, {0.12f, 0.12f, 0.14f}, 0xFFF0F0F0u);  // fist, in front
+    ModelFile model = singlePartModel("fighter", body.finish("body"));
+    model.collGroups = {
+        collGroup("move", 0, true,
+                  {ModelSphere{1, 0, {0.0f, 0.4f, 0.0f}, 0.4f},
+                   ModelSphere{1, 0, {0.0f, 1.45f, 0.0f}, 0.4f}}),
+        collGroup("body", 3, true,
+                  {ModelSphere{1, 0, {0.0f, 0.6f, 0.0f}, 0.4f},
+                   ModelSphere{1, 0, {0.0f, 1.3f, 0.0f}, 0.4f},
+                   ModelSphere{1, 0, {0.0f, 1.7f, 0.0f}, 0.25f}}),
+        collGroup("fist", 4, false, {ModelSphere{1, 0, {0.0f, 1.1f, 0.6f}, 0.3f}}),
+    };
+    // The attack lunges forward and back; the fist counts from frame 5 to frame 13.
+    ModelAnim attack = stillAnimation("attack", 20);
+    attack.pool = "fist";
+    attack.events = {collisionSwitch(5, 4, 1), collisionSwitch(14, 4, 2)};
+    ModelMotion lunge;
+    lunge.keys = {ModelKey{0}, ModelKey{8, 0, {0.0f, 0.0f, 0.35f}}, ModelKey{20}};
+    attack.motions = {lunge};
+    // The hit recoils backward.
+    ModelAnim hit = stillAnimation("hit", 16);
+    ModelMotion recoil;
+    recoil.keys = {ModelKey{0}, ModelKey{4, 0, {0.0f, 0.0f, -0.25f}}, ModelKey{16}};
+    hit.motions = {recoil};
+    model.anims = {stillAnimation("default", 60), attack, hit};
+    return tools::writers::writeModelFile(model);
+}
+
+std::string shotModel() {
+    QuadPart shot;
+    shot.box({0.0f, 0.0f, 0.0f}, {0.15f, 0.15f, 0.15f}, 0xFFFFE070u);
+    ModelFile model = singlePartModel("shot", shot.finish("shot"));
+    model.collGroups = {collGroup("shot", 4, true, {ModelSphere{1, 0, {}, 0.2f}})};
+    model.anims = {stillAnimation("normal", 30), stillAnimation("hit", 10)};
+    return tools::writers::writeModelFile(model);
+}
 
 std::string arenaModel() {
     QuadPart arena;

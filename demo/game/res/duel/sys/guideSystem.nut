@@ -1,5 +1,5 @@
 // The general guide: a bar of life for each player along the top of the screen, red on the
-// left for player 0 and blue on the right for player 1, shrinking toward the middle.
+// left for player 0 and blue on the right for player 1, each draining toward its screen edge.
 barWidth <- 260;
 barTop <- 16;
 bars <- [];
@@ -24,7 +24,7 @@ function work() {
         foreach (slot, bar in bars) {
             local width = (barWidth * playerGetParameterRate(slot, 0)).tointeger();
             spriteSetRectDrawWidth(bar.rect, width);
-            // Player 1's bar shrinks toward the middle from its right end.
+            // Player 1's bar keeps its right end.
             if (slot == 1) spriteSetRectDrawX(bar.rect, bar.left + barWidth - width);
         }
         suspend();
