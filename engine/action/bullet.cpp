@@ -79,6 +79,7 @@ void Bullet::spawn(BulletMotion& newMotion, int32_t mode, const Player* owner, c
     target = newTarget;
     targetOffset = newTargetOffset.toFloat();
     lastMove = FixedVec3{};
+    erosionLeft = 0;
     collidable = true;
     pendingEvents = 0;
     state = BulletState::Normal;

@@ -67,7 +67,7 @@ LevelNode* BulletManager::levelNode(std::vector<std::unique_ptr<LevelNode>>& lis
     return list.insert(it, std::move(node))->get();
 }
 
-LevelNode* BulletManager::victimNode(int32_t slot, int32_t level, int32_t) {
+LevelNode* BulletManager::victimNode(int32_t slot, int32_t level) {
     if (level < 0 || level == kEndless) return nullptr;
     return levelNode(victimLevels_[static_cast<size_t>(slot)], level);
 }
@@ -82,7 +82,7 @@ uint32_t BulletManager::createType(const BulletTypeDefinition& definition) {
     type->ownerSlot = definition.ownerSlot;
     type->damage = definition.damage;
     const DamageNotify& d = type->damage;
-    type->victimNode = victimNode(type->ownerSlot, d.victimLevel, 0);
+    type->victimNode = victimNode(type->ownerSlot, d.victimLevel);
     type->erosionNode = erosionNode(type->ownerSlot, d.erosionLevel, d.erosionCost);
     const int32_t count = std::clamp(definition.count, 0, kMaxBulletInstances);
     for (int32_t i = 0; i < count; ++i) {
@@ -102,16 +102,10 @@ uint32_t BulletManager::createType(const BulletTypeDefinition& definition) {
     return types_.back()->id;
 }
 
+// Each negative number takes the type's (when all four are negative, all four do).
 void BulletManager::resolveDamage(BulletMotion& motion) const {
     DamageNotify& d = motion.damage;
     const DamageNotify& t = motion.type->damage;
-    if (d.victimLevel < 0 && d.victimCost < 0 && d.erosionLevel < 0 && d.erosionCost < 0) {
-        d.victimLevel = t.victimLevel;
-        d.victimCost = t.victimCost;
-        d.erosionLevel = t.erosionLevel;
-        d.erosionCost = t.erosionCost;
-        return;
-    }
     if (d.victimLevel < 0) d.victimLevel = t.victimLevel;
     if (d.victimCost < 0) d.victimCost = t.victimCost;
     if (d.erosionLevel < 0) d.erosionLevel = t.erosionLevel;
@@ -134,7 +128,7 @@ uint32_t BulletManager::compileMotion(const BulletMotionDefinition& definition,
         motion->victimNode = motion->type->victimNode;
         motion->erosionNode = motion->type->erosionNode;
     } else {
-        motion->victimNode = victimNode(slot, d.victimLevel, 0);
+        motion->victimNode = victimNode(slot, d.victimLevel);
         motion->erosionNode = erosionNode(slot, d.erosionLevel, d.erosionCost);
     }
     motion->steps = compileMotionSteps(rows, actionDialect());

@@ -127,7 +127,7 @@ public:
 
 private:
     LevelNode* levelNode(std::vector<std::unique_ptr<LevelNode>>& list, int32_t level);
-    LevelNode* victimNode(int32_t slot, int32_t level, int32_t flags);
+    LevelNode* victimNode(int32_t slot, int32_t level);
     LevelNode* erosionNode(int32_t slot, int32_t level, int32_t cost);
     void resolveDamage(BulletMotion& motion) const;
     void spawnQueued(SpawnRecord& record);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/action/bullet_manager.h"
 #include "engine/action/native_support.h"
 #include "engine/action/slot_natives.h"
 #include "engine/script/script_native.h"
@@ -29,7 +30,10 @@ void systemSetDrawTypeNormal(HSQUIRRELVM vm, bool single) {
 }
 
 void systemClearRuntimeResources(HSQUIRRELVM vm) {
-    if (Engine* engine = callingKelEngine(vm)) engine->scoretips().stopAll(engine->effectManager());
+    Engine* engine = callingKelEngine(vm);
+    if (!engine) return;
+    if (BulletManager* bullets = engine->bulletManager()) bullets->removeAll();
+    engine->scoretips().stopAll(engine->effectManager());
 }
 
 void systemSetScoretipDefineCount(HSQUIRRELVM vm, int32_t count) {

@@ -20,6 +20,11 @@ constexpr uint32_t moveStopped(int axis) { return 4u << (3 * axis); }
 inline constexpr uint32_t kMoveWorldAxes = 0x1;
 inline constexpr int32_t kBiasOne = 1024;
 
+// Link flags: linked, registered with the engine, hidden (not drawn).
+inline constexpr uint32_t kLinkLinked = 0x1;
+inline constexpr uint32_t kLinkRegistered = 0x2;
+inline constexpr uint32_t kLinkHidden = 0x4;
+
 class Object {
 public:
     virtual ~Object() = default;
@@ -44,7 +49,7 @@ public:
     FixedVec3 appliedMove;  // after clipping and separation
     uint32_t moveFlags = 0;
     uint32_t moveResult = 0;
-    bool hidden = false;  // not drawn
+    uint32_t linkFlags = 0;
     ObjectModel model;
 };
 

@@ -115,11 +115,13 @@ void playerShowEffect(HSQUIRRELVM vm, int32_t index, ScriptObject options) {
 
 bool playerIsDraw(HSQUIRRELVM vm) {
     Player* player = callingPlayer(vm);
-    return player && !player->hidden;
+    return player && !(player->linkFlags & kLinkHidden);
 }
 
 void playerSetDraw(HSQUIRRELVM vm, bool draw) {
-    if (Player* player = callingPlayer(vm)) player->hidden = !draw;
+    Player* player = callingPlayer(vm);
+    if (!player) return;
+    player->linkFlags = draw ? player->linkFlags & ~kLinkHidden : player->linkFlags | kLinkHidden;
 }
 
 // The player's parameter of that index, or null after the report naming the native.

@@ -43,7 +43,7 @@ struct Scene {
     Scene() {
         random = pelRandCreate(5);
         const std::u16string turns[kMotions] = {u"0 1 0 1", u"0 1 0 -1", u"1 0 0 1", u"1 0 0 -1",
-                                                u"0 0 1 2", u"0 1 1 1", u"1 1 0 1", u"0 1 0 0.5"};
+                                                u"0 0 1 2", u"0 1 1 1",  u"1 1 0 1", u"0 1 0 0.5"};
         for (int m = 0; m < kMotions; ++m) {
             texts.push_back(turns[m]);
         }

@@ -88,7 +88,7 @@ TEST_F(NativesTest, PlayerNativesTurnMoveAndKeepParametersAnimationsAndButtons) 
     EXPECT_TRUE(messaged(u"ctrlGetEvent: index out of range(16)"));
     EXPECT_FALSE(s.getBool(u"owner"));
     EXPECT_FALSE(s.getBool(u"drawn"));
-    EXPECT_TRUE(p.hidden);
+    EXPECT_EQ(p.linkFlags & kel::kLinkHidden, kel::kLinkHidden);
 }
 
 TEST_F(NativesTest, AnEffectTakesRotOverRots) {
