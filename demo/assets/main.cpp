@@ -1,10 +1,13 @@
-// demo_assets OUTDIR: draws the demo's pictures and writes its sound-effect group file into the
-// game folder OUTDIR (start/splash.png, menu/title.png, menu/frames.png, menu/seList.prp).
+// demo_assets OUTDIR: draws the demo's pictures and writes its sound-effect group file and its
+// models into the game folder OUTDIR (start/splash.png, menu/title.png, menu/frames.png,
+// menu/seList.prp, duel/sys/bar.png, duel/stage/arena/main.dgo, duel/pl/fighter/body.dgo,
+// duel/pl/fighter/shot.dgo).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "demo/assets/models.h"
 #include "demo/assets/pictures.h"
 #include "tools/writers/png_writer.h"
 #include "tools/writers/se_group_writer.h"
@@ -22,6 +25,15 @@ bool writePicture(const std::filesystem::path& path, const demo::Canvas& canvas,
 
 // The menu's three effects, in the order the scripts play them by index: a cursor move, a
 // choice and a step back. Two voices each, so a quick second press never cuts the first.
+bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (out) return true;
+    std::fprintf(stderr, "demo_assets: cannot write %s\n", path.c_str());
+    return false;
+}
+
 bool writeSeList(const std::filesystem::path& path) {
     using tools::writers::SeGroupSection;
     const std::string file = tools::writers::seGroupFile({
@@ -30,12 +42,7 @@ bool writeSeList(const std::filesystem::path& path) {
         SeGroupSection{"@se1", {{"name", "decide"}}},
         SeGroupSection{"@se2", {{"name", "back"}}},
     });
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << file;
-    if (out) return true;
-    std::fprintf(stderr, "demo_assets: cannot write %s\n", path.c_str());
-    return false;
+    return writeFile(path, file);
 }
 
 }  // namespace
@@ -49,6 +56,10 @@ int main(int argc, char** argv) {
     const bool ok = writePicture(out / "start" / "splash.png", demo::splashPicture(), false) &&
                     writePicture(out / "menu" / "title.png", demo::titlePicture(), false) &&
                     writePicture(out / "menu" / "frames.png", demo::framesPicture(), true) &&
-                    writeSeList(out / "menu" / "seList.prp");
+                    writeSeList(out / "menu" / "seList.prp") &&
+                    writePicture(out / "duel" / "sys" / "bar.png", demo::barPicture(), false) &&
+                    writeFile(out / "duel" / "stage" / "arena" / "main.dgo", demo::arenaModel()) &&
+                    writeFile(out / "duel" / "pl" / "fighter" / "body.dgo", demo::fighterModel()) &&
+                    writeFile(out / "duel" / "pl" / "fighter" / "shot.dgo", demo::shotModel());
     return ok ? 0 : 1;
 }

@@ -160,4 +160,10 @@ Canvas framesPicture() {
     return canvas;
 }
 
+Canvas barPicture() {
+    Canvas canvas(16, 16);
+    canvas.fill([](float, float) { return Colour{1, 1, 1, 1}; });
+    return canvas;
+}
+
 }  // namespace demo

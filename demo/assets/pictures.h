@@ -13,5 +13,7 @@ Canvas titlePicture();
 // sparkle at (40, 136, 32, 32) and a white block for fades at (88, 144, 16, 16) inside white
 // padding from (80, 136) to (112, 168), on transparent ground; cells lie 8 pixels apart.
 Canvas framesPicture();
+// duel/sys/bar.png: a white block of 16 x 16 that the duel's guides tint and stretch into bars.
+Canvas barPicture();
 
 }  // namespace demo

@@ -3,6 +3,7 @@
 #include "effects/L3DEffectManager.h"
 #include "effects/L3DEffectWork.h"
 #include "engine/action/bullet_manager.h"
+#include "engine/action/camera.h"
 #include "engine/action/controller_brain.h"
 #include "engine/action/guide.h"
 #include "engine/action/lit_draw.h"
@@ -106,6 +107,7 @@ Engine::~Engine() {
     scoretips_.sets.clear();
     for (std::unique_ptr<Guide>& guide : targetGuides_) guide.reset();
     generalGuide_.reset();
+    for (std::unique_ptr<Camera>& camera : cameras_) camera.reset();
     for (std::unique_ptr<Player>& player : players_) player.reset();
     stage_.reset();
     bulletManager_.reset();
@@ -152,11 +154,33 @@ void Engine::setupResources() {
     for (const std::unique_ptr<Player>& player : players_)
         if (player && player->controller()->getKind() == 3)
             static_cast<ControllerBrain*>(player->controller())->start();
+    startCameras();
     drawMode_ = 0;
     drawTargetIndex_.fill(kNoSlot);
     for (int32_t slot = 0; slot < kPlayerSlots && players_[slot]; ++slot)
         if (setup_.drawTargets[slot]) drawTargetIndex_[drawMode_++] = slot;
     startGuides();
+}
+
+// A scripted camera for each drawn slot, a fixed one for the others.
+void Engine::startCameras() {
+    for (int32_t slot = 0; slot < kPlayerSlots && players_[slot]; ++slot) {
+        if (setup_.drawTargets[slot]) {
+            auto camera = std::make_unique<CameraPlayer>();
+            camera->init(*this, slot);
+            CameraPlayer& started = *camera;
+            cameras_[slot] = std::move(camera);
+            started.start();
+        } else {
+            cameras_[slot] = std::make_unique<CameraNone>();
+            cameras_[slot]->init(*this, slot);
+        }
+    }
+}
+
+void Engine::updateCameras() {
+    for (const std::unique_ptr<Camera>& camera : cameras_)
+        if (camera) camera->update();
 }
 
 void Engine::startGuides() {
@@ -180,6 +204,7 @@ void Engine::makeContexts() {
     registerCommonNatives(contexts_[0]);
     for (uint32_t i = 1; i < kContextCount; ++i)
         contexts_[i] = ScriptObject::newTableWithDelegate(scripts, &contexts_[0]);
+    registerCameraNatives(context(Context::Camera));
     registerCtrlNatives(context(Context::Ctrl));
     registerGlobalNatives(context(Context::Global));
     registerGuideNatives(context(Context::Guide));
@@ -270,6 +295,15 @@ Player* Engine::player(int32_t slot) const {
     return slot >= 0 && slot < kPlayerSlots ? players_[slot].get() : nullptr;
 }
 
+Camera* Engine::camera(int32_t slot) const {
+    return slot >= 0 && slot < kPlayerSlots ? cameras_[slot].get() : nullptr;
+}
+
+Controller* Engine::controller(uint32_t slot) const {
+    const Player* owner = player(static_cast<int32_t>(slot));
+    return owner ? owner->controller() : nullptr;
+}
+
 void Engine::update() {
     if (systemTask_) systemTask_->update();
     if (!taskEnable()) {
@@ -315,6 +349,7 @@ void Engine::updateWorld() {
     for (const std::unique_ptr<Player>& player : players_)
         if (player) player->postUpdate();
     updateHits();
+    updateCameras();
     updateGuides();
     Player* const players[kPlayerSlots] = {players_[0].get(), players_[1].get()};
     updateScoretips(scoretips_, players, effectManager());
@@ -337,6 +372,7 @@ void Engine::updateQuiescent() {
         owner->clipMoveToBox(stage_->moveBox);
         owner->postUpdate();
     }
+    updateCameras();
     updateGuides();
     if (--framesLeft_ <= 0) {
         owner_ = kNoSlot;
@@ -380,9 +416,12 @@ void Engine::drawViews() {
     device->SetViewport(&original);
 }
 
-void Engine::drawView(int32_t, int32_t index) {
+void Engine::drawView(int32_t kind, int32_t index) {
     const mirel::rcptr<L3DRenderer>& renderer = system()->renderer();
     platform::d3d9::IDirect3DDevice9* device = system()->device().device();
+    Camera* camera = this->camera(drawTargetIndex_[index]);
+    if (renderer && camera)
+        renderer->SetViewProjection(camera->view(), camera->projectionFor(kind));
     if (owner_ != kNoSlot && device)
         device->Clear(0, nullptr, platform::d3d9::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     if (renderer) {

@@ -12,6 +12,7 @@
 #include "engine/action/parameters.h"
 #include "engine/action/scoretips.h"
 #include "engine/engine.h"
+#include "engine/script_engines/shared_native_host.h"
 #include "engine/spriterect/sprite_rect_natives.h"
 #include "sound/LSeManager.h"
 
@@ -23,6 +24,7 @@ class ScriptTask;
 namespace kel {
 
 class BulletManager;
+class Camera;
 class Guide;
 class Player;
 class Stage;
@@ -31,7 +33,7 @@ class Stage;
 enum class Context : uint32_t { Common, Camera, Ctrl, Global, Guide, Player, Stage, Count };
 inline constexpr uint32_t kContextCount = static_cast<uint32_t>(Context::Count);
 
-class Engine : public ::Engine, public SpriteRectHost {
+class Engine : public ::Engine, public SpriteRectHost, public SharedNativeHost {
 public:
     Engine();
     // Contexts, parameters, the system task, the players, the stage, the replay file, then the
@@ -77,6 +79,11 @@ public:
         Engine& engine_;
         SpriteRectLayer* previous_;
     };
+    // The shared natives' view: the slot's controller (0 or 1), and the system directory as
+    // the music directory.
+    Controller* controller(uint32_t player) const override;
+    const char16_t* musicDirectory() const override { return setup_.system; }
+
     SpriteRectLayer* ownLayer() const { return ownLayer_.get(); }
     Guide* generalGuide() const { return generalGuide_.get(); }
     Guide* targetGuide(int32_t index) const { return targetGuides_[index].get(); }
@@ -87,6 +94,8 @@ public:
     }
     Player* player(int32_t slot) const;
     Stage* stage() const { return stage_.get(); }
+    // The camera of a slot (null when the slot is empty).
+    Camera* camera(int32_t slot) const;
     BulletManager* bulletManager() const { return bulletManager_.get(); }
     ScriptTask* systemTask() const { return systemTask_.get(); }
     // The sound-effect group "systemCommon" of the se directory; null without its file.
@@ -141,6 +150,8 @@ private:
     void holdPlayingEffects(uint32_t frames);
     void writeReplay();
     void unloadSystemCommonSe();
+    void startCameras();
+    void updateCameras();
     void startGuides();
     void drawViews();
     void drawPlayers(L3DRenderer& renderer);
@@ -156,6 +167,7 @@ private:
     std::unique_ptr<BulletManager> bulletManager_;
     std::unique_ptr<Stage> stage_;
     std::array<std::unique_ptr<Player>, kPlayerSlots> players_;
+    std::array<std::unique_ptr<Camera>, kPlayerSlots> cameras_;
     std::unique_ptr<ScriptTask> systemTask_;
     mirel::LSeManager::_GROUPINFO* systemCommonSe_ = nullptr;
     std::unique_ptr<SpriteRectLayer> ownLayer_;
@@ -179,6 +191,7 @@ Engine* callingKelEngine(HSQUIRRELVM vm);
 
 // The natives of each context (contexts.cpp and the natives' files).
 void registerCommonNatives(const ScriptObject& table);
+void registerCameraNatives(const ScriptObject& table);
 void registerCtrlNatives(const ScriptObject& table);
 void registerGlobalNatives(const ScriptObject& table);
 void registerGuideNatives(const ScriptObject& table);

@@ -2,10 +2,9 @@
 // what a brain may read of both players and the stage.
 #include "engine/action/controller_brain.h"
 #include "engine/action/native_support.h"
+#include "engine/action/slot_natives.h"
 #include "engine/action/stage.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
-#include "engine/simulation/angles.h"
 
 namespace kel {
 
@@ -24,17 +23,7 @@ ControllerBrain* callingBrain(HSQUIRRELVM vm) {
     return nullptr;
 }
 
-Player* brainPlayer(HSQUIRRELVM vm, int32_t slot, const char16_t* native) {
-    ControllerBrain* brain = callingBrain(vm);
-    return brain ? slotPlayer(brain->engine(), slot, native) : nullptr;
-}
-
 ScriptObject nullOf(HSQUIRRELVM vm) { return ScriptObject::makeNull(vm); }
-
-ScriptObject vec3Units(HSQUIRRELVM vm, const FixedVec3& v) {
-    const LVec units = v.toFloat();
-    return makeVec3(vm, units.x, units.y, units.z);
-}
 
 int32_t brainGetLevel(HSQUIRRELVM vm) {
     ControllerBrain* brain = callingBrain(vm);
@@ -50,43 +39,6 @@ void ctrlSetValue(HSQUIRRELVM vm, int32_t button, float value) {
     ControllerBrain* brain = callingBrain(vm);
     if (brain && checkIndex(button, kControllerButtons, u"ctrlSetValue"))
         brain->setValue(button, value);
-}
-
-const char16_t* playerGetName(HSQUIRRELVM vm, int32_t slot) {
-    Player* player = brainPlayer(vm, slot, u"playerGetName");
-    return player ? player->directory() : nullptr;
-}
-
-int32_t playerGetParameterValue(HSQUIRRELVM vm, int32_t slot, int32_t index) {
-    Player* player = brainPlayer(vm, slot, u"playerGetParameterValue");
-    if (!player || !checkIndex(index, player->parameters.size(), u"playerGetParameterValue"))
-        return 0;
-    return player->parameters[static_cast<size_t>(index)].value;
-}
-
-ScriptObject playerGetCollMove(HSQUIRRELVM vm, int32_t slot) {
-    Player* player = brainPlayer(vm, slot, u"playerGetCollMove");
-    if (!player) return nullOf(vm);
-    const ScriptObject table = ScriptObject::newTable(vm);
-    table.setFloat(u"radius", static_cast<float>(player->cylinder.radius) / kFixedOne);
-    table.setFloat(u"top", static_cast<float>(player->cylinder.top) / kFixedOne);
-    table.setFloat(u"bottom", static_cast<float>(player->cylinder.bottom) / kFixedOne);
-    return table;
-}
-
-ScriptObject playerGetPos(HSQUIRRELVM vm, int32_t slot) {
-    Player* player = brainPlayer(vm, slot, u"playerGetPos");
-    return player ? vec3Units(vm, player->position) : nullOf(vm);
-}
-
-float playerGetRot(HSQUIRRELVM vm, int32_t slot) {
-    Player* player = brainPlayer(vm, slot, u"playerGetRot");
-    return player ? angleToDegrees(player->angle) : 0.0f;
-}
-
-ScriptObject playerGetDamageTarget(HSQUIRRELVM vm, int32_t slot) {
-    Player* player = brainPlayer(vm, slot, u"playerGetDamageTarget");
-    return player ? vec3Units(vm, player->centre) : nullOf(vm);
 }
 
 ScriptObject stageGetCollMove(HSQUIRRELVM vm) {

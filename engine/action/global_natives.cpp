@@ -1,12 +1,12 @@
 // The global context, where the system script runs: the older sprite layer's natives, the
 // script engines' global natives and switches, the action engine's task control, views and
-// parameter definitions, and the creation natives of the engine's own sprite layer. The guide
-// context starts with the same sprite natives.
+// parameter definitions, and the creation natives of the engine's own sprite layer.
 #include <algorithm>
 #include <string>
 
 #include "engine/action/bullet_manager.h"
 #include "engine/action/native_support.h"
+#include "engine/action/slot_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/script_engines/shared_natives.h"
@@ -15,10 +15,6 @@
 namespace kel {
 
 namespace {
-
-void systemRequestExit(HSQUIRRELVM vm) {
-    if (Engine* engine = callingKelEngine(vm)) engine->requestExit();
-}
 
 bool systemIsTaskEnable(HSQUIRRELVM vm) {
     Engine* engine = callingKelEngine(vm);
@@ -31,10 +27,6 @@ void systemSetTaskEnable(HSQUIRRELVM vm, bool enable) {
 
 void systemSetDrawTypeNormal(HSQUIRRELVM vm, bool single) {
     if (Engine* engine = callingKelEngine(vm)) engine->setSingleView(single);
-}
-
-void systemResetFrameController(HSQUIRRELVM vm) {
-    if (Engine* engine = callingKelEngine(vm)) engine->requestResync();
 }
 
 void systemClearRuntimeResources(HSQUIRRELVM vm) {
@@ -127,32 +119,17 @@ void playerSetParameterDefine(HSQUIRRELVM vm, int32_t index, int32_t initial, in
             ParameterDefinition{initial, min, max, flag};
 }
 
-int32_t playerGetParameterValue(HSQUIRRELVM vm, int32_t slot, int32_t index) {
-    Engine* engine = callingKelEngine(vm);
-    Player* player = engine ? slotPlayer(*engine, slot, u"playerGetParameterValue") : nullptr;
-    if (!player || !checkIndex(index, player->parameters.size(), u"playerGetParameterValue"))
-        return 0;
-    return player->parameters[static_cast<size_t>(index)].value;
-}
-
-bool ctrlGetEvent(HSQUIRRELVM vm, int32_t slot, int32_t button) {
-    Engine* engine = callingKelEngine(vm);
-    Player* player = engine ? slotPlayer(*engine, slot, u"ctrlGetEvent") : nullptr;
-    if (!player || !checkIndex(button, kControllerButtons, u"ctrlGetEvent")) return false;
-    return player->controller()->pressed[button] != 0;
-}
-
 }  // namespace
 
 void registerGlobalNatives(const ScriptObject& table) {
     registerSpriteRectNatives(table);
     ::registerGlobalNatives(table);
     registerSwitchNatives(table);
-    table.addFunction(u"systemRequestExit", &systemRequestExit)
+    table.addFunction(u"systemRequestExit", &::engineRequestExit)
         .addFunction(u"systemIsTaskEnable", &systemIsTaskEnable)
         .addFunction(u"systemSetTaskEnable", &systemSetTaskEnable)
         .addFunction(u"systemSetDrawTypeNormal", &systemSetDrawTypeNormal)
-        .addFunction(u"systemResetFrameController", &systemResetFrameController)
+        .addFunction(u"systemResetFrameController", &::engineResetFrameController)
         .addFunction(u"systemClearRuntimeResources", &systemClearRuntimeResources)
         .addFunction(u"systemSetScoretipDefineCount", &systemSetScoretipDefineCount)
         .addFunction(u"systemDefineScoretip", &systemDefineScoretip)
@@ -166,7 +143,5 @@ void registerGlobalNatives(const ScriptObject& table) {
     registerSpriteRectLayerCreateNatives(table);
     table.addFunction(u"bgmStop", &::bgmStop).addFunction(u"bgmFadeout", &::bgmFadeout);
 }
-
-void registerGuideNatives(const ScriptObject& table) { registerSpriteRectNatives(table); }
 
 }  // namespace kel

@@ -11,15 +11,7 @@ namespace {
 // The System keeps three sound-type volumes.
 constexpr int32_t kSoundTypes = 3;
 
-void engineRequestExit(HSQUIRRELVM vm) {
-    if (Engine* engine = callingEngine(vm)) engine->requestExit();
-}
-
 void engineReload() {}
-
-void engineResetFrameController(HSQUIRRELVM vm) {
-    if (Engine* engine = callingEngine(vm)) engine->requestResync();
-}
 
 // A type outside the System's three is ignored with a message; one the sound-effect manager
 // does not have is its fatal error.
@@ -50,6 +42,14 @@ void enginePlaySe(HSQUIRRELVM vm, int32_t index) {
 }
 
 }  // namespace
+
+void engineRequestExit(HSQUIRRELVM vm) {
+    if (Engine* engine = callingEngine(vm)) engine->requestExit();
+}
+
+void engineResetFrameController(HSQUIRRELVM vm) {
+    if (Engine* engine = callingEngine(vm)) engine->requestResync();
+}
 
 float engineGetRandomValue(HSQUIRRELVM vm) {
     Engine* engine = callingEngine(vm);

@@ -97,8 +97,6 @@ Net* session(HSQUIRRELVM vm) {
     return system ? system->net() : nullptr;
 }
 
-bool globalIsNetSync(HSQUIRRELVM vm) { return session(vm) != nullptr; }
-
 int32_t globalGetNetSyncCount(HSQUIRRELVM vm) {
     Net* net = session(vm);
     return net ? net->getPlayerCount() : 1;
@@ -126,6 +124,8 @@ int32_t globalGetGameVersion(HSQUIRRELVM vm) {
 }
 
 }  // namespace
+
+bool globalIsNetSync(HSQUIRRELVM vm) { return session(vm) != nullptr; }
 
 void registerGlobalNatives(const ScriptObject& table) {
     table.addFunction(u"globalGetIntegerParameterCount", &globalGetIntegerParameterCount)

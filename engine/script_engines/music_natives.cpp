@@ -22,6 +22,8 @@ void bgmPlay(HSQUIRRELVM vm, const char16_t* intro, const char16_t* loop, bool l
         player->playIntroLoop(musicDirectory(vm), intro, loop, loopFlag);
 }
 
+}  // namespace
+
 void bgmSetVolume(HSQUIRRELVM vm, float volume) {
     if (BgmPlayer* player = musicPlayer(vm)) player->setVolume(volume);
 }
@@ -29,8 +31,6 @@ void bgmSetVolume(HSQUIRRELVM vm, float volume) {
 void bgmPlaySound(HSQUIRRELVM vm, int32_t channel, const char16_t* name) {
     if (BgmPlayer* player = musicPlayer(vm)) player->playSound(channel, musicDirectory(vm), name);
 }
-
-}  // namespace
 
 void bgmStop(HSQUIRRELVM vm) {
     if (BgmPlayer* player = musicPlayer(vm)) player->stop();

@@ -36,8 +36,14 @@ float engineGetRandomValue(HSQUIRRELVM vm);
 int32_t engineGetRandomRange(HSQUIRRELVM vm, int32_t a, int32_t b);
 
 // The natives the action engine's contexts register again, unchanged: the input-customisation
-// script of that name on the system input, and the music player's stop and fade-out (a
-// negative time as 1 ms).
+// script of that name on the system input, the music player's stop, fade-out (a negative time
+// as 1 ms), volume and one-shot sound (a file of the music directory), the exit request, the
+// frame loop's resynchronisation and whether a network session exists.
 void inputCustomize(HSQUIRRELVM vm, const char16_t* path);
 void bgmStop(HSQUIRRELVM vm);
 void bgmFadeout(HSQUIRRELVM vm, int32_t milliseconds);
+void bgmSetVolume(HSQUIRRELVM vm, float volume);
+void bgmPlaySound(HSQUIRRELVM vm, int32_t channel, const char16_t* name);
+void engineRequestExit(HSQUIRRELVM vm);
+void engineResetFrameController(HSQUIRRELVM vm);
+bool globalIsNetSync(HSQUIRRELVM vm);

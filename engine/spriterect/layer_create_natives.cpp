@@ -15,13 +15,9 @@ constexpr int32_t kMaxRendererLevels = 4096;
 // Sizes and counts from scripts: negative ones are 0.
 uint32_t nonNegative(int32_t value) { return static_cast<uint32_t>(std::max(value, 0)); }
 
-// The texture of that name (resolved against the calling script's directory) as an image; a
-// missing texture gives an image of logical size 1 x 1.
 void* spriteCreateImage(HSQUIRRELVM vm, const char16_t* path) {
-    SpriteRectLayer* layer = spriteRectLayerOf(vm);
     const ScriptTaskContext* context = scriptContext(vm);
-    if (!layer || !context) return nullptr;
-    return spriteRectHandle(layer->createImage(context->scriptDirectory, path ? path : u""));
+    return context ? spriteRectCreateImageIn(vm, context->scriptDirectory, path) : nullptr;
 }
 
 void* spriteCreateDynamicImage(HSQUIRRELVM vm, int32_t width, int32_t height) {
@@ -49,9 +45,19 @@ void* spriteCreateRenderer(HSQUIRRELVM vm, int32_t width, int32_t height, int32_
 
 }  // namespace
 
+void* spriteRectCreateImageIn(HSQUIRRELVM vm, const char16_t* directory, const char16_t* name) {
+    SpriteRectLayer* layer = spriteRectLayerOf(vm);
+    if (!layer) return nullptr;
+    return spriteRectHandle(layer->createImage(directory, name ? name : u""));
+}
+
 void registerSpriteRectLayerCreateNatives(const ScriptObject& table) {
-    table.addFunction(u"spriteCreateImage", &spriteCreateImage)
-        .addFunction(u"spriteCreateDynamicImage", &spriteCreateDynamicImage)
+    table.addFunction(u"spriteCreateImage", &spriteCreateImage);
+    registerSpriteRectBlankCreateNatives(table);
+}
+
+void registerSpriteRectBlankCreateNatives(const ScriptObject& table) {
+    table.addFunction(u"spriteCreateDynamicImage", &spriteCreateDynamicImage)
         .addFunction(u"spriteCreateFont", &spriteCreateFont)
         .addFunction(u"spriteCreateRenderer", &spriteCreateRenderer);
 }

@@ -28,6 +28,12 @@ void registerSpriteRectNatives(const ScriptObject& root);
 // "spriteCreateDynamicImage", "spriteCreateFont" and "spriteCreateRenderer" (at most 4096 draw
 // levels), each making its record in the calling engine's layer.
 void registerSpriteRectLayerCreateNatives(const ScriptObject& table);
+// The three of them that load no file: "spriteCreateDynamicImage", "spriteCreateFont" and
+// "spriteCreateRenderer".
+void registerSpriteRectBlankCreateNatives(const ScriptObject& table);
+// The texture of that name in a directory as an image of the calling engine's layer (a missing
+// texture gives an image of logical size 1 x 1); null without a layer.
+void* spriteRectCreateImageIn(HSQUIRRELVM vm, const char16_t* directory, const char16_t* name);
 
 // The layer of the engine running on the VM: null when the calling task belongs to no
 // SpriteRectHost or that host has no initialised layer.

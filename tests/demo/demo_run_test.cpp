@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine/startup/settings_fixture.h"
 #include "tests/support/external_tools.h"
@@ -23,8 +25,10 @@ struct DemoRun {
 };
 
 // A headless start in a home of its own (application data, settings and the single-instance
-// names inside `home`) with a settings file for a window of 640 x 480.
-DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, int span = 19) {
+// names inside `home`) with a settings file for a window of 640 x 480; `environment` adds
+// variables ("NAME=value ").
+DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, int span = 19,
+                const std::string& environment = "") {
     std::filesystem::create_directories(home.file("data/TesseraDemo"));
     writeWindowSettings(home.file("data/TesseraDemo/tessera.ini"), 640, 480);
     std::filesystem::create_directories(home.file("config"));
@@ -32,11 +36,12 @@ DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, in
     std::filesystem::permissions(home.file("run"), std::filesystem::perms::owner_all);
     std::filesystem::create_directories(captures);
     const std::string command =
-        "TESSERA_HEADLESS=1 XDG_DATA_HOME='" + home.file("data") + "' XDG_CONFIG_HOME='" +
-        home.file("config") + "' XDG_RUNTIME_DIR='" + home.file("run") + "' TESSERA_PROGRAM_DIR='" +
-        std::getenv("TESSERA_DEMO_GAME_DIR") + "' TESSERA_RUN_FRAMES=" + std::to_string(frames) +
-        " TESSERA_CAPTURE_DIR='" + captures + "' TESSERA_CAPTURE_SPAN=" + std::to_string(span) +
-        " '" TESSERA_APP_PATH "' 2>'" + home.file("stderr.txt") + "'";
+        environment + "TESSERA_HEADLESS=1 XDG_DATA_HOME='" + home.file("data") +
+        "' XDG_CONFIG_HOME='" + home.file("config") + "' XDG_RUNTIME_DIR='" + home.file("run") +
+        "' TESSERA_PROGRAM_DIR='" + std::getenv("TESSERA_DEMO_GAME_DIR") +
+        "' TESSERA_RUN_FRAMES=" + std::to_string(frames) + " TESSERA_CAPTURE_DIR='" + captures +
+        "' TESSERA_CAPTURE_SPAN=" + std::to_string(span) + " '" TESSERA_APP_PATH "' 2>'" +
+        home.file("stderr.txt") + "'";
     DemoRun run;
     run.exitCode = commandExitStatus(command);
     run.log = readFileBytes(home.file("data/TesseraDemo/tessera.log"));
@@ -95,6 +100,71 @@ TEST(DemoRun, TitlesFullyCoveredFrameIsBlackToItsEdges) {
     }
     EXPECT_EQ(brightest, 0u) << "at x " << at % frame->width << ", y " << at / frame->width;
     EXPECT_TRUE(matchesGolden(boxScale4(*frame), "demo", "covered", GoldenTolerance::within(0)));
+}
+
+// One line of the state-hash file: the engine run, its kind, the frame, and the hashes (the
+// total and the named components) as the rest of the line.
+struct HashLine {
+    int run = 0;
+    int kind = 0;
+    int frame = 0;
+    std::string hashes;
+};
+
+std::vector<HashLine> hashLines(const std::string& text) {
+    std::vector<HashLine> lines;
+    std::istringstream in(text);
+    HashLine line;
+    while (in >> line.run >> line.kind >> line.frame && std::getline(in, line.hashes))
+        lines.push_back(line);
+    return lines;
+}
+
+// The hashes of one engine run, frame by frame.
+std::vector<std::string> runHashes(const std::vector<HashLine>& lines, int run) {
+    std::vector<std::string> hashes;
+    for (const HashLine& line : lines)
+        if (line.run == run) hashes.push_back(line.hashes);
+    return hashes;
+}
+
+// Left alone, the title starts the attract sequence: a duel of two brains recorded to the user's
+// data folder (engine run 2), then its replay (run 3), then the title again (run 4). The
+// replay's state hashes equal the match's frame by frame, and a second start with the same
+// seed records the same bytes.
+TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
+    constexpr int kActionEngine = 3;
+    TempDir home;
+    const std::string seed = "TESSERA_SEED=5 ";
+    const DemoRun run = runDemo(home, home.file("captures"), 1950, 59,
+                                seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
+    const std::vector<HashLine> lines = hashLines(readFileBytes(home.file("hashes.txt")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().run, 4) << "the title after the replay";
+    const std::vector<std::string> match = runHashes(lines, 2);
+    const std::vector<std::string> replay = runHashes(lines, 3);
+    ASSERT_GT(match.size(), 500u);
+    ASSERT_EQ(replay.size(), match.size());
+    for (size_t frame = 0; frame < match.size(); ++frame)
+        ASSERT_EQ(replay[frame], match[frame]) << "frame " << frame;
+    for (const HashLine& line : lines) {
+        if (line.run == 2 || line.run == 3) {
+            EXPECT_EQ(line.kind, kActionEngine);
+        }
+    }
+
+    const std::string recorded = readFileBytes(home.file("data/TesseraDemo/attract.rep"));
+    // The game version and the seed, big-endian, before the controllers' recordings.
+    ASSERT_GT(recorded.size(), 8u);
+    EXPECT_EQ(recorded.substr(0, 8), std::string("\0\0\0\1\0\0\0\5", 8));
+
+    TempDir again;
+    const DemoRun second = runDemo(again, again.file("captures"), 1350, 1000, seed);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(readFileBytes(again.file("data/TesseraDemo/attract.rep")), recorded);
 }
 
 }  // namespace

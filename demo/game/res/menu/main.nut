@@ -1,9 +1,12 @@
-// The title menu, run by the script-only engine: the title over a night sky, a menu of three
+// The title menu, run by the script-only engine: the title over a night sky, a menu of four
 // items moved with up and down and chosen with the choose button, music that plays its intro
 // once and then loops, and a sound effect for every move and choice.
 //   はじめる  a page of text that appears one character at a time
+//   たいせん  a duel in the action engine: the keyboard or pad against the brain
 //   サウンド  the three sound effects in turn
 //   おわる    fades the music and the screen out and ends the game
+// Left alone for a while, the title shows the attract sequence: a duel of two brains, recorded
+// to the user's data folder, and then its replay.
 
 // Logical buttons, as "sys/config" lists them.
 keys <- {up = 0, down = 1, choose = 4, back = 5};
@@ -14,9 +17,14 @@ levels <- {background = 0, panel = 1, text = 2, page = 3, cover = 4};
 // Sprite blends: drawn over what is below by their alpha, or added to it (for light).
 blends <- {alpha = 2, add = 3};
 
-items <- ["はじめる", "サウンド", "おわる"];
+items <- ["はじめる", "たいせん", "サウンド", "おわる"];
 itemTop <- 262;
 itemStep <- 38;
+
+// Frames without a press before the attract sequence starts: 10 seconds.
+attractAfter <- 600;
+// The duel's modes, which its system script reads from global integer parameter 0.
+duelModes <- {play = 0, attractRecord = 1};
 
 pageText <- "ようこそ。これは テッセラの デモです。\n" +
     "このページの もじは ひとつずつ\n" +
@@ -81,7 +89,7 @@ function init() {
 
     local panelRect = framePart(0, 0, 256, 128);
     menu.panel = spriteCreate(menu.renderer, {rect = panelRect, level = levels.panel,
-        blend = blends.alpha, posX = 192.0, posY = 246.0});
+        blend = blends.alpha, posX = 192.0, posY = 246.0, scaleY = 1.3});
     for (local i = 0; i < items.len(); i++) {
         local label = textSprite(items[i], 26, 192, 36, levels.text);
         spriteSetPos(label.sprite, 268.0, (itemTop + i * itemStep).tofloat());
@@ -200,6 +208,28 @@ function playSounds() {
     pass(30);
 }
 
+// The action engine's duel: the keyboard or pad (player 0) against the brain, or in the attract
+// sequence two brains, drawn side by side and recorded.
+function startDuel(mode) {
+    local brain = "duel/ai/basic/";
+    local setup = {
+        system = "duel/sys/", se = "duel/se/", stage = "duel/stage/arena/",
+        players = ["duel/pl/fighter/", "duel/pl/fighter/"],
+        controllers = [{device = true}, {device = false, brain = brain, brainLevel = 1}],
+        drawTargets = [true, false]
+    };
+    if (mode == duelModes.attractRecord) {
+        setup.controllers[0] = {device = false, brain = brain, brainLevel = 2};
+        setup.drawTargets = [true, true];
+        setup.inputHistorySave <- "//<localappdata>/attract.rep";
+    }
+    if (globalGetIntegerParameterCount() < 1) globalSetIntegerParameterCount(1);
+    globalSetIntegerParameterValue(0, mode);
+    bgmStop();
+    globalPrepareNextKelEngine(setup);
+    engineRequestExit();
+}
+
 function quit() {
     bgmFadeout(1000);
     for (local i = 1; i <= 60; i++) {
@@ -209,10 +239,22 @@ function quit() {
     engineRequestExit();
 }
 
+function anyPress() {
+    foreach (name, key in keys)
+        if (ctrlGetEvent(0, key)) return true;
+    return false;
+}
+
 function work() {
     layout();
     suspend();
+    local idle = 0;
     while (true) {
+        idle = anyPress() ? 0 : idle + 1;
+        if (idle >= attractAfter) {
+            startDuel(duelModes.attractRecord);
+            return;
+        }
         if (ctrlGetEvent(0, keys.up) || ctrlGetEvent(0, keys.down)) {
             local step = ctrlGetEvent(0, keys.up) ? items.len() - 1 : 1;
             menu.cursor = (menu.cursor + step) % items.len();
@@ -223,7 +265,10 @@ function work() {
         } else if (ctrlGetEvent(0, keys.choose)) {
             enginePlaySe(sounds.choose);
             if (menu.cursor == 0) showPage();
-            else if (menu.cursor == 1) playSounds();
+            else if (menu.cursor == 1) {
+                startDuel(duelModes.play);
+                return;
+            } else if (menu.cursor == 2) playSounds();
             else {
                 quit();
                 return;

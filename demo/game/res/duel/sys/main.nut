@@ -1,0 +1,45 @@
+// The duel's system script. Each player has one parameter, its life, from 100 down to 0. A
+// match ends when a life reaches 0 or after its frame limit; what follows depends on the mode
+// the title set in global integer parameter 0:
+//   0  a player against the brain, then back to the title;
+//   1  the attract match of two brains, recorded to the user's data folder, then its replay;
+//   2  that replay, then back to the title.
+modes <- {play = 0, attractRecord = 1, attractReplay = 2};
+frameLimits <- [3600, 600, 600];
+replayFile <- "//<localappdata>/attract.rep";
+life <- 0;
+
+function init() {
+    playerSetParameterCount(1);
+    playerSetParameterDefine(life, 100, 0, 100, 0);
+    systemSetScoretipDefineCount(0);
+}
+
+function mode() {
+    return globalGetIntegerParameterCount() > 0 ? globalGetIntegerParameterValue(0) : modes.play;
+}
+
+function decided() {
+    return playerGetParameterValue(0, life) <= 0 || playerGetParameterValue(1, life) <= 0;
+}
+
+// The attract match again, as the title started it, its buttons read back from the file it
+// was recorded to.
+function prepareReplay() {
+    globalSetIntegerParameterValue(0, modes.attractReplay);
+    globalPrepareNextKelEngine({
+        system = "duel/sys/", se = "duel/se/", stage = "duel/stage/arena/",
+        players = ["duel/pl/fighter/", "duel/pl/fighter/"],
+        controllers = [{device = false, brain = "duel/ai/basic/", brainLevel = 2},
+                       {device = false, brain = "duel/ai/basic/", brainLevel = 1}],
+        drawTargets = [true, true], inputHistoryReplay = replayFile
+    });
+}
+
+function work() {
+    local limit = frameLimits[mode()];
+    for (local frame = 1; frame < limit && !decided(); frame++) suspend();
+    if (mode() == modes.attractRecord) prepareReplay();
+    else globalPrepareNextBasicEngine({dir = "menu", args = {cursor = mode() == modes.play ? 1 : 0}});
+    systemRequestExit();
+}

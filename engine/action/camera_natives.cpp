@@ -1,0 +1,56 @@
+// The camera context, where the "camera" script of a drawn slot runs: the camera's projection
+// and view, its slot, and what a camera may read (and the parameters it may set) of the players.
+#include "engine/action/camera.h"
+#include "engine/action/native_support.h"
+#include "engine/action/slot_natives.h"
+#include "engine/script/script_native.h"
+#include "engine/script/vec3.h"
+
+namespace kel {
+
+namespace {
+
+// The camera of the running task: one of the engine's cameras.
+Camera* callingCamera(HSQUIRRELVM vm) {
+    Engine* engine = callingKelEngine(vm);
+    void* owner = callingOwner(vm);
+    if (!engine || !owner) return nullptr;
+    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        if (engine->camera(slot) == owner) return engine->camera(slot);
+    return nullptr;
+}
+
+void cameraSetPerspective(HSQUIRRELVM vm, float fovDegrees, float aspect, float zNear, float zFar) {
+    if (Camera* camera = callingCamera(vm)) camera->setPerspective(fovDegrees, aspect, zNear, zFar);
+}
+
+// A value that is not a Vec3 counts as the zero vector.
+LVec vectorOf(const ScriptObject& value) {
+    const Vec3* v = vec3Of(value);
+    return v ? LVec{v->x, v->y, v->z} : LVec{0.0f, 0.0f, 0.0f};
+}
+
+void cameraSetView(HSQUIRRELVM vm, ScriptObject eye, ScriptObject target, ScriptObject up) {
+    if (Camera* camera = callingCamera(vm))
+        camera->setView(vectorOf(eye), vectorOf(target), vectorOf(up));
+}
+
+int32_t cameraGetPlayerId(HSQUIRRELVM vm) {
+    const Camera* camera = callingCamera(vm);
+    return camera ? camera->slot() : 0;
+}
+
+}  // namespace
+
+void registerCameraNatives(const ScriptObject& table) {
+    table.addFunction(u"cameraSetPerspective", &cameraSetPerspective)
+        .addFunction(u"cameraSetView", &cameraSetView)
+        .addFunction(u"cameraGetPlayerId", &cameraGetPlayerId)
+        .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
+        .addFunction(u"playerSetParameterValue", &playerSetParameterValue)
+        .addFunction(u"playerGetCollMove", &playerGetCollMove)
+        .addFunction(u"playerGetPos", &playerGetPos)
+        .addFunction(u"playerGetRot", &playerGetRot);
+}
+
+}  // namespace kel
