@@ -42,10 +42,9 @@ void stepAir(MapSpace& space, AirMoveRequest& request, FixedVec3 start, LVec dir
         clipped = landed;
 
         SweepOutcome wall;
-        const SweepResult swept =
-            speed > 0 ? sweepPoint(mesh, wall, start, clipped, request.radius, direction, 0,
-                                   space.retryCounter)
-                      : SweepClear;
+        const SweepResult swept = speed > 0 ? sweepPoint(mesh, wall, start, clipped, request.radius,
+                                                         direction, 0, space.retryCounter)
+                                            : SweepClear;
         if (swept == SweepClear) {
             request.resultPosition = clipped;
             if (ceiling) {
@@ -88,9 +87,8 @@ void stepAir(MapSpace& space, AirMoveRequest& request, FixedVec3 start, LVec dir
         const LVec left = wall.remaining.toFloat();
         const LVec rest = unitsBetween(start, target);
         const float leftLength = std::sqrt(LVec::Dot(left, left));
-        const LVec along = leftLength > 0.0f
-                               ? scale(left, std::sqrt(LVec::Dot(rest, rest)) / leftLength)
-                               : left;
+        const LVec along =
+            leftLength > 0.0f ? scale(left, std::sqrt(LVec::Dot(rest, rest)) / leftLength) : left;
         const float across = std::sqrt(along.x * along.x + along.z * along.z);
         direction = across > 0.0f ? LVec{along.x / across, 0.0f, along.z / across} : LVec{};
         speed = kel::toFixed(across);

@@ -23,8 +23,8 @@ constexpr uint32_t kLandSlope = 1600;     // at most: land
 constexpr uint32_t kCeilingSlope = 1618;  // at least: ceiling; between them walls
 constexpr int32_t kBoxGrowth = 5;
 constexpr int32_t kOneUnit = 1024;
-constexpr int32_t kClearance = 3;    // kept between a lowered part and an entity's top
-constexpr int32_t kSweepLift = 31;   // a carried rider's sphere centre above its foot
+constexpr int32_t kClearance = 3;   // kept between a lowered part and an entity's top
+constexpr int32_t kSweepLift = 31;  // a carried rider's sphere centre above its foot
 constexpr size_t kPieceNameCapacity = 128;
 
 FixedVec3 plus(const FixedVec3& p, const FixedVec3& q) {
@@ -96,16 +96,26 @@ bool sameEdge(const FixedVec3& a0, const FixedVec3& a1, const FixedVec3& b0, con
     return (a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0);
 }
 
-const FixedVec3& cornerOf(const CollTriangle& t, int k) { return k == 0 ? t.a : k == 1 ? t.b : t.c; }
+const FixedVec3& cornerOf(const CollTriangle& t, int k) {
+    return k == 0 ? t.a : k == 1 ? t.b : t.c;
+}
 
-// Appends the entry to the fan unless it is there; a full fan (12 entries) drops it.
-void joinFan(CollTriangle** fan, CollTriangle* entry) {
+// The place of the entry in the fan, or of its terminator; kFanCapacity - 1 for a full fan
+// without it.
+size_t fanSlot(CollTriangle* const* fan, const CollTriangle* entry) {
     size_t n = 0;
-    for (; n < CollTriangle::kFanCapacity - 1 && fan[n]; ++n)
-        if (fan[n] == entry) return;
-    if (n == CollTriangle::kFanCapacity - 1) return;
-    fan[n] = entry;
-    fan[n + 1] = nullptr;
+    while (n < CollTriangle::kFanCapacity - 1 && fan[n] && fan[n] != entry) ++n;
+    return n;
+}
+
+// Each of the two joins the other's fan. A fan holds at most 12 entries: when one of them has
+// no room, neither joins, so that the fans stay symmetric and unlinking finds every entry.
+void joinFans(CollTriangle** fanOfR, CollTriangle* r, CollTriangle** fanOfP, CollTriangle* p) {
+    const size_t atR = fanSlot(fanOfR, p), atP = fanSlot(fanOfP, r);
+    const size_t full = CollTriangle::kFanCapacity - 1;
+    if (atR == full || atP == full) return;
+    fanOfR[atR] = p;
+    fanOfP[atP] = r;
 }
 
 void leaveFan(CollTriangle** fan, const CollTriangle* entry) {
@@ -144,8 +154,8 @@ CollPart* CollPart::load(MapSpace& space, const char16_t* directory, const char1
     return loadModel(space, *model, position, angle);
 }
 
-CollPart* CollPart::loadModel(MapSpace& space, L3DObjectData& model,
-                              const FixedVec3& position, int32_t angle) {
+CollPart* CollPart::loadModel(MapSpace& space, L3DObjectData& model, const FixedVec3& position,
+                              int32_t angle) {
     MapCollision& collision = space.collision;
     const Turn turn(angle);
     CollPart& part = collision.parts.emplace_back();
@@ -293,8 +303,7 @@ void CollPart::link(MapSpace& space) {
             for (int i = 0; i < 3 && !joined; ++i) {
                 for (int j = 0; j < 3 && !joined; ++j) {
                     if (!(cornerOf(*r, i) == cornerOf(*p, j))) continue;
-                    joinFan(r->fans[i], p);
-                    joinFan(p->fans[j], r);
+                    joinFans(r->fans[i], r, p->fans[j], p);
                     joined = true;
                 }
             }
@@ -438,7 +447,8 @@ void CollPart::moveDown(MapSpace& space, int32_t dy, uint32_t flags) {
             FixedVec3 hit;
             if (!(*own)->hitSegment(from, to, hit) || int64_t{hit.y} < int64_t{top} - kClearance)
                 continue;
-            allowance = std::min(allowance, std::max<int64_t>(0, int64_t{hit.y} - top - kClearance));
+            allowance =
+                std::min(allowance, std::max<int64_t>(0, int64_t{hit.y} - top - kClearance));
         }
         allowances.push_back(allowance);
         if (allowance >= move) continue;
@@ -484,8 +494,7 @@ void CollPart::moveSideways(MapSpace& space, int32_t distance, int32_t angle, ui
     high = {std::max(high.x, offsetFixed(boxMaximum.x, std::max(0, moved.x))),
             std::max(high.y, boxMaximum.y),
             std::max(high.z, offsetFixed(boxMaximum.z, std::max(0, moved.z)))};
-    const std::vector<CollEntity*> entities =
-        entitiesIn(space.objects, low, high, kIndexAirborne);
+    const std::vector<CollEntity*> entities = entitiesIn(space.objects, low, high, kIndexAirborne);
 
     int64_t move = wanted;
     std::vector<int64_t> allowances;
@@ -496,11 +505,12 @@ void CollPart::moveSideways(MapSpace& space, int32_t distance, int32_t angle, ui
         const LVec centre{p.toFloat().x, p.toFloat().y + radius, p.toFloat().z};
         SphereContact contact;
         for (CollTriangle* const* own = lists[LayerWall]; *own; ++own)
-            sweepSphere(**own, centre, scale(shift, -1.0f), radius + 1e-5f,
-                        radius * radius + 1e-5f, contact);
+            sweepSphere(**own, centre, scale(shift, -1.0f), radius + 1e-5f, radius * radius + 1e-5f,
+                        contact);
         int64_t allowance = wanted;
         if (contact.triangle)
-            allowance = contact.atStart ? 0 : kel::roundToInt32(contact.value * units * kel::kFixedOne);
+            allowance =
+                contact.atStart ? 0 : kel::roundToInt32(contact.value * units * kel::kFixedOne);
         allowances.push_back(allowance);
         if (allowance >= move) continue;
         if (flags & kMapNoPushSideways) {
@@ -569,8 +579,8 @@ void CollPart::turnRiders(MapSpace& space, const FixedVec3& pivotOffset, int32_t
                            offsetFixed(pivot.z, kel::roundToInt32(turned.z))};
         SweepOutcome out;
         const SweepResult result =
-            sweepPoint(space.collision.mesh, out, from, to, entity.body.radius,
-                       normalise(offset), kSweepLift, space.retryCounter);
+            sweepPoint(space.collision.mesh, out, from, to, entity.body.radius, normalise(offset),
+                       kSweepLift, space.retryCounter);
         if (result == SweepStartContact) continue;
         FixedVec3 at = result == SweepContact ? out.position : to;
         int32_t height = at.y;

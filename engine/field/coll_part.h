@@ -30,8 +30,8 @@ public:
     static CollPart* load(MapSpace& space, const char16_t* directory, const char16_t* name,
                           const FixedVec3& position, int32_t angle);
     // The same from model data in memory.
-    static CollPart* loadModel(MapSpace& space, L3DObjectData& model,
-                               const FixedVec3& position, int32_t angle);
+    static CollPart* loadModel(MapSpace& space, L3DObjectData& model, const FixedVec3& position,
+                               int32_t angle);
     // Disables the part, gives its slots back to the layers and frees it.
     static void release(MapSpace& space, CollPart* part);
 
@@ -59,7 +59,7 @@ public:
 
     uint32_t state = 0;
     FixedVec3 position;
-    FixedVec3 boxMinimum, boxMaximum;  // of its listed triangles, in the map, grown by 5
+    FixedVec3 boxMinimum, boxMaximum;            // of its listed triangles, in the map, grown by 5
     CollTriangle* lists[3][kPerLayer + 1] = {};  // per layer, null-terminated
     FixedVec3 local[3][kPerLayer][3];            // their corners relative to the position
     // Every slot it took, listed or not, to give back when it goes.

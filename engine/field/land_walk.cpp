@@ -14,8 +14,8 @@ namespace {
 
 constexpr int32_t kSlideDepth = 3;
 constexpr int32_t kPushBudget = 102;
-constexpr int32_t kLeastBudget = 1;   // toFixed(0.001)
-constexpr int32_t kSweepLift = 31;    // toFixed(0.03): the sphere's centre above radius height
+constexpr int32_t kLeastBudget = 1;  // toFixed(0.001)
+constexpr int32_t kSweepLift = 31;   // toFixed(0.03): the sphere's centre above radius height
 constexpr float kTolerance = 1e-5f;
 constexpr float kTwoPi = 6.28318530717959f;
 
@@ -73,13 +73,12 @@ bool slide(const WalkContext& context, WalkState& state, WalkVisitor& visitor, i
     const int32_t spent = visitor.cost(before, reached, state.budget, visitor.factor);
     WalkVisitor plain = plainWalkVisitor();
     const float along = length(plain.directionOn(*state.triangle, nested.direction));
-    nested.budget = kel::toFixed(leftLength * leftLength /
-                                 (along * static_cast<float>(kel::toFixed(leftLength)) /
-                                  kel::kFixedOne));
+    nested.budget =
+        kel::toFixed(leftLength * leftLength /
+                     (along * static_cast<float>(kel::toFixed(leftLength)) / kel::kFixedOne));
     nested.factor =
         state.factor *
-        std::clamp(1.0f - static_cast<float>(spent) / static_cast<float>(state.budget), 0.0f,
-                   1.0f);
+        std::clamp(1.0f - static_cast<float>(spent) / static_cast<float>(state.budget), 0.0f, 1.0f);
     visitor.directionOn = plain.directionOn;
     visitor.displacement = plain.displacement;
     visitor.cost = plain.cost;

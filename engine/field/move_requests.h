@@ -82,10 +82,10 @@ struct PushRequest {
 };
 
 // Map-move flags.
-constexpr uint32_t kMapRelink = 1u << 0;         // unlink and link again around the move
-constexpr uint32_t kMapNoPushDown = 1u << 1;     // never push entities down
-constexpr uint32_t kMapNoPushSideways = 1u << 2; // never push entities sideways
-constexpr uint32_t kMapFullDistance = 1u << 3;   // always move the whole horizontal distance
+constexpr uint32_t kMapRelink = 1u << 0;          // unlink and link again around the move
+constexpr uint32_t kMapNoPushDown = 1u << 1;      // never push entities down
+constexpr uint32_t kMapNoPushSideways = 1u << 2;  // never push entities sideways
+constexpr uint32_t kMapFullDistance = 1u << 3;    // always move the whole horizontal distance
 
 struct MapMoveRequest {
     int32_t verticalMove = 0;
