@@ -10,8 +10,7 @@ std::string nameOf(const MapCollision& collision, const CollTriangle* t) {
     for (int layer = 0; layer < 3; ++layer) {
         const TriangleLayer& l = collision.layers[layer];
         if (t >= l.slots.get() && t < l.slots.get() + l.capacity)
-            return "layer " + std::to_string(layer) + " slot " +
-                   std::to_string(t - l.slots.get());
+            return "layer " + std::to_string(layer) + " slot " + std::to_string(t - l.slots.get());
     }
     return "a triangle outside the layers";
 }

@@ -66,8 +66,7 @@ Scenario& Scenario::steps(int x0, int x1, int z0, int depth, int rise, int count
     for (int i = 0; i < count; ++i) {
         const int32_t y = rise * (i + 1);
         const int32_t za = (z0 + depth * i) * u, zb = (z0 + depth * (i + 1)) * u;
-        mesh_.addQuad(CpvmLand, {x0 * u, y, za}, {x0 * u, y, zb}, {x1 * u, y, zb},
-                      {x1 * u, y, za});
+        mesh_.addQuad(CpvmLand, {x0 * u, y, za}, {x0 * u, y, zb}, {x1 * u, y, zb}, {x1 * u, y, za});
         mesh_.addQuad(CpvmWall, {x0 * u, y - rise, za}, {x0 * u, y, za}, {x1 * u, y, za},
                       {x1 * u, y - rise, za});
     }
