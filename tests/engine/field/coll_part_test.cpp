@@ -13,6 +13,7 @@
 #include "tests/engine/field/support/lift_model.h"
 #include "tests/engine/field/support/mesh_check.h"
 #include "tests/engine/field/support/scenario.h"
+#include "tests/engine/field/support/scenario_obj.h"
 #include "tests/engine/field/support/test_entity.h"
 
 namespace vor {
@@ -62,8 +63,7 @@ TEST_F(CollPartTest, TwentyFloorTrianglesGiveSixteenListedAndFourNeverIndexed) {
         ModelPiece quad = test::platformPiece(1);
         for (auto& t : quad.triangles)
             for (LVec& v : t) v.x += static_cast<float>(i);
-        piece.triangles.insert(piece.triangles.end(), quad.triangles.begin(),
-                               quad.triangles.end());
+        piece.triangles.insert(piece.triangles.end(), quad.triangles.begin(), quad.triangles.end());
     }
     CollPart* part = loadPart({piece}, {0, 0, 4 * u});
     ASSERT_NE(part, nullptr);
@@ -73,9 +73,8 @@ TEST_F(CollPartTest, TwentyFloorTrianglesGiveSixteenListedAndFourNeverIndexed) {
     EXPECT_EQ(map_->layers[LayerLand].count, fileCount + 20);
     enable(part, true);
     for (CollTriangle* slot : part->slots) {
-        const bool isListed =
-            std::find(part->lists[LayerLand], part->lists[LayerLand] + 16, slot) !=
-            part->lists[LayerLand] + 16;
+        const bool isListed = std::find(part->lists[LayerLand], part->lists[LayerLand] + 16,
+                                        slot) != part->lists[LayerLand] + 16;
         EXPECT_EQ((slot->state & 1) != 0, isListed);
         EXPECT_EQ(slot->landGroup, static_cast<int32_t>(map_->landGroupCount) - 3);
     }
@@ -94,8 +93,8 @@ TEST_F(CollPartTest, TheSlopeDecidesTheLayer) {
     const struct {
         int32_t slope;
         int layer;
-    } cases[] = {{0, LayerLand},       {1600, LayerLand},    {1601, LayerWall},
-                 {1617, LayerWall},    {1618, LayerCeiling}, {3217, LayerCeiling}};
+    } cases[] = {{0, LayerLand},    {1600, LayerLand},    {1601, LayerWall},
+                 {1617, LayerWall}, {1618, LayerCeiling}, {3217, LayerCeiling}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slope);
         CollPart* part = loadPart({slopedTriangle(c.slope)}, {0, 0, 0});
@@ -131,8 +130,8 @@ TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
     enable(part, true);
     const CollTriangle* edgeNeighbour = nullptr;
     for (const CollTriangle* n : mapSide->neighbours)
-        if (n && n->layer == LayerLand && std::find(part->slots.begin(), part->slots.end(), n) !=
-                                              part->slots.end())
+        if (n && n->layer == LayerLand &&
+            std::find(part->slots.begin(), part->slots.end(), n) != part->slots.end())
             edgeNeighbour = n;
     EXPECT_NE(edgeNeighbour, nullptr);
     const uint32_t linkedFans = fanEntries(*mapSide);
@@ -154,9 +153,11 @@ TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
     walk.radius = u / 4;
     walk.height = u;
     walk.budget = u / 4;
+    test::WalkedPath path{"walk_onto_lift", {walk.position}};
     for (int frame = 0; frame < 8; ++frame) {
         MapSpace s = space();
         moveLand(s, walk);
+        path.points.push_back(walk.resultPosition);
         walk.triangle = walk.resultTriangle;
         walk.position = walk.resultPosition;
     }
@@ -164,6 +165,7 @@ TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
     EXPECT_EQ(walk.resultPosition.z, u);
     EXPECT_TRUE(std::find(part->slots.begin(), part->slots.end(), walk.resultTriangle) !=
                 part->slots.end());
+    test::dumpForReview(*map_, "lift_crossing", {path});
 }
 
 TEST_F(CollPartTest, DisablingALiftDropsItsRidersWhereTheyStand) {
@@ -232,8 +234,9 @@ TEST_F(CollPartTest, LoweringLiftStopsThreeAboveALandedEntitysTop) {
 // A wall moving along +x against an entity in the air.
 TEST_F(CollPartTest, SidewaysMoveStopsAtEntitiesUnlessPushingOrMovingTheFullDistance) {
     load(Scenario().floor(-8, -8, 8, 8).file());
-    ModelPiece wall{"", {{LVec{0, 0, -1}, LVec{0, 2, -1}, LVec{0, 2, 1}},
-                         {LVec{0, 0, -1}, LVec{0, 2, 1}, LVec{0, 0, 1}}}};
+    ModelPiece wall{"",
+                    {{LVec{0, 0, -1}, LVec{0, 2, -1}, LVec{0, 2, 1}},
+                     {LVec{0, 0, -1}, LVec{0, 2, 1}, LVec{0, 0, 1}}}};
     // Facing +x.
     const struct {
         const char* what;
@@ -326,9 +329,9 @@ TEST_F(CollPartTest, AFullFanDropsTheThirteenthEntry) {
     for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
         const auto& atOrigin = map_->layers[LayerLand].slots[i].fans[0];
         EXPECT_EQ(std::count(atOrigin, atOrigin + CollTriangle::kFanCapacity, nullptr), 1);
-        EXPECT_EQ(std::count(atOrigin, atOrigin + CollTriangle::kFanCapacity,
-                             part->lists[LayerLand][0]),
-                  0);
+        EXPECT_EQ(
+            std::count(atOrigin, atOrigin + CollTriangle::kFanCapacity, part->lists[LayerLand][0]),
+            0);
     }
     enable(part, false);
 }

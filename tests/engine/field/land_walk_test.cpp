@@ -11,6 +11,7 @@
 #include "engine/field/move_requests.h"
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/support/scenario.h"
+#include "tests/engine/field/support/scenario_obj.h"
 #include "tests/engine/field/support/test_entity.h"
 
 namespace vor {
@@ -97,7 +98,7 @@ TEST_F(LandWalkTest, SteepGroundStopsOnItsEdgeThenSlipsDownUntilGentleGround) {
     r.options = kSlipLimitValid;
     r.slipLimit = 800;
     r.slipFall = u / 2;
-    walkFrames(r, 20);
+    test::WalkedPath up{"walk_up", walkFrames(r, 20)};
     EXPECT_EQ(r.resultFlags, kLandSteep);
     EXPECT_NEAR(r.resultPosition.z, 0, 2);
     EXPECT_GE(r.resultTriangle->attribute, 800u);
@@ -109,9 +110,11 @@ TEST_F(LandWalkTest, SteepGroundStopsOnItsEdgeThenSlipsDownUntilGentleGround) {
     r.triangle = map_->mesh.putOnLand(r.position, onSlope);
     r.position = onSlope;
     int frames = 0;
+    test::WalkedPath down{"slip_down", {r.position}};
     for (; frames < 20; ++frames) {
         const int32_t before = r.position.y;
         walk(r);
+        down.points.push_back(r.resultPosition);
         EXPECT_LE(before - r.resultPosition.y, u / 2 + 2);
         EXPECT_LE(r.resultPosition.y, before);
         next(r);
@@ -120,10 +123,12 @@ TEST_F(LandWalkTest, SteepGroundStopsOnItsEdgeThenSlipsDownUntilGentleGround) {
     EXPECT_LT(frames, 20);
     EXPECT_LT(r.triangle->attribute, 800u);
     EXPECT_NEAR(r.position.y, 0, 2);
+    test::dumpForReview(*map_, "steep_slope", {up, down});
 }
 
 TEST_F(LandWalkTest, SlideLimitDecidesWhetherAWallStopsOrIsSlidAlong) {
     load(Scenario().room(-10, -10, 10, 10, 4).file());
+    std::vector<test::WalkedPath> paths;
     struct Case {
         const char* what;
         uint32_t options;
@@ -140,7 +145,7 @@ TEST_F(LandWalkTest, SlideLimitDecidesWhetherAWallStopsOrIsSlidAlong) {
         LandMoveRequest r = walker(6.25f, 0.5f, kQuarterTurn / 2, u / 4);
         r.options = c.options;
         r.slideLimit = c.slideLimit;
-        walkFrames(r, 32);
+        paths.push_back({c.what, walkFrames(r, 32)});
         EXPECT_LE(r.resultPosition.x, 10 * u - u / 2 + 64);
         if (c.stops) {
             EXPECT_EQ(r.resultFlags & kLandStopped, kLandStopped);
@@ -151,6 +156,7 @@ TEST_F(LandWalkTest, SlideLimitDecidesWhetherAWallStopsOrIsSlidAlong) {
         }
         EXPECT_LT(r.reflection.x, 0.0f);  // turned back from the wall
     }
+    test::dumpForReview(*map_, "slide_limits", paths);
 }
 
 TEST_F(LandWalkTest, AnEdgeWithoutNeighbourClampsTheProjectionToTheEdge) {

@@ -73,6 +73,12 @@ Scenario& Scenario::steps(int x0, int x1, int z0, int depth, int rise, int count
     return *this;
 }
 
+Scenario& Scenario::heightGrid(int x0, int z0, int columns, int rows, int cell,
+                               const std::vector<int32_t>& heights) {
+    mesh_.addHeightGrid({x0 * u, 0, z0 * u}, columns, rows, cell * u, heights);
+    return *this;
+}
+
 Scenario& Scenario::triangle(tools::writers::CpvmLayer layer, const CpvmVec& a, const CpvmVec& b,
                              const CpvmVec& c) {
     mesh_.addTriangle(layer, a, b, c);

@@ -28,6 +28,10 @@ public:
     // Stairs of `count` steps along +z from z0, each `depth` deep and `rise` high (in 1/1024
     // units), over x0..x1, with the risers as walls.
     Scenario& steps(int x0, int x1, int z0, int depth, int rise, int count);
+    // Land over a grid of columns x rows cells of `cell` units from (x0, z0), one height per
+    // grid point row by row (1/1024 units).
+    Scenario& heightGrid(int x0, int z0, int columns, int rows, int cell,
+                         const std::vector<int32_t>& heights);
     // A raw triangle of a layer (corners in 1/1024 units).
     Scenario& triangle(tools::writers::CpvmLayer layer, const tools::writers::CpvmVec& a,
                        const tools::writers::CpvmVec& b, const tools::writers::CpvmVec& c);

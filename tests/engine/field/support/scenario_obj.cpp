@@ -1,5 +1,8 @@
 #include "tests/engine/field/support/scenario_obj.h"
 
+#include <cstdlib>
+#include <fstream>
+
 #include "tools/writers/obj_writer.h"
 
 namespace vor::test {
@@ -27,7 +30,10 @@ std::string scenarioObj(const MapCollision& collision, const std::vector<WalkedP
         objects.push_back(std::move(object));
     }
     for (const WalkedPath& path : paths) {
-        tools::writers::ObjObject object{path.name, {}};
+        std::string name = path.name;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        tools::writers::ObjObject object{name, {}};
         for (size_t i = 0; i + 1 < path.points.size(); ++i) {
             std::array<float, 3> a = units(path.points[i]), b = units(path.points[i + 1]);
             std::array<float, 3> raised = b;
@@ -37,6 +43,13 @@ std::string scenarioObj(const MapCollision& collision, const std::vector<WalkedP
         objects.push_back(std::move(object));
     }
     return tools::writers::writeObj(objects);
+}
+
+void dumpForReview(const MapCollision& collision, const std::string& name,
+                   const std::vector<WalkedPath>& paths) {
+    const char* folder = std::getenv("TESSERA_FIELD_OBJ_DIR");
+    if (!folder) return;
+    std::ofstream(std::string(folder) + "/" + name + ".obj") << scenarioObj(collision, paths);
 }
 
 }  // namespace vor::test

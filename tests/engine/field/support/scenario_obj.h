@@ -15,4 +15,9 @@ struct WalkedPath {
 
 std::string scenarioObj(const MapCollision& collision, const std::vector<WalkedPath>& paths);
 
+// Writes scenarioObj as "<name>.obj" into the folder that TESSERA_FIELD_OBJ_DIR names, for a
+// review of the scenario; nothing without that variable.
+void dumpForReview(const MapCollision& collision, const std::string& name,
+                   const std::vector<WalkedPath>& paths);
+
 }  // namespace vor::test
