@@ -172,7 +172,7 @@ CollPart* CollPart::loadModel(MapSpace& space, L3DObjectData& model, const Fixed
             for (uint32_t i = 0; i + 2 < mesh.indexCount; i += 3) {
                 FixedVec3 corners[3];
                 bool valid = true;
-                for (uint32_t k = 0; k < 3 && valid; ++k) {
+                for (uint32_t k = 0; k < 3; ++k) {
                     const uint32_t corner = mesh.indices[i + k];
                     valid = corner < mesh.cornerCount &&
                             mesh.corners[corner].position < mesh.positionCount;
@@ -489,11 +489,11 @@ void CollPart::moveSideways(MapSpace& space, int32_t distance, int32_t angle, ui
     const LVec shift = scale(direction, units);
     FixedVec3 moved;
     moved.setFromFloat(shift);
-    FixedVec3 low, high;
-    fixBoxFromPoints(0, high, low, boxMinimum, plus(boxMinimum, moved));
-    high = {std::max(high.x, offsetFixed(boxMaximum.x, std::max(0, moved.x))),
-            std::max(high.y, boxMaximum.y),
-            std::max(high.z, offsetFixed(boxMaximum.z, std::max(0, moved.z)))};
+    // The box swept by the move.
+    const FixedVec3 low{offsetFixed(boxMinimum.x, std::min(0, moved.x)), boxMinimum.y,
+                        offsetFixed(boxMinimum.z, std::min(0, moved.z))};
+    const FixedVec3 high{offsetFixed(boxMaximum.x, std::max(0, moved.x)), boxMaximum.y,
+                         offsetFixed(boxMaximum.z, std::max(0, moved.z))};
     const std::vector<CollEntity*> entities = entitiesIn(space.objects, low, high, kIndexAirborne);
 
     int64_t move = wanted;

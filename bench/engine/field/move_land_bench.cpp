@@ -153,8 +153,7 @@ void MoveLand(benchmark::State& state) {
     int number = 0;
     size_t found = 0;
     tessera::bench::timeAgainst(
-        state, [&] { world->frame(number++); }, [&] { found += world->collects(); },
-        "collect_us");
+        state, [&] { world->frame(number++); }, [&] { found += world->collects(); }, "collect_us");
     state.counters["moveLand_us"] =
         state.counters["ratio"] * state.counters["collect_us"] / kWalkers;
     state.counters["collect_us"] = state.counters["collect_us"] / kWalkers;

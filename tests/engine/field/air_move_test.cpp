@@ -2,6 +2,8 @@
 // walls met in the air.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/field/move_requests.h"
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/support/scenario.h"
@@ -71,15 +73,19 @@ TEST_F(AirMoveTest, FallingOntoARampLandsOnIt) {
     }
     ASSERT_NE(r.resultTriangle, nullptr);
     EXPECT_GT(r.resultTriangle->attribute, 0u);
+    EXPECT_EQ(r.reflection.x, 0.0f);            // no wall or ceiling: left as it was
     EXPECT_NEAR(r.resultPosition.y, 2 * u, 2);  // the ramp is 2 high at z = 4
 }
 
+// Flying backwards (a negative speed) meets walls as flying forwards does.
 TEST_F(AirMoveTest, AWallMetInTheAirStopsOrIsSlidAlong) {
     load(Scenario().room(-8, -8, 8, 8, 8).file());
-    for (bool slides : {false, true}) {
-        SCOPED_TRACE(slides ? "sliding" : "stopping");
+    for (const auto& [slides, backwards] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+        SCOPED_TRACE(slides ? "sliding" : backwards ? "stopping backwards" : "stopping");
         // At 45 degrees towards the wall at x = 8, one unit up.
-        AirMoveRequest r = flyer({6 * u, u, 0}, 0, 4 * u, kQuarterTurn / 2);
+        AirMoveRequest r = backwards ? flyer({6 * u, u, 0}, 0, -4 * u, kQuarterTurn / 2 + 3217)
+                                     : flyer({6 * u, u, 0}, 0, 4 * u, kQuarterTurn / 2);
         r.options = slides ? kSlideLimitValid : 0;
         r.slideLimit = 0;
         fly(r);
