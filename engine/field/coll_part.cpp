@@ -391,9 +391,9 @@ void CollPart::moveMap(MapSpace& space, MapMoveRequest& request) {
             for (auto& list : lists)
                 for (CollTriangle* const* t = list; *t; ++t) mesh.removeTriangle(**t);
             if (request.verticalMove > 0) moveUp(space, request.verticalMove);
-            if (request.verticalMove < 0) moveDown(space, request.verticalMove, request.flags);
+            if (request.verticalMove < 0) limitDown(space, request.verticalMove, request.flags);
             if (request.horizontalMove != 0)
-                moveSideways(space, request.horizontalMove, request.angle, request.flags);
+                limitSideways(space, request.horizontalMove, request.angle, request.flags);
             for (auto& list : lists)
                 for (CollTriangle* const* t = list; *t; ++t) mesh.insertTriangle(**t);
         }
@@ -429,7 +429,7 @@ void CollPart::moveUp(MapSpace& space, int32_t dy) {
 
 // The lowering stops 3 units above the tops of the entities under its ceilings; entities in the
 // air are pushed down as far as the land under them lets them go.
-void CollPart::moveDown(MapSpace& space, int32_t dy, uint32_t flags) {
+void CollPart::limitDown(MapSpace& space, int32_t dy, uint32_t flags) {
     const FixedVec3 low{boxMinimum.x, offsetFixed(boxMinimum.y, dy), boxMinimum.z};
     const std::vector<CollEntity*> entities =
         entitiesIn(space.objects, low, boxMaximum, kIndexLanded | kIndexAirborne);
@@ -477,7 +477,7 @@ void CollPart::moveDown(MapSpace& space, int32_t dy, uint32_t flags) {
 
 // The sideways move stops where the part's walls meet entities in the air, unless it may push
 // them along; the riders go with it as far as the map's walls let them.
-void CollPart::moveSideways(MapSpace& space, int32_t distance, int32_t angle, uint32_t flags) {
+void CollPart::limitSideways(MapSpace& space, int32_t distance, int32_t angle, uint32_t flags) {
     const Turn turn(angle);
     LVec direction{turn.sine, 0.0f, turn.cosine};
     int64_t wanted = distance;

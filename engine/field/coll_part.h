@@ -68,8 +68,8 @@ public:
 private:
     void reseatRiders();
     void moveUp(MapSpace& space, int32_t dy);
-    void moveDown(MapSpace& space, int32_t dy, uint32_t flags);
-    void moveSideways(MapSpace& space, int32_t distance, int32_t angle, uint32_t flags);
+    void limitDown(MapSpace& space, int32_t dy, uint32_t flags);
+    void limitSideways(MapSpace& space, int32_t distance, int32_t angle, uint32_t flags);
     // The entities standing on its land, with their triangles, as they stand now.
     struct Seat {
         CollTriangle* triangle;

@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kSlideDepth = 3;
 constexpr int32_t kPushBudget = 102;
 constexpr int32_t kLeastBudget = 1;  // toFixed(0.001)
-constexpr int32_t kSweepLift = 31;   // toFixed(0.03): the sphere's centre above radius height
+constexpr int32_t kSweepLift = 31;   // toFixed(0.03): the swept sphere's gap above the ground
 constexpr float kTolerance = 1e-5f;
 constexpr float kTwoPi = 6.28318530717959f;
 
@@ -35,7 +35,8 @@ void visitOnly(WalkVisitor& visitor, CollTriangle* triangle) {
 
 // The budget spent on a step of that cost, and the factor with it.
 void charge(WalkState& state, int32_t cost) {
-    state.factor *= 1.0f - static_cast<float>(cost) / static_cast<float>(state.budget);
+    if (state.budget > 0)
+        state.factor *= 1.0f - static_cast<float>(cost) / static_cast<float>(state.budget);
     state.budget -= cost;
 }
 

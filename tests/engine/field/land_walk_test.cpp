@@ -217,22 +217,27 @@ TEST_F(LandWalkTest, ALandedObjectStopsTheWalkerOrIsWalkedAround) {
     }
 }
 
-// Random walks over a room with a ramp, steps and a pillar: every call ends, the budget is
-// never more than it was, and the walker stays on its triangle and on the land.
+// Random walks in a walled hall: a lower floor, a ramp up to an upper floor, a pillar and a
+// flight of steps. Every call ends, and the walker stays in its triangle's prism and on the
+// land under it.
 TEST_F(LandWalkTest, RandomWalksKeepTheirInvariants) {
     load(Scenario()
-             .room(-16, -16, 16, 16, 6)
-             .ramp(-16, -8, 16, 24, 0, 3, 2)
-             .steps(8, 16, 16, 2, 256, 3)
-             .walls(-2, -2, 2, 2, 0, 6)
+             .floor(-16, -16, 16, 0)
+             .ramp(-16, 16, 0, 8, 0, 3, 4)
+             .floor(-16, 8, 16, 16, 3)
+             .walls(-16, -16, 16, 16, -1, 8)
+             .walls(-2, -10, 2, -6, 0, 6)
+             .steps(6, 14, -16, 2, 256, 3)
              .file());
     std::mt19937 random(59);
     for (int walkNumber = 0; walkNumber < 40; ++walkNumber) {
-        LandMoveRequest r = walker(static_cast<float>(random() % 24) - 12 + 0.3f,
-                                   static_cast<float>(random() % 8) + 4.6f, 0, 0);
+        LandMoveRequest r = walker(static_cast<float>(random() % 28) - 14 + 0.3f,
+                                   static_cast<float>(random() % 28) - 14 + 0.6f, 0, 0);
         if (!r.triangle) continue;
-        r.options = random() % 2 ? kSlideLimitValid : 0;
+        r.options = static_cast<uint32_t>(random() % 4);  // slide and slip limits or not
         r.slideLimit = static_cast<int32_t>(random() % 1608);
+        r.slipLimit = 300;  // the ramp is steep (369)
+        r.slipFall = u / 4;
         for (int frame = 0; frame < 30; ++frame) {
             r.angle = static_cast<int32_t>(random() % 6434);
             r.budget = static_cast<int32_t>(random() % (u / 2));
@@ -241,11 +246,13 @@ TEST_F(LandWalkTest, RandomWalksKeepTheirInvariants) {
             const LVec at = r.resultPosition.toFloat();
             ASSERT_TRUE(r.resultTriangle->containsPoint(at))
                 << "walk " << walkNumber << " frame " << frame;
+            // The highest land up to 2 above it lies at most the steps' roundings below it: the
+            // walker is not under its land, nor off it.
             int32_t ground = 0;
             FixedVec3 raised = r.resultPosition;
             raised.y += 2;
             ASSERT_NE(map_->mesh.findLandBelow(raised, ground), nullptr);
-            ASSERT_LE(std::abs(ground - r.resultPosition.y), 2);
+            ASSERT_LE(r.resultPosition.y - ground, 8);
             next(r);
         }
     }
