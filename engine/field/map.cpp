@@ -53,6 +53,8 @@ void Map::setup() {
     startScript(layoutName_, engine()->context(Context::Map));
 }
 
+MapSpace Map::space() { return {collision, engine()->objectIndex(), retryCounter}; }
+
 void Map::releaseMap() {
     decalCount_ = 0;
     collision.release();

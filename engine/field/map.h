@@ -6,6 +6,7 @@
 
 #include "engine/field/base.h"
 #include "engine/field/map_collision.h"
+#include "engine/field/move_requests.h"
 #include "render3d/LQuat.h"
 #include "render3d/LVec.h"
 
@@ -71,6 +72,8 @@ public:
     const MapDecal& decal(uint32_t slot) const { return decals_[slot]; }
 
     const char16_t* layoutName() const { return layoutName_; }
+    // What the movement solvers and collision parts of this map work on.
+    MapSpace space();
 
     MapCollision collision;
     uint32_t flags = 0;
@@ -79,7 +82,7 @@ public:
     float ambient[4] = {1, 1, 1, 1};
     float backColor[4] = {0, 0, 0, 0};
     LVec decalOffset{};
-    int32_t retryCounter = 0;
+    uint32_t retryCounter = 0;  // wall contacts of the map's sweeps, 0 to 3
     uint32_t stampCounter = 1;
     uint32_t stampCursor = 0;
 
