@@ -88,13 +88,13 @@ void Engine::setEffectSeGroups(bool withWorld) {
     if (!effectData_ || !renderer || !renderer->effectManager) return;
     L3D_SEGROUPLIST list;
     if (withWorld) {
-        // The map's own groups join with the map; until then its two entries stay empty.
+        const Map* map = world_ ? world_->map.get() : nullptr;
         list.count = 4;
         list.groups.Allocate(list.count);
         list.groups[0] = seGroup_;
         list.groups[1] = voiceGroup_;
-        list.groups[2] = nullptr;
-        list.groups[3] = nullptr;
+        list.groups[2] = map ? map->seGroup() : nullptr;
+        list.groups[3] = map ? map->voiceGroup() : nullptr;
     }
     renderer->effectManager->SetSeGroupList(effectData_, list);
 }
@@ -150,17 +150,32 @@ void Engine::update() {
 void Engine::draw() {
     L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
     if (!renderer || !camera_) return;
+    Map* map = world_ ? world_->map.get() : nullptr;
     if (camera_->mapMode) {
         const uint32_t remembered = frameFlags();
         setFrameFlags(remembered & kMapPassFlag);
         renderer->SetViewProjection(camera_->mapView, camera_->mapProjection);
+        if (map) {
+            drawMapFirst(*map);
+            map->drawWater();
+        }
         renderer->DrawZsd();
         setFrameFlags((frameFlags() | remembered) & ~kMapPassFlag);
+        renderer->SetViewProjection(camera_->view, camera_->projection);
+    } else {
+        renderer->SetViewProjection(camera_->view, camera_->projection);
+        if (map) drawMapFirst(*map);
     }
-    renderer->SetViewProjection(camera_->view, camera_->projection);
     if (renderer->effectManager)
         renderer->effectManager->Draw(frameFlags() != 0 ? L3DEffectManager::DrawSorted : 0);
+    if (map && !camera_->mapMode) map->drawWater();
     renderer->DrawZsd();
+}
+
+void Engine::drawMapFirst(Map& map) {
+    map.clearBack();
+    map.drawLayers();
+    map.drawDecals();
 }
 
 void Engine::addStateHash(StateHash& hash) const {
@@ -190,8 +205,8 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     world_ = std::make_unique<World>(World{
         joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
         vm()->internName(layoutName ? layoutName : u""), nullptr});
-    setEffectSeGroups(true);
     world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
+    setEffectSeGroups(true);
     return *world_;
 }
 

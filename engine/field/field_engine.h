@@ -126,6 +126,8 @@ private:
     };
 
     const char16_t* joinDirectory(const char16_t* directory, const char16_t* name);
+    // The map's part of the draw before the objects drawn through the main camera.
+    void drawMapFirst(Map& map);
     void createContexts();
     // The effect definitions and data of the base directory's "effect/" folder.
     void loadEffects();
