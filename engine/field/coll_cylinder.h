@@ -6,8 +6,12 @@
 
 namespace vor {
 
-// Index flag of the bodies of entities standing on land, the ones walkers run into.
+// Index flags of the bodies of entities standing on land (the ones walkers run into) and of
+// those in the air.
 constexpr uint32_t kIndexLanded = 1u << 24;
+constexpr uint32_t kIndexAirborne = 1u << 25;
+
+class CollEntity;
 
 struct CollCylinder {
     int32_t x = 0, y = 0, z = 0;  // the entity's position (fixed)
@@ -15,6 +19,8 @@ struct CollCylinder {
     int32_t radiusSquared = 0;
     int32_t top = 0, bottom = 0;  // relative to y
     IndexNode node;               // its entry in the object index
+    CollEntity* entity =
+        nullptr;  // the entity the body belongs to, when collision parts may move it
 
     // The cylinder whose index entry this is.
     static CollCylinder* of(IndexNode* node);

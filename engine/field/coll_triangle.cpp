@@ -74,6 +74,16 @@ void CollTriangle::prepare() {
     pelListInit(&riders, offsetof(RiderLink, link), nullptr, nullptr);
 }
 
+void CollTriangle::setVertices(const FixedVec3& newA, const FixedVec3& newB,
+                               const FixedVec3& newC) {
+    a = newA;
+    b = newB;
+    c = newC;
+    af = a.toFloat();
+    bf = b.toFloat();
+    cf = c.toFloat();
+}
+
 bool CollTriangle::containsPoint(const LVec& p) const {
     return LVec::Dot(en0, p - af) <= kTolerance && LVec::Dot(en1, p - bf) <= kTolerance &&
            LVec::Dot(en2, p - af) <= kTolerance;

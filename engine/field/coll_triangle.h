@@ -25,11 +25,13 @@ enum CollKind : uint32_t { KindLand = 1, KindWall = 2, KindCeiling = 4, KindBull
 constexpr uint32_t kGroupNotBlocking = 1u << 0;
 constexpr uint32_t kGroupBulletsPass = 1u << 1;
 
+class CollEntity;
+
 // What an entity standing on a triangle embeds: its link in the triangle's rider list and the
 // entity itself.
 struct RiderLink {
     PEL_LIST_LINK link{};
-    void* entity = nullptr;
+    CollEntity* entity = nullptr;
 };
 
 struct CollTriangle {
@@ -75,6 +77,10 @@ struct CollTriangle {
     // Fills every derived field from the layer, corners and group; clears the index state,
     // the stamp and the rider list.
     void prepare();
+
+    // Moves the triangle's corners (and their float copies) without touching its index entry
+    // or the rest of its geometry: for moves that do not turn it.
+    void setVertices(const FixedVec3& newA, const FixedVec3& newB, const FixedVec3& newC);
 
     // Whether the point lies in the triangle's prism, up to 1e-5 units outside an edge.
     bool containsPoint(const LVec& p) const;

@@ -25,8 +25,8 @@ bool outsideBox(const LVec (&p)[3]) {
 
 }  // namespace
 
-void DecalBatch::project(L3DTexture* texture, CollTriangle& start, float alpha,
-                         const LMat& matrix, const LVec& offset, uint32_t stamp) {
+void DecalBatch::project(L3DTexture* texture, CollTriangle& start, float alpha, const LMat& matrix,
+                         const LVec& offset, uint32_t stamp) {
     if (texture != texture_) {
         flush();
         texture_ = texture;

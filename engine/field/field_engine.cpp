@@ -195,7 +195,7 @@ void Engine::addStateHash(StateHash& hash) const {
     if (!world_) return;
     const Map& map = *world_->map;
     for (const MapEvent& event : map.collision.events) hash.addU32(event.flags);
-    hash.addI32(map.retryCounter);
+    hash.addU32(map.retryCounter);
     hash.addU32(map.decalCount());
 }
 

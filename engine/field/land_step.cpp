@@ -1,5 +1,6 @@
 #include "engine/field/land_step.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/field/vec_math.h"
@@ -32,6 +33,35 @@ LVec plainDisplacement(const LVec& direction, int32_t budget, float) {
 int32_t plainCost(const LVec& from, const LVec& to, int32_t, float) {
     const LVec d = to - from;
     return kel::toFixed(std::sqrt(LVec::Dot(d, d)));
+}
+
+// Straight downhill in the triangle's plane; straight down on a level triangle.
+LVec slipDirectionOn(const CollTriangle& t, const LVec&) {
+    const LVec& n = t.normal;
+    const float s = n.x * n.x + n.z * n.z;
+    if (!(s > 0.0f)) return {0.0f, -1.0f, 0.0f};
+    return normalise({n.x * n.y / s, -1.0f, n.z * n.y / s});
+}
+
+// The budget's length across, unless that falls further than the factor allows: then the
+// factor's fall.
+LVec slipDisplacement(const LVec& direction, int32_t budget, float factor) {
+    const float across2 = direction.x * direction.x + direction.z * direction.z;
+    if (across2 > kEps) {
+        const float k = static_cast<float>(budget) / kel::kFixedOne / std::sqrt(across2);
+        if (std::fabs(direction.y * k) <= factor) return scale(direction, k);
+    }
+    if (direction.y * direction.y > kEps) return scale(direction, factor / std::fabs(direction.y));
+    return scale(direction, 1.0f / kel::kFixedOne);
+}
+
+int32_t slipCost(const LVec& from, const LVec& to, int32_t budget, float factor) {
+    if (factor < kEps) return budget;
+    const float speed = static_cast<float>(budget) / kel::kFixedOne;
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float across = std::sqrt(dx * dx + dz * dz);
+    const float fall = std::fabs(to.y - from.y);
+    return kel::toFixed(speed * std::max(across / speed, fall / factor));
 }
 
 const LVec& corner(const CollTriangle& t, int k) { return k == 0 ? t.af : k == 1 ? t.bf : t.cf; }
@@ -88,6 +118,14 @@ WalkVisitor plainWalkVisitor() {
     visitor.directionOn = plainDirectionOn;
     visitor.displacement = plainDisplacement;
     visitor.cost = plainCost;
+    return visitor;
+}
+
+WalkVisitor slipWalkVisitor() {
+    WalkVisitor visitor;
+    visitor.directionOn = slipDirectionOn;
+    visitor.displacement = slipDisplacement;
+    visitor.cost = slipCost;
     return visitor;
 }
 

@@ -35,8 +35,12 @@ struct WalkVisitor {
     bool hasVisited(const CollTriangle* triangle) const;
 };
 
-// The plain strategies of a walker that does not start on a steep triangle.
+// The plain strategies of a walker that does not start on a steep triangle: along the facing
+// in the triangle's plane, the budget's length, paid by the distance.
 WalkVisitor plainWalkVisitor();
+// The slip strategies of a walker that starts on a steep triangle: straight downhill, the
+// budget's horizontal length with a fall of at most the factor, paid by the longer of the two.
+WalkVisitor slipWalkVisitor();
 
 // One step from the state's position in the state's triangle.
 struct LandStep {

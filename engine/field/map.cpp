@@ -136,6 +136,8 @@ uint32_t Map::layerCount() const {
     return count;
 }
 
+MapSpace Map::space() { return {collision, engine()->objectIndex(), retryCounter}; }
+
 void Map::releaseMap() {
     decalCount_ = 0;
     collision.release();

@@ -10,6 +10,7 @@
 #include "engine/field/decal_batch.h"
 #include "engine/field/map_collision.h"
 #include "engine/field/map_layer.h"
+#include "engine/field/move_requests.h"
 #include "render3d/LQuat.h"
 #include "render3d/LVec.h"
 #include "render3d/posteffect/water_surface.h"
@@ -94,6 +95,8 @@ public:
     uint32_t layerCount() const;
     const MapLayer& waterLayer() const { return waterLayer_; }
     bool hasWaterSurface() const { return water_ != nullptr; }
+    // What the movement solvers and collision parts of this map work on.
+    MapSpace space();
 
     MapCollision collision;
     uint32_t flags = 0;
@@ -102,7 +105,7 @@ public:
     float ambient[4] = {1, 1, 1, 1};
     float backColor[4] = {0, 0, 0, 0};
     LVec decalOffset{};
-    int32_t retryCounter = 0;
+    uint32_t retryCounter = 0;  // wall contacts of the map's sweeps, 0 to 3
     uint32_t stampCounter = 1;
     uint32_t stampCursor = 0;
 

@@ -185,6 +185,7 @@ TriangleLayer readLayer(CpvmReader& in, CollLayer layerNumber, std::vector<MapGr
 }  // namespace
 
 void MapCollision::release() {
+    parts.clear();
     mesh.release();
     for (TriangleLayer& layer : layers) layer = {};
     groups.clear();

@@ -3,10 +3,12 @@
 // groups, the three triangle layers (land, wall, ceiling) with 200 spare slots each for the
 // objects' collision parts, the land group count and the mesh index over the map bounds.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
 #include "engine/field/coll_mesh.h"
+#include "engine/field/coll_part.h"
 #include "engine/field/coll_triangle.h"
 #include "engine/field/map_records.h"
 #include "engine/field/object_index.h"
@@ -46,6 +48,8 @@ public:
     TriangleLayer layers[3];
     uint32_t landGroupCount = 0;
     CollMesh mesh;
+    // The objects' collision parts, in load order; their triangles live in the layers' slots.
+    std::list<CollPart> parts;
 };
 
 }  // namespace vor

@@ -42,8 +42,7 @@ void setDecalStates(L3DDevice& device) {
 void Map::setLight(L3DRenderer& renderer) const {
     const LVec& p = lightPosition;
     const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    const float unit[3] = {length > 0.0f ? p.x / length : 0.0f,
-                           length > 0.0f ? p.y / length : 0.0f,
+    const float unit[3] = {length > 0.0f ? p.x / length : 0.0f, length > 0.0f ? p.y / length : 0.0f,
                            length > 0.0f ? p.z / length : 0.0f};
     renderer.SetLightDir(unit);
 }
@@ -55,10 +54,10 @@ void Map::clearBack() {
     if ((flags & kClearBack) == 0 || !renderer || !renderer->device) return;
     IDirect3DDevice9* device = renderer->device->device();
     if (!device) return;
-    const uint32_t colour =
-        uint32_t{kel::packChannel(backColor[3])} << 24 |
-        uint32_t{kel::packChannel(backColor[0])} << 16 |
-        uint32_t{kel::packChannel(backColor[1])} << 8 | kel::packChannel(backColor[2]);
+    const uint32_t colour = uint32_t{kel::packChannel(backColor[3])} << 24 |
+                            uint32_t{kel::packChannel(backColor[0])} << 16 |
+                            uint32_t{kel::packChannel(backColor[1])} << 8 |
+                            kel::packChannel(backColor[2]);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 0.0f, 0);
 }
 

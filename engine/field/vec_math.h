@@ -1,5 +1,10 @@
 #pragma once
-// The few float vector operations of the collision code, in single precision.
+// The few vector operations of the collision code: floats in single precision, fixed-point
+// sums kept inside the 32-bit range.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "render3d/LVec.h"
 
 namespace vor {
@@ -11,6 +16,13 @@ inline LVec normalise(const LVec& v) {
     LVec out;
     LVec::Normalize(v, out);
     return out;
+}
+
+// A fixed-point coordinate moved by an offset, held at the ends of the 32-bit range.
+inline int32_t offsetFixed(int32_t value, int64_t offset) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + offset,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace vor

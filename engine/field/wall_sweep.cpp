@@ -28,20 +28,12 @@ FixedVec3 fixedOf(const LVec& units) {
     return v;
 }
 
-// The best contact of one sweep so far.
-struct Best {
-    const CollTriangle* triangle = nullptr;
-    bool atStart = false;
-    float value = 0;  // the contact's t, or -|q| for a contact at the start
-    LVec centre{};
-    LVec normalSum{};
-    uint32_t startContacts = 0;
-};
+}  // namespace
 
 // One candidate: a contact at the start (the sphere already touches the wall), or the
 // earliest touch along the move.
 void sweepSphere(const CollTriangle& t, const LVec& s, const LVec& d, float r1, float r2,
-                 Best& best) {
+                 SphereContact& best) {
     const float towards = LVec::Dot(t.normal, d);
     if (!(towards < 0.0f)) return;
     const float q = LVec::Dot(t.normal, s - t.af);
@@ -66,8 +58,6 @@ void sweepSphere(const CollTriangle& t, const LVec& s, const LVec& d, float r1, 
     best.centre = centre;
 }
 
-}  // namespace
-
 SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start,
                        const FixedVec3& end, int32_t radius, const LVec& direction,
                        int32_t heightOffset, uint32_t& retryCounter) {
@@ -82,7 +72,7 @@ SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start
 
     FixedVec3 low, high;
     fixBoxFromPoints(radius, high, low, raisedStart, raisedEnd);
-    Best best;
+    SphereContact best;
     for (const CollTriangle* t : mesh.query(low, high, KindWall))
         sweepSphere(*t, s, d, r1, r2, best);
     if (!best.triangle) return SweepClear;

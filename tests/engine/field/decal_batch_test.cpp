@@ -89,9 +89,9 @@ TEST_F(DecalBatchTest, TheWalkLaysEveryTouchedTriangleOnceInBatchesOf384) {
         size_t batches;
     };
     uint32_t stamp = 1;
-    for (const Case& c : {Case{{0.3f, 0, 0.2f}, {1, 1, 1}, 1}, Case{{-3, 0, 4}, {7, 2, 5}, 1},
-                          Case{{19.5f, 0, 19.5f}, {3, 1, 3}, 1},
-                          Case{{0, 0, 0}, {60, 1, 60}, 3200 / 128}}) {
+    for (const Case& c :
+         {Case{{0.3f, 0, 0.2f}, {1, 1, 1}, 1}, Case{{-3, 0, 4}, {7, 2, 5}, 1},
+          Case{{19.5f, 0, 19.5f}, {3, 1, 3}, 1}, Case{{0, 0, 0}, {60, 1, 60}, 3200 / 128}}) {
         batches_.clear();
         const LMat m = decalMatrix(c.position, c.size);
         FixedVec3 point;

@@ -79,7 +79,9 @@ TEST_F(MapLayersTest, HidingTwiceAndShowingOnceRestartsTheAnimations) {
     model.anims[0].motions[0].keys = {ModelKey{}, last};
     writeBesideExecutable("trace/map/room/room.dgo", writeModelFile(model));
     std::unique_ptr<vor::Map> map = makeMap();
-    const auto x = [&] { return map->layer(0).instance()->parts._GetFirstRef()->root.world.m[3][0]; };
+    const auto x = [&] {
+        return map->layer(0).instance()->parts._GetFirstRef()->root.world.m[3][0];
+    };
     map->update();
     const float firstFrame = x();
     for (int i = 0; i < 4; ++i) map->update();
