@@ -3,6 +3,7 @@
 #include "effects/L3DEffectManager.h"
 #include "engine/field/camera.h"
 #include "engine/field/natives.h"
+#include "engine/field/object_manager.h"
 #include "engine/screen_post_effect.h"
 #include "engine/script/script_vm.h"
 #include "engine/script/value_buffer.h"
@@ -110,9 +111,8 @@ void Engine::createContexts() {
     };
     make(Context::Global, &registerGlobalNatives);
     make(Context::Camera, &registerCameraNatives);
-    // The map and object tables get their natives with the map and the objects.
     make(Context::Map, &registerMapNatives);
-    make(Context::Object, nullptr);
+    make(Context::Object, &registerObjectNatives);
 }
 
 void Engine::startField() {
@@ -139,6 +139,7 @@ void Engine::update() {
         if (world_) {
             damageNotifies_.reset();
             world_->map->update();
+            world_->objects->update();
         }
         if (camera_) camera_->update();
         if (main2_) main2_->update();
@@ -150,32 +151,38 @@ void Engine::update() {
 void Engine::draw() {
     L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
     if (!renderer || !camera_) return;
-    Map* map = world_ ? world_->map.get() : nullptr;
+    World* world = world_ && world_->objects ? world_.get() : nullptr;
     if (camera_->mapMode) {
         const uint32_t remembered = frameFlags();
         setFrameFlags(remembered & kMapPassFlag);
         renderer->SetViewProjection(camera_->mapView, camera_->mapProjection);
-        if (map) {
-            drawMapFirst(*map);
-            map->drawWater();
+        if (world) {
+            drawMapFirst(*renderer, *world);
+            world->map->drawWater();
         }
         renderer->DrawZsd();
         setFrameFlags((frameFlags() | remembered) & ~kMapPassFlag);
         renderer->SetViewProjection(camera_->view, camera_->projection);
     } else {
         renderer->SetViewProjection(camera_->view, camera_->projection);
-        if (map) drawMapFirst(*map);
+        if (world) drawMapFirst(*renderer, *world);
+    }
+    if (world) {
+        const Map& map = *world->map;
+        world->objects->drawRest(*renderer, map.lightPosition, map.lightColor, map.ambient);
     }
     if (renderer->effectManager)
         renderer->effectManager->Draw(frameFlags() != 0 ? L3DEffectManager::DrawSorted : 0);
-    if (map && !camera_->mapMode) map->drawWater();
+    if (world && !camera_->mapMode) world->map->drawWater();
     renderer->DrawZsd();
 }
 
-void Engine::drawMapFirst(Map& map) {
+void Engine::drawMapFirst(L3DRenderer& renderer, World& world) {
+    Map& map = *world.map;
     map.clearBack();
     map.drawLayers();
-    map.drawDecals();
+    world.objects->drawFirst(renderer, map.lightPosition, map.lightColor, map.ambient);
+    map.drawDecals(*world.objects);
 }
 
 void Engine::addStateHash(StateHash& hash) const {
@@ -204,8 +211,9 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     const char16_t* maps = joinDirectory(baseDirectory_, u"map/");
     world_ = std::make_unique<World>(World{
         joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
-        vm()->internName(layoutName ? layoutName : u""), nullptr});
+        vm()->internName(layoutName ? layoutName : u""), nullptr, nullptr});
     world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
+    world_->objects = std::make_unique<ObjectManager>(*this, *world_->map, world_->objectDirectory);
     setEffectSeGroups(true);
     return *world_;
 }
@@ -276,10 +284,13 @@ void Engine::appendDamageNotify(const ScriptObject& value) {
 }
 
 void Engine::playSe(int32_t group, int32_t number) {
-    SeGroup* chosen = group == 1 ? voiceGroup_ : seGroup_;
+    playSe(group == 1 ? voiceGroup_ : seGroup_, number);
+}
+
+void Engine::playSe(SeGroup* group, int32_t number) {
     L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
-    if (number < 0 || !chosen || !renderer || !renderer->seManager) return;
-    renderer->seManager->Play(chosen, static_cast<uint32_t>(number), nullptr, nullptr);
+    if (number < 0 || !group || !renderer || !renderer->seManager) return;
+    renderer->seManager->Play(group, static_cast<uint32_t>(number), nullptr, nullptr);
 }
 
 Engine* callingFieldEngine(HSQUIRRELVM vm) { return dynamic_cast<Engine*>(callingEngine(vm)); }

@@ -18,6 +18,8 @@
 
 namespace vor {
 
+class ObjectManager;
+
 // A decal lying on a land triangle; its offset from the triangle's vertex A lets it follow a
 // moving triangle.
 struct MapDecal {
@@ -67,7 +69,7 @@ public:
     // collision parts), the decals and shadows, the water.
     void clearBack();
     void drawLayers();
-    void drawDecals();
+    void drawDecals(const ObjectManager& objects);
     void drawWater();
 
     // Bit 31 of each group: whether one of its events is enabled; copied to its triangles.

@@ -4,6 +4,7 @@
 
 #include "engine/field/field_engine.h"
 #include "engine/field/map.h"
+#include "engine/field/object_manager.h"
 #include "engine/screen_post_effect.h"
 #include "engine/simulation/fixed_point.h"
 #include "render3d/L3DDevice.h"
@@ -80,7 +81,7 @@ void Map::drawWater() {
     waterLayer_.draw(*renderer, lightColor, ambient, 2);
 }
 
-void Map::drawDecals() {
+void Map::drawDecals(const ObjectManager& objects) {
     L3DRenderer* renderer = rendererOf(*engine());
     if (hidden() || !renderer || !renderer->device) return;
     setDecalStates(*renderer->device);
@@ -95,6 +96,12 @@ void Map::drawDecals() {
         LMat::FromScaleRotTrans(matrix, d.inverseSize, d.rotation,
                                 {-position.x, -position.y, -position.z});
         projectDecal(handle->texture.Get(), *d.triangle, decalFade(d) * d.alpha, matrix);
+    }
+    for (const Object* object : objects.shadows()) {
+        const DecalHandle* handle = engine()->decals().find(object->shadowDecal);
+        if (!object->underTriangle || !handle) continue;
+        projectDecal(handle->texture.Get(), *object->underTriangle, object->shadowAlpha,
+                     object->shadowMatrix());
     }
     batch_.flush();
 }
