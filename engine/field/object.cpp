@@ -25,8 +25,7 @@ constexpr uint32_t kVoiceGroupType = 2;
 constexpr uint32_t kBodyType = 0;
 
 const char16_t* objectDirectory(ObjectManager& manager, const char16_t* group) {
-    const std::u16string path =
-        std::u16string(manager.directory()) + (group ? group : u"") + u"/";
+    const std::u16string path = std::u16string(manager.directory()) + (group ? group : u"") + u"/";
     return manager.engine().vm()->internPath(path.c_str());
 }
 
@@ -91,8 +90,8 @@ void Object::restart() {
     Engine& e = *engine();
     const std::u16string se = std::u16string(name_) + u"_se";
     const std::u16string voice = std::u16string(name_) + u"_voice";
-    seGroup = Da3dObject::loadProperties(*e.system(), se.c_str(), e.soundDirectory(),
-                                         kSeGroupType, directory());
+    seGroup = Da3dObject::loadProperties(*e.system(), se.c_str(), e.soundDirectory(), kSeGroupType,
+                                         directory());
     voiceGroup = Da3dObject::loadProperties(*e.system(), voice.c_str(), e.soundDirectory(),
                                             kVoiceGroupType, directory());
     startScript(name_, e.context(Context::Object));

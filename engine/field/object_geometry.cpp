@@ -210,8 +210,7 @@ void Object::showEffect(const FixedVec3& at, int32_t effect, bool firstSet, int3
     if (!data) return;
     const LVec units = at.toFloat();
     const float position[3] = {units.x, units.y, units.z};
-    const float turn[4] = {effectRotation.x, effectRotation.y, effectRotation.z,
-                           effectRotation.w};
+    const float turn[4] = {effectRotation.x, effectRotation.y, effectRotation.z, effectRotation.w};
     const float size[3] = {scale.x, scale.y, scale.z};
     renderer->effectManager->PlayAt(instance->placement.floats(), instance, data,
                                     static_cast<uint32_t>(effect), static_cast<uint32_t>(life),
@@ -246,11 +245,10 @@ LMat Object::shadowMatrix() const {
         std::clamp(1.0f + height * heightScale / 1024.0f, heightScaleMin, heightScaleMax);
     const float half = -(static_cast<float>(facing) / 1024.0f) / 2.0f;
     LMat placement;
-    LMat::FromScaleRotTrans(placement, {1.0f / c, 1.0f, 1.0f / c},
-                            {0, mirel::DMathSin(half), 0, mirel::DMathCos(half)},
-                            {-static_cast<float>(position_.x) / 1024.0f,
-                             -static_cast<float>(groundHeight) / 1024.0f,
-                             -static_cast<float>(position_.z) / 1024.0f});
+    LMat::FromScaleRotTrans(
+        placement, {1.0f / c, 1.0f, 1.0f / c}, {0, mirel::DMathSin(half), 0, mirel::DMathCos(half)},
+        {-static_cast<float>(position_.x) / 1024.0f, -static_cast<float>(groundHeight) / 1024.0f,
+         -static_cast<float>(position_.z) / 1024.0f});
     LMat out;
     LMat::Multiply43(placement, shadowShape, out);
     return out;

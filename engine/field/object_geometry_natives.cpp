@@ -129,7 +129,8 @@ LQuat pairRotation(const ScriptObject& pairs) {
         if (!axis) break;
         LVec unit;
         LVec::Normalize({axis->x, axis->y, axis->z}, unit);
-        const LQuat r = kel::axisRotation(unit, kel::degreesToRadians(pairs.getFloatAtOr(i + 1, 0)));
+        const LQuat r =
+            kel::axisRotation(unit, kel::degreesToRadians(pairs.getFloatAtOr(i + 1, 0)));
         if (i == 0)
             q = r;
         else
@@ -152,8 +153,8 @@ void objectSetExtendAnimationExtra(HSQUIRRELVM vm, int32_t slot, ScriptObject ta
 void objectShowEffect(HSQUIRRELVM vm, int32_t effect, ScriptObject table) {
     Object* object = ownObject(vm);
     if (!object) return;
-    const bool firstSet = !table.isNull() && table.hasSlot(u"system") &&
-                          table.getSlot(u"system").toInt() != 0;
+    const bool firstSet =
+        !table.isNull() && table.hasSlot(u"system") && table.getSlot(u"system").toInt() != 0;
     const int32_t life = intOption(table, u"life", -1);
     FixedVec3 at;
     at.setFromFloat(vec3Option(u"objectShowEffect", table, u"pos", {0, 0, 0}));
@@ -190,13 +191,13 @@ void objectRegistDecal(HSQUIRRELVM vm, int32_t handle, ScriptObject table) {
     const uint32_t decal = object ? decalArg(*object, u"objectRegistDecal", handle) : 0;
     if (!decal) return;
     const char16_t* native = u"objectRegistDecal";
-    object->registerDecalRelative(
-        vec3Option(native, table, u"pos", {0, 0, 0}), decal, floatOption(table, u"alpha", 1.0f),
-        kel::degreesToRadians(floatOption(table, u"rot", 0)),
-        vec3Option(native, table, u"scale", {1, 1, 1}),
-        static_cast<uint32_t>(intOption(table, u"frameStart", 0)),
-        static_cast<uint32_t>(intOption(table, u"frameEnd", 60)),
-        static_cast<uint32_t>(intOption(table, u"frameDead", 60)));
+    object->registerDecalRelative(vec3Option(native, table, u"pos", {0, 0, 0}), decal,
+                                  floatOption(table, u"alpha", 1.0f),
+                                  kel::degreesToRadians(floatOption(table, u"rot", 0)),
+                                  vec3Option(native, table, u"scale", {1, 1, 1}),
+                                  static_cast<uint32_t>(intOption(table, u"frameStart", 0)),
+                                  static_cast<uint32_t>(intOption(table, u"frameEnd", 60)),
+                                  static_cast<uint32_t>(intOption(table, u"frameDead", 60)));
 }
 
 }  // namespace

@@ -131,8 +131,7 @@ void Object::placeInIndex() {
     const int64_t r = body.radius;
     index.indexInsert(
         {offsetFixed(body.x, -r), offsetFixed(body.y, body.bottom), offsetFixed(body.z, -r)},
-        {offsetFixed(body.x, r), offsetFixed(body.y, body.top), offsetFixed(body.z, r)},
-        body.node);
+        {offsetFixed(body.x, r), offsetFixed(body.y, body.top), offsetFixed(body.z, r)}, body.node);
     index.indexSetMask(landTriangle ? kIndexLanded : kIndexAirborne, body.node);
 }
 

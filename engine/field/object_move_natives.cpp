@@ -81,11 +81,13 @@ void objectSetMoveLandOption(HSQUIRRELVM vm, int32_t flags, ScriptObject table) 
     Object* object = ownObject(vm);
     if (!object) return;
     const auto angle = [&](const char16_t* name) {
-        return table.isNull() || !table.hasSlot(name) ? kRightAngle
-                                                      : kel::degreesToAngle(floatOption(table, name, 90));
+        return table.isNull() || !table.hasSlot(name)
+                   ? kRightAngle
+                   : kel::degreesToAngle(floatOption(table, name, 90));
     };
     object->setMoveLandOption(static_cast<uint32_t>(flags), angle(u"slideAngle"),
-                              angle(u"slipAngle"), kel::toFixed(floatOption(table, u"slipFall", 0)));
+                              angle(u"slipAngle"),
+                              kel::toFixed(floatOption(table, u"slipFall", 0)));
 }
 
 void objectMoveAir(HSQUIRRELVM vm, float vertical, float speed, float degrees, bool keep) {
@@ -129,14 +131,16 @@ ScriptObject objectGetMoveResult(HSQUIRRELVM vm) {
 
 void objectSetCollMoveCheck(HSQUIRRELVM vm, bool check) {
     if (Object* object = ownObject(vm))
-        object->flags = check ? object->flags & ~Object::kNoIndex : object->flags | Object::kNoIndex;
+        object->flags =
+            check ? object->flags & ~Object::kNoIndex : object->flags | Object::kNoIndex;
 }
 
 void objectSetCollDamage(HSQUIRRELVM vm, int32_t receiver, ScriptObject table) {
     Object* object = ownObject(vm);
     if (!object || !receiverArg(u"objectSetCollDamage", receiver) || table.isNull()) return;
     HitReceiver& r = object->receivers[receiver];
-    if (table.hasSlot(u"mask")) r.mask = static_cast<uint32_t>(table.getSlot(u"mask").toInt()) & 0xFFu;
+    if (table.hasSlot(u"mask"))
+        r.mask = static_cast<uint32_t>(table.getSlot(u"mask").toInt()) & 0xFFu;
     if (table.hasSlot(u"flag")) r.flag = static_cast<uint32_t>(table.getSlot(u"flag").toInt());
 }
 

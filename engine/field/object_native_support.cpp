@@ -16,15 +16,13 @@ Object* ownObject(HSQUIRRELVM vm) {
 
 Geometry* geometryArg(Object& object, const char16_t* native, int32_t id) {
     Geometry* geometry = id > 0 ? object.findGeometry(static_cast<uint32_t>(id)) : nullptr;
-    if (!geometry)
-        scriptReportError(PEL_REPORT_MESSAGE, u"%ls: invalid geometry(%d)", native, id);
+    if (!geometry) scriptReportError(PEL_REPORT_MESSAGE, u"%ls: invalid geometry(%d)", native, id);
     return geometry;
 }
 
 GeometryAnim* animationArg(Object& object, const char16_t* native, int32_t id) {
     GeometryAnim* record = id > 0 ? object.findAnimation(static_cast<uint32_t>(id)) : nullptr;
-    if (!record)
-        scriptReportError(PEL_REPORT_MESSAGE, u"%ls: invalid animation(%d)", native, id);
+    if (!record) scriptReportError(PEL_REPORT_MESSAGE, u"%ls: invalid animation(%d)", native, id);
     return record;
 }
 
