@@ -148,9 +148,15 @@ void moveAir(MapSpace& space, AirMoveRequest& request) {
 
     request.resultPosition = start;
     if (request.horizontalSpeed == 0) return;
+    // A negative speed flies backwards: as the positive speed the other way, so that walls stop
+    // it too.
     const float radians = static_cast<float>(request.angle) / kel::kFixedOne;
-    stepAir(space, request, start, {mirel::DMathSin(radians), 0.0f, mirel::DMathCos(radians)},
-            request.horizontalSpeed);
+    const float sign = request.horizontalSpeed < 0 ? -1.0f : 1.0f;
+    const int32_t speed = request.horizontalSpeed < 0
+                              ? offsetFixed(0, -int64_t{request.horizontalSpeed})
+                              : request.horizontalSpeed;
+    stepAir(space, request, start,
+            {sign * mirel::DMathSin(radians), 0.0f, sign * mirel::DMathCos(radians)}, speed);
 }
 
 }  // namespace vor

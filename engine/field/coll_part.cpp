@@ -100,14 +100,22 @@ const FixedVec3& cornerOf(const CollTriangle& t, int k) {
     return k == 0 ? t.a : k == 1 ? t.b : t.c;
 }
 
-// Appends the entry to the fan unless it is there; a full fan (12 entries) drops it.
-void joinFan(CollTriangle** fan, CollTriangle* entry) {
+// The place of the entry in the fan, or of its terminator; kFanCapacity - 1 for a full fan
+// without it.
+size_t fanSlot(CollTriangle* const* fan, const CollTriangle* entry) {
     size_t n = 0;
-    for (; n < CollTriangle::kFanCapacity - 1 && fan[n]; ++n)
-        if (fan[n] == entry) return;
-    if (n == CollTriangle::kFanCapacity - 1) return;
-    fan[n] = entry;
-    fan[n + 1] = nullptr;
+    while (n < CollTriangle::kFanCapacity - 1 && fan[n] && fan[n] != entry) ++n;
+    return n;
+}
+
+// Each of the two joins the other's fan. A fan holds at most 12 entries: when one of them has
+// no room, neither joins, so that the fans stay symmetric and unlinking finds every entry.
+void joinFans(CollTriangle** fanOfR, CollTriangle* r, CollTriangle** fanOfP, CollTriangle* p) {
+    const size_t atR = fanSlot(fanOfR, p), atP = fanSlot(fanOfP, r);
+    const size_t full = CollTriangle::kFanCapacity - 1;
+    if (atR == full || atP == full) return;
+    fanOfR[atR] = p;
+    fanOfP[atP] = r;
 }
 
 void leaveFan(CollTriangle** fan, const CollTriangle* entry) {
@@ -164,7 +172,7 @@ CollPart* CollPart::loadModel(MapSpace& space, L3DObjectData& model, const Fixed
             for (uint32_t i = 0; i + 2 < mesh.indexCount; i += 3) {
                 FixedVec3 corners[3];
                 bool valid = true;
-                for (uint32_t k = 0; k < 3 && valid; ++k) {
+                for (uint32_t k = 0; k < 3; ++k) {
                     const uint32_t corner = mesh.indices[i + k];
                     valid = corner < mesh.cornerCount &&
                             mesh.corners[corner].position < mesh.positionCount;
@@ -295,8 +303,7 @@ void CollPart::link(MapSpace& space) {
             for (int i = 0; i < 3 && !joined; ++i) {
                 for (int j = 0; j < 3 && !joined; ++j) {
                     if (!(cornerOf(*r, i) == cornerOf(*p, j))) continue;
-                    joinFan(r->fans[i], p);
-                    joinFan(p->fans[j], r);
+                    joinFans(r->fans[i], r, p->fans[j], p);
                     joined = true;
                 }
             }
@@ -482,11 +489,11 @@ void CollPart::moveSideways(MapSpace& space, int32_t distance, int32_t angle, ui
     const LVec shift = scale(direction, units);
     FixedVec3 moved;
     moved.setFromFloat(shift);
-    FixedVec3 low, high;
-    fixBoxFromPoints(0, high, low, boxMinimum, plus(boxMinimum, moved));
-    high = {std::max(high.x, offsetFixed(boxMaximum.x, std::max(0, moved.x))),
-            std::max(high.y, boxMaximum.y),
-            std::max(high.z, offsetFixed(boxMaximum.z, std::max(0, moved.z)))};
+    // The box swept by the move.
+    const FixedVec3 low{offsetFixed(boxMinimum.x, std::min(0, moved.x)), boxMinimum.y,
+                        offsetFixed(boxMinimum.z, std::min(0, moved.z))};
+    const FixedVec3 high{offsetFixed(boxMaximum.x, std::max(0, moved.x)), boxMaximum.y,
+                         offsetFixed(boxMaximum.z, std::max(0, moved.z))};
     const std::vector<CollEntity*> entities = entitiesIn(space.objects, low, high, kIndexAirborne);
 
     int64_t move = wanted;

@@ -204,6 +204,24 @@ void Engine::addStateHash(StateHash& hash) const {
     for (const MapEvent& event : map.collision.events) hash.addU32(event.flags);
     hash.addU32(map.retryCounter);
     hash.addU32(map.decalCount());
+    // The collision parts: where each is and where its triangles are.
+    hash.addU32(static_cast<uint32_t>(map.collision.parts.size()));
+    const auto addFixed = [&hash](const FixedVec3& p) {
+        hash.addI32(p.x);
+        hash.addI32(p.y);
+        hash.addI32(p.z);
+    };
+    for (const CollPart& part : map.collision.parts) {
+        hash.addU32(part.state);
+        addFixed(part.position);
+        for (const auto& list : part.lists) {
+            for (const CollTriangle* const* t = list; *t; ++t) {
+                addFixed((*t)->a);
+                addFixed((*t)->b);
+                addFixed((*t)->c);
+            }
+        }
+    }
 }
 
 World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {

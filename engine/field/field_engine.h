@@ -58,7 +58,8 @@ public:
     // Through the main camera, or in map mode the map pass through the map camera first.
     void draw() override;
     // The controllers' planes, the damage-notify count and the map's event flags, retry
-    // counter and decal count after the base's component.
+    // counter, decal count and collision parts (state, position, triangles) after the base's
+    // component.
     void addStateHash(StateHash& hash) const override;
 
     // Replaces the world by a new one for that map and layout.

@@ -6,6 +6,7 @@
 
 #include "tests/engine/field/field_fixture.h"
 #include "tests/engine/field/floor_file.h"
+#include "tests/engine/field/support/lift_model.h"
 #include "tools/writers/cpvm_writer.h"
 
 namespace tessera::test {
@@ -212,6 +213,25 @@ TEST_F(MapTest, TheStateHashFollowsTheMapsEventsAndDecals) {
     EXPECT_NE(disabled, loaded);
     map.registerDecal({1, 0, 1}, 1, 1, 0, {1, 1, 1}, 0, 60, 60);
     EXPECT_NE(engine_->stateHash().total(), disabled);
+}
+
+TEST_F(MapTest, TheStateHashFollowsTheRetryCounterAndTheCollisionParts) {
+    makeMap().reset();
+    vor::Map& map = *engine_->buildWorld(u"room", u"room").map;
+    const uint64_t loaded = engine_->stateHash().total();
+    map.retryCounter = 1;
+    const uint64_t counted = engine_->stateHash().total();
+    EXPECT_NE(counted, loaded);
+    vor::MapSpace space = map.space();
+    mirel::rcptr<L3DObjectData> model = vor::test::liftModel({vor::test::platformPiece(2)});
+    vor::CollPart* part = vor::CollPart::loadModel(space, *model, {0, 1024, 0}, 0);
+    const uint64_t withPart = engine_->stateHash().total();
+    EXPECT_NE(withPart, counted);
+    part->setEnabled(space, true);
+    const uint64_t enabled = engine_->stateHash().total();
+    EXPECT_NE(enabled, withPart);
+    part->translate({0, 1, 0});
+    EXPECT_NE(engine_->stateHash().total(), enabled);
 }
 
 }  // namespace
