@@ -222,6 +222,7 @@ void Engine::addStateHash(StateHash& hash) const {
             }
         }
     }
+    world_->objects->addStateHash(hash);
 }
 
 World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {

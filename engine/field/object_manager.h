@@ -10,6 +10,7 @@
 #include "engine/field/object.h"
 
 class L3DRenderer;
+class StateHash;
 
 namespace vor {
 
@@ -41,6 +42,10 @@ public:
                    const float colour2[4]);
     void drawRest(L3DRenderer& renderer, const LVec& light, const float colour1[4],
                   const float colour2[4]);
+
+    // Every object of the three lists in list order: id, state, references, flags, position,
+    // facing, track angle, move mode, land triangle, result flags, body cylinder, receivers.
+    void addStateHash(StateHash& hash) const;
 
     // The object's move to the list of the state.
     void moveTo(Object& object, Object::State state);

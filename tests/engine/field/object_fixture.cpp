@@ -34,7 +34,7 @@ vor::Object* ObjectTest::create(const std::u16string& table) {
         runSystem(u"return objectCreate(\"props\", \"actor\", " + table + u");").toInt();
     vor::Base* base = engine_->entities().find(static_cast<uint32_t>(id));
     return base && base->kind() == vor::BaseKind::Object ? static_cast<vor::Object*>(base)
-                                                          : nullptr;
+                                                         : nullptr;
 }
 
 ScriptObject ObjectTest::runObject(vor::Object& object, const std::u16string& code) {

@@ -96,8 +96,9 @@ TEST_F(ObjectTest, SolversSeeThePositionMovedByTheBottomOnEveryAxis) {
 TEST_F(ObjectTest, TheBodyCylinderIsComputedOnceAndIndexedUnlessSwitchedOff) {
     Object* object = create(u"{flag = 3}");
     ASSERT_NE(object, nullptr);
-    runObject(*object,
-              u"objectSetCurrentAnimation(objectGetAnimationDefault(objectLoadGeometry(\"body\")));");
+    runObject(
+        *object,
+        u"objectSetCurrentAnimation(objectGetAnimationDefault(objectLoadGeometry(\"body\")));");
     objects().update();
     EXPECT_EQ(object->body.radius, 512);
     EXPECT_EQ(object->body.top, 1536);
@@ -200,6 +201,20 @@ TEST_F(ObjectTest, ShadowsWidenWithTheHeightAboveTheGround) {
     object->clearShadow();
     object->clearShadow();
     EXPECT_TRUE(objects().shadows().empty());
+}
+
+TEST_F(ObjectTest, TheStateHashFollowsTheObjects) {
+    Object* object = create(u"{flag = 3}");
+    ASSERT_NE(object, nullptr);
+    const uint64_t created = engine_->stateHash().total();
+    object->setFacing(100);
+    const uint64_t turned = engine_->stateHash().total();
+    EXPECT_NE(turned, created);
+    object->setPos({1024, 0, 0});
+    const uint64_t moved = engine_->stateHash().total();
+    EXPECT_NE(moved, turned);
+    object->addRef();
+    EXPECT_NE(engine_->stateHash().total(), moved);
 }
 
 }  // namespace
