@@ -39,12 +39,14 @@ ScriptObject getMapEvent(const CollTriangle* triangle, uint32_t n) {
     return ScriptObject();
 }
 
+// Frame counts are taken as given, unsigned: the ones added here are added in float so that a
+// count of 4294967295 cannot wrap a divisor to 0.
 float decalFade(const MapDecal& d) {
     if (d.age < d.frameStart)
-        return static_cast<float>(d.age + 1) / static_cast<float>(d.frameStart + 1);
+        return (static_cast<float>(d.age) + 1.0f) / (static_cast<float>(d.frameStart) + 1.0f);
     if (d.age < d.frameEnd) return 1.0f;
-    return 1.0f - static_cast<float>(d.age - d.frameEnd + 1) /
-                      static_cast<float>(d.frameDead - d.frameEnd + 1);
+    return 1.0f - (static_cast<float>(d.age - d.frameEnd) + 1.0f) /
+                      (static_cast<float>(d.frameDead - d.frameEnd) + 1.0f);
 }
 
 Map::Map(Engine& engine, const char16_t* directory, const char16_t* layoutName)
