@@ -217,5 +217,22 @@ TEST_F(ObjectTest, TheStateHashFollowsTheObjects) {
     EXPECT_NE(engine_->stateHash().total(), moved);
 }
 
+// Objects standing on the map, with geometries and shadows, go with every rebuild of the world.
+TEST_F(ObjectTest, WorldRebuildsTakeTheirObjectsAlong) {
+    ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("objects/sys/shadow.png", ""), 2, 2,
+                                         {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
+    const uint32_t decal = engine_->createDecalHandle(u"shadow.png", 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        Object* object = create(u"{flag = 3, args = \"A\"}");
+        ASSERT_NE(object, nullptr);
+        object->loadGeometry(u"body");
+        object->setShadow({1, 1, 1}, 0, decal, 1, 0, 0, 2);
+        create(u"{flag = 2}");
+        objects().update();
+        engine_->buildWorld(u"room", u"room");
+        EXPECT_TRUE(objects().list(Object::Active).empty());
+    }
+}
+
 }  // namespace
 }  // namespace tessera::test
