@@ -35,12 +35,6 @@ void drawShadowBatch(L3DRenderer* renderer, const L3D_RENDERER_VERTEX* vertices,
 
 }  // namespace
 
-uint8_t packChannel(float value) {
-    if (value >= 1.0f) return 255;
-    if (!(value > 0.0f)) return 0;
-    return static_cast<uint8_t>(roundToInt32(value * 255.0f));
-}
-
 uint32_t packArgb(const Color& color) {
     return uint32_t{packChannel(color.alpha)} << 24 | uint32_t{packChannel(color.red)} << 16 |
            uint32_t{packChannel(color.green)} << 8 | packChannel(color.blue);

@@ -26,8 +26,7 @@ struct Shadow {
     float scaleCut = 1.0f;
 };
 
-// 255 at 1.0 or above, 0 at 0.0 or below, else value x 255 rounded to the nearest.
-uint8_t packChannel(float value);
+// Each channel through packChannel.
 uint32_t packArgb(const Color& color);
 
 // The quad under a player at `position` (world units) on the floor `floorY` (the move box's

@@ -3,6 +3,7 @@
 #include "effects/L3DEffectManager.h"
 #include "engine/field/camera.h"
 #include "engine/field/natives.h"
+#include "engine/field/object_manager.h"
 #include "engine/screen_post_effect.h"
 #include "engine/script/script_vm.h"
 #include "engine/script/value_buffer.h"
@@ -88,13 +89,13 @@ void Engine::setEffectSeGroups(bool withWorld) {
     if (!effectData_ || !renderer || !renderer->effectManager) return;
     L3D_SEGROUPLIST list;
     if (withWorld) {
-        // The map's own groups join with the map; until then its two entries stay empty.
+        const Map* map = world_ ? world_->map.get() : nullptr;
         list.count = 4;
         list.groups.Allocate(list.count);
         list.groups[0] = seGroup_;
         list.groups[1] = voiceGroup_;
-        list.groups[2] = nullptr;
-        list.groups[3] = nullptr;
+        list.groups[2] = map ? map->seGroup() : nullptr;
+        list.groups[3] = map ? map->voiceGroup() : nullptr;
     }
     renderer->effectManager->SetSeGroupList(effectData_, list);
 }
@@ -110,9 +111,8 @@ void Engine::createContexts() {
     };
     make(Context::Global, &registerGlobalNatives);
     make(Context::Camera, &registerCameraNatives);
-    // The map and object tables get their natives with the map and the objects.
     make(Context::Map, &registerMapNatives);
-    make(Context::Object, nullptr);
+    make(Context::Object, &registerObjectNatives);
 }
 
 void Engine::startField() {
@@ -139,6 +139,7 @@ void Engine::update() {
         if (world_) {
             damageNotifies_.reset();
             world_->map->update();
+            world_->objects->update();
         }
         if (camera_) camera_->update();
         if (main2_) main2_->update();
@@ -150,17 +151,38 @@ void Engine::update() {
 void Engine::draw() {
     L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
     if (!renderer || !camera_) return;
+    World* world = world_ && world_->objects ? world_.get() : nullptr;
     if (camera_->mapMode) {
         const uint32_t remembered = frameFlags();
         setFrameFlags(remembered & kMapPassFlag);
         renderer->SetViewProjection(camera_->mapView, camera_->mapProjection);
+        if (world) {
+            drawMapFirst(*renderer, *world);
+            world->map->drawWater();
+        }
         renderer->DrawZsd();
         setFrameFlags((frameFlags() | remembered) & ~kMapPassFlag);
+        renderer->SetViewProjection(camera_->view, camera_->projection);
+    } else {
+        renderer->SetViewProjection(camera_->view, camera_->projection);
+        if (world) drawMapFirst(*renderer, *world);
     }
-    renderer->SetViewProjection(camera_->view, camera_->projection);
+    if (world) {
+        const Map& map = *world->map;
+        world->objects->drawRest(*renderer, map.lightPosition, map.lightColor, map.ambient);
+    }
     if (renderer->effectManager)
         renderer->effectManager->Draw(frameFlags() != 0 ? L3DEffectManager::DrawSorted : 0);
+    if (world && !camera_->mapMode) world->map->drawWater();
     renderer->DrawZsd();
+}
+
+void Engine::drawMapFirst(L3DRenderer& renderer, World& world) {
+    Map& map = *world.map;
+    map.clearBack();
+    map.drawLayers();
+    world.objects->drawFirst(renderer, map.lightPosition, map.lightColor, map.ambient);
+    map.drawDecals(*world.objects);
 }
 
 void Engine::addStateHash(StateHash& hash) const {
@@ -200,6 +222,7 @@ void Engine::addStateHash(StateHash& hash) const {
             }
         }
     }
+    world_->objects->addStateHash(hash);
 }
 
 World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
@@ -207,9 +230,10 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     const char16_t* maps = joinDirectory(baseDirectory_, u"map/");
     world_ = std::make_unique<World>(World{
         joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
-        vm()->internName(layoutName ? layoutName : u""), nullptr});
-    setEffectSeGroups(true);
+        vm()->internName(layoutName ? layoutName : u""), nullptr, nullptr});
     world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
+    world_->objects = std::make_unique<ObjectManager>(*this, *world_->map, world_->objectDirectory);
+    setEffectSeGroups(true);
     return *world_;
 }
 
@@ -279,10 +303,13 @@ void Engine::appendDamageNotify(const ScriptObject& value) {
 }
 
 void Engine::playSe(int32_t group, int32_t number) {
-    SeGroup* chosen = group == 1 ? voiceGroup_ : seGroup_;
+    playSe(group == 1 ? voiceGroup_ : seGroup_, number);
+}
+
+void Engine::playSe(SeGroup* group, int32_t number) {
     L3DRenderer* renderer = system() ? system()->renderer().Get() : nullptr;
-    if (number < 0 || !chosen || !renderer || !renderer->seManager) return;
-    renderer->seManager->Play(chosen, static_cast<uint32_t>(number), nullptr, nullptr);
+    if (number < 0 || !group || !renderer || !renderer->seManager) return;
+    renderer->seManager->Play(group, static_cast<uint32_t>(number), nullptr, nullptr);
 }
 
 Engine* callingFieldEngine(HSQUIRRELVM vm) { return dynamic_cast<Engine*>(callingEngine(vm)); }

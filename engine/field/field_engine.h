@@ -120,6 +120,8 @@ public:
     // Plays the sound of the engine's voice group (group 1) or sound-effect group (any other
     // group); nothing for a negative number or a missing group.
     void playSe(int32_t group, int32_t number);
+    // Plays the sound of that group; nothing for a negative number or a null group.
+    void playSe(SeGroup* group, int32_t number);
 
 private:
     struct BufferFree {
@@ -127,6 +129,9 @@ private:
     };
 
     const char16_t* joinDirectory(const char16_t* directory, const char16_t* name);
+    // The map's part of the draw with the objects that carry collision parts, before what is
+    // drawn through the main camera.
+    void drawMapFirst(L3DRenderer& renderer, World& world);
     void createContexts();
     // The effect definitions and data of the base directory's "effect/" folder.
     void loadEffects();

@@ -1,16 +1,24 @@
 #pragma once
 // The field map: the script entity of kind 4 that owns the map's collision file (events,
-// groups, triangle layers, mesh index), its decals, its light and its back colour. The engine
-// makes one with each world; scripts reach it through the map natives.
+// groups, triangle layers, mesh index), its geometry layers, its water, its sound groups, its
+// decals, its light and its back colour. The engine makes one with each world; scripts reach it
+// through the map natives.
 #include <cstdint>
+#include <string>
 
 #include "engine/field/base.h"
+#include "engine/field/decal_batch.h"
 #include "engine/field/map_collision.h"
+#include "engine/field/map_layer.h"
 #include "engine/field/move_requests.h"
 #include "render3d/LQuat.h"
 #include "render3d/LVec.h"
+#include "render3d/posteffect/water_surface.h"
+#include "sound/LSeManager.h"
 
 namespace vor {
+
+class ObjectManager;
 
 // A decal lying on a land triangle; its offset from the triangle's vertex A lets it follow a
 // moving triangle.
@@ -37,7 +45,9 @@ float decalFade(const MapDecal& decal);
 
 class Map : public Base {
 public:
+    using SeGroup = mirel::LSeManager::_GROUPINFO;
     static constexpr uint32_t kDecalCapacity = 8;
+    static constexpr uint32_t kLayerCount = 5;
     static constexpr uint32_t kHidden = 1u << 0;
     static constexpr uint32_t kClearBack = 1u << 1;
 
@@ -46,12 +56,21 @@ public:
     ~Map();
 
     // Replaces everything by the defaults and the layout's collision file, refreshes the group
-    // cache and starts the map script "<layout>" of the map directory on the map context.
+    // cache, loads the sound groups, the geometry layers and the water, and starts the map
+    // script "<layout>" of the map directory on the map context.
     void setup();
-    // Frees the collision parts of the file.
+    // Frees what setup made.
     void releaseMap();
-    // Once a frame: the script, one land triangle's stamp reset, the decals' ageing.
+    // Once a frame: the script, one land triangle's stamp reset, the layers' animations while
+    // shown, the decals' ageing.
     void update();
+
+    // Drawing, in the engine's order: the back colour, the layers, (the objects that carry
+    // collision parts), the decals and shadows, the water.
+    void clearBack();
+    void drawLayers();
+    void drawDecals(const ObjectManager& objects);
+    void drawWater();
 
     // Bit 31 of each group: whether one of its events is enabled; copied to its triangles.
     void updateCache();
@@ -72,6 +91,12 @@ public:
     const MapDecal& decal(uint32_t slot) const { return decals_[slot]; }
 
     const char16_t* layoutName() const { return layoutName_; }
+    SeGroup* seGroup() const { return seGroup_; }
+    SeGroup* voiceGroup() const { return voiceGroup_; }
+    const MapLayer& layer(uint32_t index) const { return layers_[index]; }
+    uint32_t layerCount() const;
+    const MapLayer& waterLayer() const { return waterLayer_; }
+    bool hasWaterSurface() const { return water_ != nullptr; }
     // What the movement solvers and collision parts of this map work on.
     MapSpace space();
 
@@ -87,9 +112,28 @@ public:
     uint32_t stampCursor = 0;
 
 private:
+    void loadSoundGroups();
+    void loadLayers();
+    void loadWater();
+    // The layout name with the suffix, resolved against the map directory.
+    std::u16string path(const char16_t* suffix) const;
+    // The light direction set from the light position; the draw option of layer 0 and of
+    // objects (2 while the engine's draw-flag word is 0).
+    void setLight(L3DRenderer& renderer) const;
+    uint32_t drawOption() const;
+    // Lays one decal or shadow from the triangle and advances the stamp counter.
+    void projectDecal(L3DTexture* texture, CollTriangle& triangle, float alpha, const LMat& matrix);
+    void drawBatch(L3DTexture* texture, const L3D_RENDERER_VERTEX* vertices, uint32_t count);
+
     const char16_t* layoutName_;
+    SeGroup* seGroup_ = nullptr;
+    SeGroup* voiceGroup_ = nullptr;
+    MapLayer layers_[kLayerCount];
+    POSTEFFECT_WATER_SURFACE* water_ = nullptr;
+    MapLayer waterLayer_;
     uint32_t decalCount_ = 0;
     MapDecal decals_[kDecalCapacity];
+    DecalBatch batch_;
 };
 
 }  // namespace vor

@@ -15,6 +15,9 @@ void registerGlobalNatives(const ScriptObject& table);
 void registerCameraNatives(const ScriptObject& table);
 // The map context: light, show and hide, back colour, events.
 void registerMapNatives(const ScriptObject& table);
+// The object context: the own object's identity, geometries, animations, shadow, decals,
+// position, movement, receivers and collision part.
+void registerObjectNatives(const ScriptObject& table);
 
 // The system context's parts, in registration order.
 void registerDirectoryNatives(const ScriptObject& table);

@@ -1,10 +1,10 @@
 #pragma once
 // The world that systemResetMap builds and replaces as a whole: the directory of its map and
-// of its objects, the layout it was built for and the map made from it. Its objects and bullets
-// join it with their own records.
+// of its objects, the layout it was built for, the map made from it and its objects.
 #include <memory>
 
 #include "engine/field/map.h"
+#include "engine/field/object_manager.h"
 
 namespace vor {
 
@@ -13,6 +13,8 @@ struct World {
     const char16_t* objectDirectory;  // base directory + "object/"
     const char16_t* layoutName;
     std::unique_ptr<Map> map;
+    // Declared after the map: the objects leave the map's triangles before the map goes.
+    std::unique_ptr<ObjectManager> objects;
 };
 
 }  // namespace vor

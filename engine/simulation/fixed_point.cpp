@@ -14,6 +14,12 @@ int32_t roundToInt32(float value) { return toInt32(value < 0.0f ? value - 0.5f :
 
 int32_t toFixed(float units) { return roundToInt32(units * kFixedOne); }
 
+uint8_t packChannel(float value) {
+    if (value >= 1.0f) return 255;
+    if (!(value > 0.0f)) return 0;
+    return static_cast<uint8_t>(roundToInt32(value * 255.0f));
+}
+
 void FixedVec3::setFromFloat(const LVec& units) {
     x = toFixed(units.x);
     y = toFixed(units.y);

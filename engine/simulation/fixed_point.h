@@ -18,6 +18,9 @@ int32_t toInt32(float value);
 int32_t roundToInt32(float value);
 // World units to 1/1024 units: x x 1024 rounded half away from zero.
 int32_t toFixed(float units);
+// A colour channel to a byte: 255 at 1.0 or above, 0 at 0.0 or below (NaN too), else
+// value x 255 rounded to the nearest.
+uint8_t packChannel(float value);
 
 struct FixedVec3 {
     int32_t x = 0, y = 0, z = 0;

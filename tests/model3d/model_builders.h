@@ -99,4 +99,19 @@ inline tools::writers::ModelFile richModel(uint32_t version) {
     return model;
 }
 
+// One part in one part group and one animation of that name over 10 frames.
+inline tools::writers::ModelFile animatedModel(const char* animation) {
+    using namespace tools::writers;
+    ModelFile model;
+    model.parts = {ModelPart{}};
+    model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
+    ModelAnim anim;
+    anim.name = animation;
+    anim.endFrame = 10;
+    anim.partGroup = 1;
+    anim.motions = {ModelMotion{}};
+    model.anims = {anim};
+    return model;
+}
+
 }  // namespace tessera::test

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/model3d/model_builders.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/model_file_writer.h"
 #include "tools/writers/png_writer.h"
@@ -20,17 +21,7 @@ void ActionEngineTest::installScript(const std::string& path) {
 }
 
 void ActionEngineTest::installModel(const std::string& path, const char* animation) {
-    using namespace tools::writers;
-    ModelFile model;
-    model.parts = {ModelPart{}};
-    model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
-    ModelAnim start;
-    start.name = animation;
-    start.endFrame = 10;
-    start.partGroup = 1;
-    start.motions = {ModelMotion{}};
-    model.anims = {start};
-    writeBesideExecutable(path, writeModelFile(model));
+    writeBesideExecutable(path, tools::writers::writeModelFile(animatedModel(animation)));
 }
 
 void ActionEngineTest::installShadowTexture(const std::string& path) {

@@ -7,8 +7,10 @@
 #include "engine/script/script_vm.h"
 #include "framework/spatial/spatial.h"
 #include "tests/engine/field/floor_file.h"
+#include "tests/model3d/model_builders.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/cpvm_writer.h"
+#include "tools/writers/model_file_writer.h"
 
 namespace tessera::test {
 
@@ -55,8 +57,12 @@ void FieldTest::installField(const std::string& directory) {
         if (!file.is_regular_file()) continue;
         const std::string relative = std::filesystem::relative(file.path(), root).generic_string();
         writeBesideExecutable(relative, readFileBytes(file.path().string()));
-        if (relative.find("/map/") != std::string::npos && file.path().extension() == ".cnut")
-            installFloor(relative.substr(0, relative.size() - 4) + "cpvm");
+        if (relative.find("/map/") != std::string::npos && file.path().extension() == ".cnut") {
+            const std::string layout = relative.substr(0, relative.size() - 4);
+            installFloor(layout + "cpvm");
+            writeBesideExecutable(layout + "dgo",
+                                  tools::writers::writeModelFile(animatedModel("start")));
+        }
     }
 }
 

@@ -16,7 +16,8 @@ protected:
     void TearDown() override;
 
     // Copies every compiled script of fixtures/<dir> to <dir> beside the program; each map
-    // script "map/<map>/<layout>" gets the floor below as its collision file.
+    // script "map/<map>/<layout>" gets the floor below as its collision file and a model with
+    // the animation "start" as its layer 0.
     void installField(const std::string& directory);
     // Writes the collision file of a 20 x 20 floor around the origin beside the program.
     void installFloor(const std::string& path);

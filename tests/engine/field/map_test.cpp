@@ -125,6 +125,11 @@ TEST_F(MapTest, DecalFadeRampsHoldsAndFades) {
         d.age = c.age;
         EXPECT_FLOAT_EQ(vor::decalFade(d), c.fade) << c.age;
     }
+    // Counts given as -1 are the largest unsigned counts: a fade-in that never divides by 0.
+    d.frameStart = UINT32_MAX;
+    d.age = 0;
+    EXPECT_GT(vor::decalFade(d), 0.0f);
+    EXPECT_LT(vor::decalFade(d), 1e-6f);
 }
 
 TEST_F(MapTest, UpdateResetsOneLandStampAFrameAndRemovesExpiredDecalsInPlace) {
