@@ -32,7 +32,7 @@ struct RiderLink {
     void* entity = nullptr;
 };
 
-struct CollTriangle {
+struct alignas(64) CollTriangle {
     static constexpr size_t kFanCapacity = 13;  // 12 entries and the terminating null
     // Bands accept projections onto an edge from -k to 1 + k of its squared length.
     static constexpr float kBand = 0.1025f;
@@ -41,16 +41,23 @@ struct CollTriangle {
     CollTriangle(const CollTriangle&) = delete;
     CollTriangle& operator=(const CollTriangle&) = delete;
 
+    // What the index walk and the point and bullet tests read comes first, within two cache
+    // lines: the index link, then (derived by prepare, in world units) the normal, A, the
+    // layer, the edge normals and B.
+    PEL_SPATIAL_LINK indexLink{};  // its flags word is the kind bits
+    LVec normal{};
+    LVec af{};
     int32_t layer = LayerNone;
+    LVec en0{}, en1{}, en2{};  // outward in-plane edge normals
+    LVec bf{};
+
     FixedVec3 a, b, c;
     uint32_t attribute = 0;  // slope to +y in 1/1024 radian
 
-    // Derived by prepare, in world units.
-    LVec af{}, bf{}, cf{};
-    LVec normal{};
-    LVec e0{}, e1{}, e2{};     // B - A, C - B, A - C
-    LVec en0{}, en1{}, en2{};  // outward in-plane edge normals
-    LVec u{};                  // the local frame's first axis, along A to B
+    // The rest derived by prepare, in world units.
+    LVec cf{};
+    LVec e0{}, e1{}, e2{};  // B - A, C - B, A - C
+    LVec u{};               // the local frame's first axis, along A to B
     float lenAB = 0;
     float cu = 0, cv = 0;    // C in the local frame
     float bcu = 0, bcv = 0;  // B to C in the local frame
@@ -64,11 +71,10 @@ struct CollTriangle {
     CollTriangle* fans[3][kFanCapacity] = {};  // at A, B, C; null-terminated
     int32_t landGroup = -1;
     MapGroup* group = nullptr;
-    uint32_t groupFlags = 0;       // the group's flags, refreshed by the map
-    uint32_t state = 0;            // bit 0: in the mesh index
-    PEL_SPATIAL_LINK indexLink{};  // its flags word is the kind bits
-    PEL_LIST riders;               // RiderLink elements
-    uint32_t stamp = 0;            // visit stamp of the decal projection
+    uint32_t groupFlags = 0;  // the group's flags, refreshed by the map
+    uint32_t state = 0;       // bit 0: in the mesh index
+    PEL_LIST riders;          // RiderLink elements
+    uint32_t stamp = 0;       // visit stamp of the decal projection
 
     uint32_t kindBits() const { return indexLink.flags; }
 
