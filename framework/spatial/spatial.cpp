@@ -111,12 +111,27 @@ uint32_t cellIndex(const Tree* tree, const int32_t* cornerA, const int32_t* corn
     return index < tree->cellCount ? static_cast<uint32_t>(index) : tree->cellCount - 1;
 }
 
+// Returns an existing cell and every existing cell below it to the pool. A cell exists only
+// while its parent does (insertion creates missing ancestors, collection frees a cell only
+// after its whole subtree), so walking down from the root reaches every cell without reading
+// the millions of empty slots of a deep tree.
+template <typename Tree>
+void freeSubtree(Tree* tree, uint32_t index) {
+    const uint64_t firstChild = uint64_t{index} * kChildren<Tree> + 1;
+    if (firstChild < tree->cellCount) {
+        for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
+            const uint32_t childIndex = static_cast<uint32_t>(firstChild) + child;
+            if (tree->cells[childIndex]) freeSubtree(tree, childIndex);
+        }
+    }
+    pelMempoolFreeBlock(tree->cells[index], &Kind<Tree>::pool());
+    tree->cells[index] = nullptr;
+}
+
 template <typename Tree>
 void destroy(Tree* tree) {
     if (tree->cells) {
-        for (uint32_t index = 0; index < tree->cellCount; ++index) {
-            if (tree->cells[index]) pelMempoolFreeBlock(tree->cells[index], &Kind<Tree>::pool());
-        }
+        if (tree->cells[0]) freeSubtree(tree, 0);
         std::free(tree->cells);
     }
     tree->cells = nullptr;

@@ -76,5 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vor::MapCollision map;
     map.loadData(wideDirectory.c_str(), u"map", vm->vm(), *objects);
     walk(map);
+    // The object index the load built goes with it, so that the next input starts without one.
+    objects->destroyObjectIndex();
     return 0;
 }
