@@ -106,11 +106,7 @@ TEST_F(ActionCaptures, EverySpanPlusOneFramesFromTheHarnessOrTheSetup) {
 }
 
 TEST_F(ActionCaptures, ACaptureShowsThePlayersShadows) {
-    // The cameras' stand-in: looking down at the origin from above and behind.
-    LMat view, projection;
-    LMat::LookAt(view, {0.0f, 1.0f, 0.0f}, {0.0f, 4.0f, -6.0f}, {0.0f, -1.0f, 0.0f});
-    LMat::PerspectiveFovRH(projection, 0.8f, 160.0f / 120.0f, 0.5f, 50.0f);
-    system_->renderer()->SetViewProjection(view, projection);
+    // Seen through the players' default camera.
     ASSERT_EQ(run(duel(), 1, 0), std::vector<std::string>{"run0-0.bmp"});
     const std::optional<Frame> frame = readFrame(captures_ + "/run0-0.bmp");
     ASSERT_TRUE(frame);
