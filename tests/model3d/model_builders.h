@@ -2,6 +2,7 @@
 // Models made with the model writer for the model suites, the fuzz seeds and the benchmark.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/writers/model_file_writer.h"
 
@@ -111,6 +112,31 @@ inline tools::writers::ModelFile animatedModel(const char* animation) {
     anim.partGroup = 1;
     anim.motions = {ModelMotion{}};
     model.anims = {anim};
+    return model;
+}
+
+// One part in one part group, a collision group of the type with one sphere of the radius at
+// the origin, and the named animations, each `frames` long.
+inline tools::writers::ModelFile sphereModel(uint32_t groupType, float radius,
+                                             const std::vector<std::string>& animations,
+                                             uint32_t frames) {
+    using namespace tools::writers;
+    ModelFile model;
+    model.parts = {ModelPart{}};
+    model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
+    ModelCollGroup group;
+    group.type = groupType;
+    group.flags = 1;
+    group.spheres = {ModelSphere{1, 0, {0, 0, 0}, radius}};
+    model.collGroups = {group};
+    for (const std::string& name : animations) {
+        ModelAnim anim;
+        anim.name = name;
+        anim.endFrame = frames;
+        anim.partGroup = 1;
+        anim.motions = {ModelMotion{}};
+        model.anims.push_back(anim);
+    }
     return model;
 }
 

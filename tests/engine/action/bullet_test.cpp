@@ -10,6 +10,7 @@
 #include "engine/action/stage.h"
 #include "engine/simulation/rotation.h"
 #include "tests/engine/action/action_fixture.h"
+#include "tests/model3d/model_builders.h"
 #include "tools/writers/model_file_writer.h"
 
 namespace tessera::test {
@@ -25,24 +26,7 @@ constexpr int32_t kUnit = 1024;
 // A model with one part, a collision group of the type with one sphere at the origin, and the
 // named animations (each 3 frames long).
 std::string modelWith(uint32_t groupType, float radius, std::vector<std::string> animations) {
-    using namespace tools::writers;
-    ModelFile model;
-    model.parts = {ModelPart{}};
-    model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
-    ModelCollGroup group;
-    group.type = groupType;
-    group.flags = 1;
-    group.spheres = {ModelSphere{1, 0, {0, 0, 0}, radius}};
-    model.collGroups = {group};
-    for (const std::string& name : animations) {
-        ModelAnim anim;
-        anim.name = name;
-        anim.endFrame = 3;
-        anim.partGroup = 1;
-        anim.motions = {ModelMotion{}};
-        model.anims.push_back(anim);
-    }
-    return writeModelFile(model);
+    return tools::writers::writeModelFile(sphereModel(groupType, radius, animations, 3));
 }
 
 class BulletTest : public ActionEngineTest {

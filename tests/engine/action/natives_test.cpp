@@ -11,30 +11,14 @@
 #include "engine/script/script_vm.h"
 #include "engine/simulation/angles.h"
 #include "tests/engine/action/action_fixture.h"
+#include "tests/model3d/model_builders.h"
 #include "tools/writers/model_file_writer.h"
 
 namespace tessera::test {
 namespace {
 
 std::string modelWith(uint32_t groupType, std::vector<std::string> animations) {
-    using namespace tools::writers;
-    ModelFile model;
-    model.parts = {ModelPart{}};
-    model.partGroups = {ModelPartGroup{"group", {ModelPartGroupMember{}}}};
-    ModelCollGroup group;
-    group.type = groupType;
-    group.flags = 1;
-    group.spheres = {ModelSphere{1, 0, {0, 0, 0}, 0.5f}};
-    model.collGroups = {group};
-    for (const std::string& name : animations) {
-        ModelAnim anim;
-        anim.name = name;
-        anim.endFrame = 6;
-        anim.partGroup = 1;
-        anim.motions = {ModelMotion{}};
-        model.anims.push_back(anim);
-    }
-    return writeModelFile(model);
+    return tools::writers::writeModelFile(sphereModel(groupType, 0.5f, animations, 6));
 }
 
 class NativesTest : public ActionEngineTest {
