@@ -58,10 +58,6 @@ void HostData::clientError(uint32_t k, uint32_t code) {
 }
 
 bool HostData::anyClientFailed() {
-    // Between rounds a client may leave: after the last round's reset it closes its session
-    // while this side is still leaving resetRound or delivering to spectators. Its failure
-    // ends the session only once the game asks for another round.
-    if ((flags & (kNetFlagStarted | kNetFlagStartRequest)) == 0) return false;
     for (uint32_t k = 0; k < clientCount; ++k) {
         if (clients[k].error == 0) continue;
         fail(kNetDisconnected);
