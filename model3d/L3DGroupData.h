@@ -59,3 +59,13 @@ public:
     // Sets flag bit 16 from the type (0 to 6; another type is fatal).
     void _SetFlagsFromType();
 };
+
+// The vertical reach of a model's spheres in the collision groups of one type: the largest
+// radius, the highest top and the lowest bottom (centre y plus or minus radius).
+struct L3DSphereReach {
+    float radius = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+};
+// False when no group of the type holds a sphere.
+bool l3dSphereReach(L3DObjectData& model, uint32_t type, L3DSphereReach& reach);

@@ -1,4 +1,6 @@
 // Reading part groups and collision groups, and the part-group member look-up.
+#include <algorithm>
+
 #include "foundation/DSjisText.h"
 #include "foundation/pack/field_readers.h"
 #include "model3d/L3DObjectData.h"
@@ -85,4 +87,23 @@ void L3DCollGroupData::_SetFlagsFromType() {
         flags |= FlagBound;
     else
         flags &= ~FlagBound;
+}
+
+bool l3dSphereReach(L3DObjectData& model, uint32_t type, L3DSphereReach& reach) {
+    bool any = false;
+    for (auto g = model.collGroups._GetFirstNode(); g != model.collGroups._GetEndNode();
+         g = g.Next()) {
+        if (g.GetRef()->type != type) continue;
+        auto& spheres = g.GetRef()->spheres;
+        for (auto s = spheres._GetFirstNode(); s != spheres._GetEndNode(); s = s.Next()) {
+            const L3D_COLLDATA_SPHERE& sphere = *s.GetRef();
+            const float high = sphere.centre[1] + sphere.radius;
+            const float low = sphere.centre[1] - sphere.radius;
+            reach.radius = any ? std::max(reach.radius, sphere.radius) : sphere.radius;
+            reach.top = any ? std::max(reach.top, high) : high;
+            reach.bottom = any ? std::min(reach.bottom, low) : low;
+            any = true;
+        }
+    }
+    return any;
 }

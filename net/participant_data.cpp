@@ -35,17 +35,22 @@ void ParticipantData::send(uint8_t code) {
     if (pelUdpSend(accepted, &code, 1, nullptr, 0) != PEL_OK) fail(kNetDisconnected);
 }
 
-std::optional<NetPlayState> ParticipantData::workStart() {
-    uint8_t message[kNetRoundStartSize];
+std::optional<uint32_t> ParticipantData::take(uint8_t* buffer, uint32_t room,
+                                              uint32_t tooLongError) {
     uint32_t length = 0;
-    const NetTake take =
-        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
-    if (take != NetTake::Ok) {
-        fail(netTakeError(take, kNetDisconnected));
+    const NetTake taken = netTakeMessage(accepted, kNetKeepAliveToPeer, buffer, room, length);
+    if (taken != NetTake::Ok) {
+        fail(netTakeError(taken, tooLongError));
         return std::nullopt;
     }
-    if (length == 0) return std::nullopt;
-    const std::optional<uint32_t> start = netDecodeRoundStart(message, length);
+    return length;
+}
+
+std::optional<NetPlayState> ParticipantData::workStart() {
+    uint8_t message[kNetRoundStartSize];
+    const std::optional<uint32_t> length = take(message, sizeof message, kNetDisconnected);
+    if (!length || *length == 0) return std::nullopt;
+    const std::optional<uint32_t> start = netDecodeRoundStart(message, *length);
     if (!start) {
         fail(kNetProtocolError);
         return std::nullopt;
@@ -58,11 +63,10 @@ std::optional<NetPlayState> ParticipantData::workStart() {
 
 std::optional<NetPlayState> ParticipantData::workWait() {
     uint8_t message[1];
-    uint32_t length = 0;
-    const NetTake take =
-        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
-    if (take != NetTake::Ok || length != 0) {
-        fail(netTakeError(take, kNetProtocolError));
+    const std::optional<uint32_t> length = take(message, sizeof message, kNetProtocolError);
+    if (!length) return std::nullopt;
+    if (*length != 0) {
+        fail(kNetProtocolError);
         return std::nullopt;
     }
     if ((flags & kNetFlagReadyRequest) == 0) return std::nullopt;
@@ -73,14 +77,8 @@ std::optional<NetPlayState> ParticipantData::workWait() {
 
 std::optional<NetPlayState> ParticipantData::workReady() {
     uint8_t message[1];
-    uint32_t length = 0;
-    const NetTake take =
-        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
-    if (take != NetTake::Ok) {
-        fail(netTakeError(take, kNetDisconnected));
-        return std::nullopt;
-    }
-    if (length == 0) return std::nullopt;
+    const std::optional<uint32_t> length = take(message, sizeof message, kNetDisconnected);
+    if (!length || *length == 0) return std::nullopt;
     if (message[0] != kNetGo) {
         fail(kNetProtocolError);
         return std::nullopt;
@@ -123,14 +121,9 @@ std::optional<NetPlayState> ParticipantData::workPlay() {
 
 bool ParticipantData::takePlayMessage(std::optional<NetPlayState>& next) {
     uint8_t message[kNetMessageBytes];
-    uint32_t length = 0;
-    const NetTake take =
-        netTakeMessage(accepted, kNetKeepAliveToPeer, message, sizeof message, length);
-    if (take != NetTake::Ok) {
-        fail(kNetDisconnected);
-        return false;
-    }
-    if (length == 0) return false;
+    const std::optional<uint32_t> taken = take(message, sizeof message, kNetDisconnected);
+    if (!taken || *taken == 0) return false;
+    const uint32_t length = *taken;
     switch (message[0]) {
     case kNetRoundReset:
         if (length != 1) {

@@ -26,6 +26,9 @@ private:
     std::optional<NetPlayState> workWait();
     std::optional<NetPlayState> workReady();
     std::optional<NetPlayState> workPlay();
+    // The next message from the host into the buffer: its length (0: none yet), or nothing
+    // after failing with netTakeError(take, tooLongError).
+    std::optional<uint32_t> take(uint8_t* buffer, uint32_t room, uint32_t tooLongError);
     // Takes one play message; false when none is left or the session failed.
     bool takePlayMessage(std::optional<NetPlayState>& next);
     void sendInput();

@@ -7,6 +7,7 @@
 #include "engine/action/damage_notify.h"
 #include "engine/simulation/angles.h"
 #include "foundation/DMathTrig.h"
+#include "model3d/L3DGroupData.h"
 #include "model3d/L3DObjectInstance.h"
 
 namespace kel {
@@ -87,27 +88,12 @@ void Player::update() {
 
 void Player::measureCylinder() {
     if (!model.current || !model.current->model.data) return;
-    bool any = false;
-    float radius = 0.0f, top = 0.0f, bottom = 0.0f;
-    auto& groups = model.current->model.data->collGroups;
-    for (auto g = groups._GetFirstNode(); g != groups._GetEndNode(); g = g.Next()) {
-        if (g.GetRef()->type != kCylinderGroup) continue;
-        auto& spheres = g.GetRef()->spheres;
-        for (auto it = spheres._GetFirstNode(); it != spheres._GetEndNode(); it = it.Next()) {
-            const L3D_COLLDATA_SPHERE& s = *it.GetRef();
-            const float high = s.centre[1] + s.radius;
-            const float low = s.centre[1] - s.radius;
-            radius = any ? std::max(radius, s.radius) : s.radius;
-            top = any ? std::max(top, high) : high;
-            bottom = any ? std::min(bottom, low) : low;
-            any = true;
-        }
-    }
-    if (!any) return;
-    cylinder.radius = toFixed(radius);
+    L3DSphereReach reach;
+    if (!l3dSphereReach(*model.current->model.data, kCylinderGroup, reach)) return;
+    cylinder.radius = toFixed(reach.radius);
     cylinder.radiusSquared = int64_t{cylinder.radius} * cylinder.radius;
-    cylinder.top = toFixed(top);
-    cylinder.bottom = toFixed(bottom);
+    cylinder.top = toFixed(reach.top);
+    cylinder.bottom = toFixed(reach.bottom);
 }
 
 void Player::postUpdate() {

@@ -282,29 +282,13 @@ void Object::updateWithPart() {
 }
 
 void Object::computeBodyCylinder() {
-    const L3DObjectData* model = currentGeometry->object.data.Get();
-    if (!model) return;
-    bool any = false;
-    float radius = 0, top = 0, bottom = 0;
-    auto& groups = const_cast<L3DObjectData*>(model)->collGroups;
-    for (auto g = groups._GetFirstNode(); g != groups._GetEndNode(); g = g.Next()) {
-        if (g.GetRef()->type != kBodyType) continue;
-        auto& spheres = g.GetRef()->spheres;
-        for (auto s = spheres._GetFirstNode(); s != spheres._GetEndNode(); s = s.Next()) {
-            const L3D_COLLDATA_SPHERE& sphere = *s.GetRef();
-            const float high = sphere.centre[1] + sphere.radius;
-            const float low = sphere.centre[1] - sphere.radius;
-            radius = any ? std::max(radius, sphere.radius) : sphere.radius;
-            top = any ? std::max(top, high) : high;
-            bottom = any ? std::min(bottom, low) : low;
-            any = true;
-        }
-    }
-    if (!any) return;
-    body.radius = kel::toFixed(radius);
+    L3DObjectData* model = currentGeometry->object.data.Get();
+    L3DSphereReach reach;
+    if (!model || !l3dSphereReach(*model, kBodyType, reach)) return;
+    body.radius = kel::toFixed(reach.radius);
     body.radiusSquared = saturate(int64_t{body.radius} * body.radius);
-    body.top = kel::toFixed(top);
-    body.bottom = kel::toFixed(bottom);
+    body.top = kel::toFixed(reach.top);
+    body.bottom = kel::toFixed(reach.bottom);
     const int32_t height = saturate(int64_t{body.top} - body.bottom);
     pushRequest.radius = landRequest.radius = airRequest.radius = body.radius;
     pushRequest.height = landRequest.height = airRequest.height = height;
