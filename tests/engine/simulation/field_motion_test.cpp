@@ -70,7 +70,8 @@ TEST(FieldMotionCompiler, WordsOfTheDialect) {
         uint32_t flags;
     } lockons[] = {
         {u"2 strict", kLockonStrict},
-        {u"2 10 1 continue xz rotx strict", kLockonContinue | kLockonXz | kLockonRotX | kLockonStrict},
+        {u"2 10 1 continue xz rotx strict",
+         kLockonContinue | kLockonXz | kLockonRotX | kLockonStrict},
         {u"2 strict=1 xz", kLockonStrict | kLockonXz},  // "=" and its value are skipped
         {u"2 strict\uFF1D1", kLockonStrict},
         {u"2 stricter", 0},
@@ -85,15 +86,15 @@ TEST(FieldMotionCompiler, WordsOfTheDialect) {
     // The action engine has no "strict".
     EventRow row;
     row.lockon = u"2 strict";
-    EXPECT_EQ(compileMotionSteps(std::span<const EventRow>(&row, 1), actionDialect())[0].lockonFlags,
-              0u);
+    EXPECT_EQ(
+        compileMotionSteps(std::span<const EventRow>(&row, 1), actionDialect())[0].lockonFlags, 0u);
 
     struct Surface {
         const char16_t* text;
         int32_t surface;
         uint32_t flags;
     } surfaces[] = {
-        {u"land", 0, 0}, {u"wall exit", 1, kGenCollExit}, {u"ceil", 2, 0}, {u"hit exit", 3, 1},
+        {u"land", 0, 0}, {u"wall exit", 1, kGenCollExit},   {u"ceil", 2, 0}, {u"hit exit", 3, 1},
         {u"x", -1, 0},   {u"floor exit", -1, kGenCollExit},
     };
     for (const Surface& c : surfaces) {
