@@ -134,8 +134,6 @@ LVec normalised(const LVec& v) {
     return out;
 }
 
-LVec crossOf(const LVec& a, const LVec& b) { return LVec::Cross(a, b); }
-
 // The arc cosine of a dot product clamped into [-1, 1].
 float angleOfDot(float dot) {
     if (dot >= 1.0f) return 0.0f;
@@ -153,7 +151,7 @@ LQuat uprightRoll(const LQuat& turn, const LMat& m) {
     const LMat t = matrixOf(turn);
     const LVec turnedUp = rotate(up, t);
     const LVec turnedForward = rotate(row(m, 2), t);
-    const LVec wanted = crossOf(crossOf(turnedForward, up), turnedForward);
+    const LVec wanted = LVec::Cross(LVec::Cross(turnedForward, up), turnedForward);
     if (std::fabs(wanted.x) + std::fabs(wanted.y) + std::fabs(wanted.z) < kTiny)
         return kIdentityRotation;
     const LVec unitWanted = normalised(wanted);
