@@ -10,6 +10,7 @@
 #include "engine/simulation/bullet_motion.h"
 #include "engine/simulation/field_binds.h"
 #include "engine/simulation/motion_interpreter.h"
+#include "engine/simulation/pattern_sets.h"
 
 namespace kel {
 namespace {
@@ -332,6 +333,50 @@ TEST_F(FieldRun, GenTimeoutSpawnsItsCountInTheTimeoutFrameAndEnds) {
     for (const FieldChild& child : queue.children) motions.push_back(child.motion);
     EXPECT_EQ(motions, (std::vector<uint32_t>{1, 2, 1, 2, 1}));
     EXPECT_EQ(state.generation, StepKind::None);
+}
+
+TEST_F(FieldRun, HugeCountsSpawnAtMostOnePoolAFrame) {
+    struct Case {
+        const char16_t* genRand;
+        const char16_t* genTimeout;
+        bool ends;
+    } cases[] = {{u"0 100000000", nullptr, false}, {nullptr, u"100000000", true}};
+    for (const Case& c : cases) {
+        state = MotionState{};
+        queue.children.clear();
+        EventRow row;
+        row.genRand = c.genRand;
+        row.genTimeout = c.genTimeout;
+        row.fieldBinds = bindTexts(2);
+        compile({row});
+        EXPECT_EQ(run(1, 0, true), c.ends);
+        EXPECT_EQ(queue.children.size(), static_cast<size_t>(kMaxFieldChildrenPerFrame));
+    }
+}
+
+TEST_F(FieldRun, GenPatTurnsEachChildByItsDirection) {
+    const LQuat parentTurn = axisRotation({0.0f, 1.0f, 0.0f}, 90 * kDegree);
+    state.base = parentTurn;
+    FieldBindText text = bindText(1);
+    text.rotation = u"1 0 0 30";
+    EventRow row;
+    row.genPat = u"0 1 r2";
+    row.fieldBinds = {text};
+    compile({row});
+    run(1);
+    const std::span<const LQuat> directions = patternRotations(1);
+    ASSERT_EQ(queue.children.size(), directions.size());
+    const LQuat bindTurn = axisRotation({1.0f, 0.0f, 0.0f}, 30 * kDegree);
+    for (size_t i = 0; i < directions.size(); ++i) {
+        LQuat withDirection, expected;
+        LQuat::Multiply(withDirection, parentTurn, directions[i]);
+        LQuat::Multiply(expected, withDirection, bindTurn);
+        const LQuat& got = queue.children[i].rotation;
+        EXPECT_NEAR(got.x, expected.x, 1e-6f) << i;
+        EXPECT_NEAR(got.y, expected.y, 1e-6f) << i;
+        EXPECT_NEAR(got.z, expected.z, 1e-6f) << i;
+        EXPECT_NEAR(got.w, expected.w, 1e-6f) << i;
+    }
 }
 
 TEST_F(FieldRun, GenCollFiresOnlyOnItsSurface) {
