@@ -1,9 +1,16 @@
 // The object context's natives: movement switches, facings in degrees, animation frames,
-// extended slots, objectCreate's options, and indices and ids that are not the object's.
+// extended slots, objectCreate's options, the map event under the object, and indices and ids
+// that are not the object's.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "engine/field/map.h"
 #include "engine/script/script_vm.h"
+#include "tests/engine/field/floor_file.h"
 #include "tests/engine/field/object_fixture.h"
+#include "tools/writers/cpvm_writer.h"
 
 namespace tessera::test {
 namespace {
@@ -112,6 +119,45 @@ TEST_F(ObjectNativesTest, CreatePrefersPosrotToPosAndRot) {
 
 // Receiver indices other than 0 and 1, slots at or above the count, ids that are not the
 // object's own: reported, and nothing changes.
+// The floor's group holds events 10 and 11. Disabling an event takes effect in the object's
+// answer at once; once a refresh has dropped the group with no event left, enabling one again
+// shows only after the next refresh.
+TEST_F(ObjectNativesTest, TheMapEventUnderTheObjectFollowsTheCacheRefresh) {
+    tools::writers::CpvmFile file = floorFile();
+    file.events = {{10, 0, {}}, {11, 0, {}}};
+    file.groups = {{u"floor", 0, {0, 1}}};
+    writeBesideExecutable("objects/map/room/room.cpvm", tools::writers::writeCpvm(file));
+    engine_->buildWorld(u"room", u"room");
+    Object* object = create(u"{flag = 3}");
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->underTriangle, nullptr);
+    const auto event = [&](int index) {
+        const ScriptObject e = runObject(
+            *object, u"return objectGetMapEvent(" + std::u16string(1, u'0' + index) + u");");
+        return e.isNull() ? -1 : e.getInt(u"no");
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int first, second;  // the answers for 0 and 1
+    };
+    vor::Map& m = map();
+    const Step steps[] = {
+        {"as loaded", [] {}, 10, 11},
+        {"0 disabled", [&] { m.setEventEnable(0, false); }, 11, -1},
+        {"both disabled", [&] { m.setEventEnable(1, false); }, -1, -1},
+        {"cache refreshed", [&] { m.updateCache(); }, -1, -1},
+        {"1 enabled", [&] { m.setEventEnable(1, true); }, -1, -1},
+        {"cache refreshed again", [&] { m.updateCache(); }, 11, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(event(0), step.first);
+        EXPECT_EQ(event(1), step.second);
+    }
+}
+
 TEST_F(ObjectNativesTest, ForeignIndicesAndIdsAreReported) {
     run(u"objectSetCollDamage(2, {mask = 0x1FF});");
     EXPECT_TRUE(reportedMessage(u"objectSetCollDamage: receiver out of range(2)"));

@@ -1,7 +1,11 @@
-// A scripted scenario through the engine: in a generated room a walker goes north up a ramp
-// until the north wall stops it.
+// Scripted scenarios through the engine: in a generated room a walker goes north up a ramp
+// until the north wall stops it; in a generated shaft a rider walks onto a lift, rides it up to
+// a higher floor and walks off, and the lift going sideways pushes a crate out of its way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/field/coll_part.h"
 #include "engine/field/object_manager.h"
 #include "tests/engine/field/field_fixture.h"
 #include "tests/engine/field/support/scenario.h"
@@ -26,23 +30,18 @@ ModelFile bodyModel() {
     return body;
 }
 
-class FieldScenarioTest : public FieldTest {
+// The engine on a scenario directory whose map and models the test writes first.
+class ScenarioTest : public FieldTest {
 protected:
-    void SetUp() override {
-        FieldTest::SetUp();
+    void start(const std::string& directory, const std::string& layout, const CpvmFile& map) {
         startSystem();
-        installField("scenario");
-        // Floor at 0 south of z 0, a ramp up 1 unit to z 4, floor at 1 north of it, walls
-        // around.
-        const CpvmFile room = vor::test::Scenario()
-                                  .floor(-8, -8, 8, 0)
-                                  .ramp(-8, 8, 0, 4, 0, 1)
-                                  .floor(-8, 4, 8, 8, 1)
-                                  .walls(-8, -8, 8, 8, -1, 4)
-                                  .file();
-        writeBesideExecutable("scenario/map/room/room.cpvm", writeCpvm(room));
-        writeBesideExecutable("scenario/object/props/body.dgo", writeModelFile(bodyModel()));
-        engine_ = makeField(u"scenario");
+        installField(directory);
+        writeBesideExecutable(directory + "/map/" + layout + "/" + layout + ".cpvm",
+                              writeCpvm(map));
+        writeBesideExecutable(directory + "/object/props/body.dgo", writeModelFile(bodyModel()));
+    }
+    void run(const char16_t* directory) {
+        engine_ = makeField(directory);
         engine_->start();
     }
 
@@ -53,6 +52,23 @@ protected:
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) engine_->update();
+    }
+};
+
+class FieldScenarioTest : public ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        // Floor at 0 south of z 0, a ramp up 1 unit to z 4, floor at 1 north of it, walls
+        // around.
+        start("scenario", "room",
+              vor::test::Scenario()
+                  .floor(-8, -8, 8, 0)
+                  .ramp(-8, 8, 0, 4, 0, 1)
+                  .floor(-8, 4, 8, 8, 1)
+                  .walls(-8, -8, 8, 8, -1, 4)
+                  .file());
+        run(u"scenario");
     }
 };
 
@@ -68,6 +84,95 @@ TEST_F(FieldScenarioTest, AWalkerClimbsTheRampUntilTheNorthWallStopsIt) {
     EXPECT_EQ(walker.position().z, 8 * u - u / 2);
     EXPECT_NE(walker.resultFlags & vor::Object::kResultStopped, 0u);
     EXPECT_NE(walker.landTriangle, nullptr);
+}
+
+// A 2 x 2 platform around the origin facing up, with a face 2 units deep under its west edge
+// facing west.
+ModelFile liftModel() {
+    ModelMesh mesh;
+    mesh.positions = {{-1, 0, -1},  {-1, 0, 1}, {1, 0, 1},   {-1, 0, -1},  {1, 0, 1},   {1, 0, -1},
+                      {-1, -2, -1}, {-1, 0, 1}, {-1, 0, -1}, {-1, -2, -1}, {-1, -2, 1}, {-1, 0, 1}};
+    mesh.indices.clear();
+    mesh.corners.clear();
+    for (uint32_t i = 0; i < mesh.positions.size(); ++i) {
+        mesh.indices.push_back(i);
+        mesh.corners.push_back({i, 0, 0, 0});
+    }
+    mesh.primitiveCount = static_cast<uint32_t>(mesh.positions.size() / 3);
+    ModelRuntimeMesh runtime;
+    runtime.vertices.clear();
+    runtime.indices.clear();
+    for (uint32_t i = 0; i < mesh.positions.size(); ++i) {
+        runtime.vertices.push_back(ModelVertex{mesh.positions[i]});
+        runtime.indices.push_back(static_cast<uint16_t>(i));
+    }
+    runtime.primitiveCount = mesh.primitiveCount;
+    ModelFile lift = animatedModel("default");
+    lift.parts[0].meshes = {mesh};
+    lift.parts[0].runtimes = {runtime};
+    return lift;
+}
+
+// A floor at 0 south of z 0 and one at 2 north of z 2, a gap between them where the lift sits
+// flush with the low floor (x 0 to 2), and walls around.
+class LiftScenarioTest : public ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        start("lift", "shaft",
+              vor::test::Scenario()
+                  .floor(-6, -6, 6, 0)
+                  .floor(-6, 2, 6, 8, 2)
+                  .walls(-6, -6, 6, 8, -3, 5)
+                  .file());
+        writeBesideExecutable("lift/object/props/lift.dgo", writeModelFile(liftModel()));
+        run(u"lift");
+    }
+};
+
+TEST_F(LiftScenarioTest, ARiderWalksOntoTheLiftRidesItUpAndTheLiftPushesACrate) {
+    vor::Object& lift = object(u"lift");
+    vor::Object& rider = object(u"rider");
+    vor::Object& crate = object(u"crate");
+    const auto onLift = [&](const vor::Object& o) {
+        const auto& slots = lift.collPart->slots;
+        return std::find(slots.begin(), slots.end(), o.landTriangle) != slots.end();
+    };
+    ASSERT_NE(lift.collPart, nullptr);
+    EXPECT_EQ(engine_->world()->objects->list(vor::Object::Active).front().get(), &lift);
+
+    // Walked onto the lift while it waits, and stopped at its far edge.
+    frames(40);
+    ASSERT_NE(rider.landTriangle, nullptr);
+    EXPECT_TRUE(onLift(rider));
+    EXPECT_EQ(rider.position().y, 0);
+    EXPECT_GT(rider.position().z, 0);
+
+    // Carried up with the lift; once it is flush with the high floor and linked to it, the
+    // walk goes on north until the wall stops it.
+    frames(16);
+    EXPECT_EQ(lift.position().y, u);
+    EXPECT_EQ(rider.position().y, u);
+    EXPECT_EQ(rider.position().z, 2 * u);
+    EXPECT_NE(rider.resultFlags & vor::Object::kResultStuck, 0u);
+    frames(16);
+    EXPECT_EQ(lift.position().y, 2 * u);
+    EXPECT_EQ(rider.position().y, 2 * u);
+    frames(48);
+    EXPECT_EQ(rider.position().z, 8 * u - u / 2);
+    EXPECT_NE(rider.resultFlags & vor::Object::kResultStopped, 0u);
+    ASSERT_NE(rider.landTriangle, nullptr);
+    EXPECT_FALSE(onLift(rider));
+
+    // The lift goes 2 units west; its west face meets the hovering crate after 1.5 and pushes
+    // it the rest of the way.
+    const vor::FixedVec3 before = crate.position();
+    frames(32);
+    EXPECT_EQ(lift.position().x, -u);
+    EXPECT_NEAR(crate.position().x, -2 * u - u / 2, 4);
+    EXPECT_EQ(crate.position().y, before.y);
+    EXPECT_EQ(crate.position().z, before.z);
+    EXPECT_EQ(crate.landTriangle, nullptr);
 }
 
 }  // namespace
