@@ -117,9 +117,8 @@ void Bullet::release() {
     state &= ~(kAttached | 0xFF00u);
     releaseObject(target);
     if (manager && model.instance) {
-        L3DRenderer* renderer = manager->engine().system()
-                                    ? manager->engine().system()->renderer().Get()
-                                    : nullptr;
+        L3DRenderer* renderer =
+            manager->engine().system() ? manager->engine().system()->renderer().Get() : nullptr;
         const void* key = model.instance.Get();
         if (renderer && renderer->effectManager) renderer->effectManager->StopByKey(key);
         if (renderer && renderer->seManager) renderer->seManager->StopOwner(key);
@@ -161,8 +160,7 @@ void Bullet::runProgram(Engine& engine) {
         point.offset = targetOffset;
         aim = &point;
     }
-    kel::runMotionSteps(program, motion->steps, engine.seededRandom(), fixedOf(localPosition),
-                        aim);
+    kel::runMotionSteps(program, motion->steps, engine.seededRandom(), fixedOf(localPosition), aim);
 }
 
 bool Bullet::update(Engine& engine) {

@@ -33,9 +33,9 @@ struct BulletType {
     uint32_t flags = 0;
     ScriptObject notifies;
     ModelEntry* model = nullptr;
-    int32_t count = 0;     // bullets made per allocation
-    int32_t pending = 0;   // requests queued for the next update
-    std::deque<Bullet*> pool;  // idle bullets, taken from the front
+    int32_t count = 0;                             // bullets made per allocation
+    int32_t pending = 0;                           // requests queued for the next update
+    std::deque<Bullet*> pool;                      // idle bullets, taken from the front
     std::vector<std::unique_ptr<Bullet>> bullets;  // every bullet of the type
 };
 

@@ -100,8 +100,15 @@ void BulletManager::allocatePool(BulletType& type) {
     }
 }
 
-uint32_t BulletManager::addMotion(std::unique_ptr<BulletMotion> motion) {
-    if (motion->notifies.isNull()) motion->notifies = motion->type->notifies;
+uint32_t BulletManager::compileMotion(BulletType& type, uint32_t flag, int32_t timeout,
+                                      const ScriptObject& notifies,
+                                      std::span<const kel::EventRow> rows) {
+    auto motion = std::make_unique<BulletMotion>();
+    motion->type = &type;
+    motion->flag = flag;
+    motion->timeout = timeout;
+    motion->notifies = notifies.isNull() ? type.notifies : notifies;
+    motion->steps = kel::compileMotionSteps(rows, kel::actionDialect());
     motion->id = motionIds_.insert(motion.get());
     motions_.push_back(std::move(motion));
     return motions_.back()->id;
@@ -298,8 +305,8 @@ void BulletManager::retireDynamicAttack(DynamicAttack& attack) {
 
 int32_t BulletManager::nextSerial() {
     const int32_t serial = serial_;
-    serial_ = serial_ == -1 ? kFirstSerial
-                            : static_cast<int32_t>(static_cast<uint32_t>(serial_) + 1u);
+    serial_ =
+        serial_ == -1 ? kFirstSerial : static_cast<int32_t>(static_cast<uint32_t>(serial_) + 1u);
     return serial;
 }
 

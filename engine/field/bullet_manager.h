@@ -46,8 +46,10 @@ public:
     uint32_t defineType(const BulletTypeDef& definition);
     // The pool grows by the type's count, unless that passes 4,096 bullets (reported).
     void shareType(BulletType& type);
-    // A motion of the type with its compiled steps; its id.
-    uint32_t addMotion(std::unique_ptr<BulletMotion> motion);
+    // A motion of the type compiled from the rows; its id. Without notifies of its own it
+    // takes the type's.
+    uint32_t compileMotion(BulletType& type, uint32_t flag, int32_t timeout,
+                           const ScriptObject& notifies, std::span<const kel::EventRow> rows);
     uint32_t defineDynamic(uint32_t flag, int32_t timeout, const ScriptObject& notifies);
     BulletType* type(uint32_t id) const { return typeIds_.find(id); }
     BulletMotion* motion(uint32_t id) const { return motionIds_.find(id); }
