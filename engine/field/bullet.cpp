@@ -152,15 +152,32 @@ bool Bullet::updateEnding(Engine& engine) {
 }
 
 void Bullet::runProgram(Engine& engine) {
-    kel::MotionTarget point;
-    const kel::MotionTarget* aim = nullptr;
     if (target && target->state != Object::Active) releaseObject(target);
+    kel::FieldAim aim;
     if (target) {
-        point.point = target->position();
-        point.offset = targetOffset;
-        aim = &point;
+        aim.position = target->position().toFloat();
+        aim.offset = targetOffset;
+        aim.offsetFixed = (state & kFixedOffset) != 0;
+        aim.offsetTurned = (state & kOffsetFixed) != 0;
     }
-    kel::runMotionSteps(program, motion->steps, engine.seededRandom(), fixedOf(localPosition), aim);
+    kel::runFieldProgram(program, motion->steps, engine.seededRandom(), localPosition,
+                         target ? &aim : nullptr);
+    if (target && aim.offsetTurned && !(state & kOffsetFixed)) {
+        targetOffset = aim.offset;
+        state |= kOffsetFixed;
+    }
+}
+
+bool Bullet::runGenerator(Engine& engine, uint32_t surfacesMet) {
+    kel::FieldParent parent;
+    parent.local = {localPosition, program.base};
+    parent.world = {worldPosition, worldRotation};
+    parent.hasOwner = owner != nullptr;
+    manager->setSpawningParent(this);
+    const bool ends = kel::runFieldGeneration(
+        program, parent, surfacesMet, (state & kTimedOut) != 0, engine.seededRandom(), *manager);
+    manager->setSpawningParent(nullptr);
+    return ends;
 }
 
 bool Bullet::update(Engine& engine) {
@@ -169,8 +186,13 @@ bool Bullet::update(Engine& engine) {
         state |= kEnding;
     }
     if (chosen) {
+        // A "hit" collision generator spawns as the bullet starts its hit.
+        if (program.generation == kel::StepKind::GenColl && program.collAxis == 3)
+            runGenerator(engine, kel::kMetReceiver);
         if (!startEnding(AnimHit)) return false;
     } else if (state & kEnding) {
+        if ((state & kTimedOut) && program.generation == kel::StepKind::GenTimeout)
+            runGenerator(engine, 0);
         if (!startEnding(AnimFadeout)) return false;
     }
     if (phase != kFlying) return updateEnding(engine);
@@ -204,12 +226,8 @@ bool Bullet::update(Engine& engine) {
     }
     const LVec moved{worldPosition.x - before.x, worldPosition.y - before.y,
                      worldPosition.z - before.z};
-    BulletManager& bullets = *manager;
-    bullets.setSpawningParent(this);
-    const bool ends = kel::runGeneration(program, fixedOf(worldPosition), worldRotation, 0,
-                                         engine.seededRandom(), bullets);
-    bullets.setSpawningParent(nullptr);
-    if (ends) return false;
+    if (runGenerator(engine, (state >> 24) & (kel::kMetLand | kel::kMetWall | kel::kMetCeiling)))
+        return false;
     kel::stepSpeedToward(program.forwardSpeed, program.targetSpeed, program.speedAccel);
     if (model.instance) {
         placeInstance(*model.instance, worldPosition, worldRotation, {1, 1, 1});

@@ -121,6 +121,9 @@ private:
     bool updateEnding(Engine& engine);
     bool startEnding(BulletAnim anim);
     void runProgram(Engine& engine);
+    // The generator with the surfaces met this frame (bits 0 to 2, bit 3 a chosen receiver);
+    // true when it ends the bullet.
+    bool runGenerator(Engine& engine, uint32_t surfacesMet);
 };
 
 }  // namespace vor

@@ -108,7 +108,7 @@ uint32_t BulletManager::compileMotion(BulletType& type, uint32_t flag, int32_t t
     motion->flag = flag;
     motion->timeout = timeout;
     motion->notifies = notifies.isNull() ? type.notifies : notifies;
-    motion->steps = kel::compileMotionSteps(rows, kel::actionDialect());
+    motion->steps = kel::compileMotionSteps(rows, kel::fieldDialect());
     motion->id = motionIds_.insert(motion.get());
     motions_.push_back(std::move(motion));
     return motions_.back()->id;
@@ -153,19 +153,22 @@ bool BulletManager::add(const BulletAddRequest& request) {
     return true;
 }
 
-void BulletManager::queueChild(const kel::ChildSpawn& child) {
+void BulletManager::queueFieldChild(const kel::FieldChild& child) {
     BulletMotion* childMotion = motion(child.motion);
     if (!parent_ || !childMotion) return;
     BulletAddRequest request;
     request.motion = childMotion;
-    request.position = child.position.toFloat();
+    request.flags = child.requestFlags;
+    request.position = child.position;
     request.rotation = child.rotation;
     request.owner = parent_->owner;
     request.collAttackMask = parent_->collAttackMask;
+    request.trackRotLimit = child.trackRotLimit;
     request.ownerTrackAngle = parent_->ownerTrackAngle;
     request.target = parent_->target;
-    request.targetOffset = child.targetOffset.toFloat();
+    request.targetOffset = child.targetOffset;
     request.lockonBias = parent_->program.lockonBias;
+    request.timeout = child.timeout;
     add(request);
 }
 

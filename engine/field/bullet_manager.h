@@ -29,7 +29,7 @@ struct BulletTypeDef {
     int32_t count = 0;
 };
 
-class BulletManager : public kel::ChildQueue {
+class BulletManager : public kel::FieldChildQueue {
 public:
     // Serials run from 1 to INT32_MAX, then from INT32_MIN to -1, then from 1 again.
     static constexpr int32_t kFirstSerial = 1;
@@ -59,7 +59,7 @@ public:
     // Takes a reference to owner and target when queued.
     bool add(const BulletAddRequest& request);
     // A child of the bullet now running its generator (set around the run).
-    void queueChild(const kel::ChildSpawn& child) override;
+    void queueFieldChild(const kel::FieldChild& child) override;
     void setSpawningParent(Bullet* parent) { parent_ = parent; }
 
     // Removes every flying bullet (with record, their positions go to the history that

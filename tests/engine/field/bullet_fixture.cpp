@@ -36,11 +36,21 @@ vor::BulletMotion& BulletTest::defineMotion(
         for (size_t i = 0; i + 1 < kept.size(); i += 2) {
             const std::u16string& key = kept[i];
             const char16_t* value = kept[i + 1].c_str();
-            if (key == u"frame") event.frame = std::stoi(std::string(value, value + kept[i + 1].size()));
+            if (key == u"frame")
+                event.frame = std::stoi(std::string(value, value + kept[i + 1].size()));
             if (key == u"move") event.move = value;
             if (key == u"lockon") event.lockon = value;
             if (key == u"rot") event.rot = value;
             if (key == u"drot") event.drot = value;
+            if (key == u"genTimeout") event.genTimeout = value;
+            if (key == u"genColl") event.genColl = value;
+            if (key == u"genRand") event.genRand = value;
+            if (key == u"bind") {
+                kel::FieldBindText bind;
+                bind.motion = static_cast<uint32_t>(
+                    std::stoul(std::string(value, value + kept[i + 1].size())));
+                event.fieldBinds.push_back(bind);
+            }
         }
         events.push_back(event);
     }

@@ -21,7 +21,8 @@ protected:
     // A type of the model in "sys/" with count bullets.
     vor::BulletType& defineType(const char16_t* model, int32_t count);
     // A motion of the type compiled from rows, each a list of key and value strings
-    // ({u"frame", u"0", u"move", u"0.5"}: keys "frame", "move", "lockon", "rot", "drot").
+    // ({u"frame", u"0", u"move", u"0.5"}: keys "frame", "move", "lockon", "rot", "drot",
+    // "genTimeout", "genColl", "genRand", and "bind" with a motion id: a bind of that motion).
     vor::BulletMotion& defineMotion(vor::BulletType& type, uint32_t flag, int32_t timeout,
                                     std::initializer_list<std::vector<std::u16string>> rows = {});
     // A request in the world at the position, flying along +z.

@@ -61,6 +61,24 @@ TEST_F(BulletTest, AMissingFadeoutRemovesTheBulletInItsTimeoutFrame) {
     EXPECT_EQ(bullets().removed().size(), 1u);
 }
 
+TEST_F(BulletTest, ATimeoutGeneratorSpawnsAndRemovesInTheTimeoutFrame) {
+    vor::BulletType& childType = defineType(u"shot", 4);
+    vor::BulletMotion& child = defineMotion(childType, 0, 0);
+    vor::BulletType& type = defineType(u"shot", 1);
+    const std::string digits = std::to_string(child.id);
+    const std::u16string bind(digits.begin(), digits.end());
+    vor::BulletMotion& motion =
+        defineMotion(type, 0, 3, {{u"frame", u"0", u"genTimeout", u"3", u"bind", bind}});
+    ASSERT_TRUE(bullets().add(request(motion, {0, 1, 0})));
+    frame();
+    frame();
+    EXPECT_EQ(bullets().flying().size(), 1u);
+    frame();  // counter 2: timed out, three children, the parent gone at once
+    ASSERT_EQ(bullets().flying().size(), 3u);
+    for (const Bullet* b : bullets().flying()) EXPECT_EQ(b->motion, &child);
+    EXPECT_EQ(bullets().removed().size(), 1u);
+}
+
 TEST_F(BulletTest, AnAttachedBulletFadesTheFrameAfterItsOwnerRetires) {
     vor::Object* owner = create(u"{flag = 1}");
     ASSERT_NE(owner, nullptr);
@@ -181,16 +199,18 @@ TEST_F(BulletTest, ARetiredObjectIsNotKeptPendingByItsOwnDynamicAttack) {
 
 TEST_F(BulletTest, ATypesPoolStopsAt4096Bullets) {
     vor::BulletType& big = defineType(u"", 5000);
-    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"[] Script Error: bulletDefineType: count out of "
-                                             u"range(5000)"));
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE,
+                         u"[] Script Error: bulletDefineType: count out of "
+                         u"range(5000)"));
     EXPECT_EQ(big.bullets.size(), 4096u);
     vor::BulletType& type = defineType(u"", 2048);
     bullets().shareType(type);
     EXPECT_EQ(type.pool.size(), 4096u);
     bullets().shareType(type);
     EXPECT_EQ(type.pool.size(), 4096u);
-    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"[] Script Error: bulletShareType: more than 4096 "
-                                             u"bullets in a type"));
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE,
+                         u"[] Script Error: bulletShareType: more than 4096 "
+                         u"bullets in a type"));
 }
 
 }  // namespace
