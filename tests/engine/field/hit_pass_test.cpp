@@ -19,9 +19,10 @@ protected:
         type_ = &defineType(u"shot", 4);
     }
     // A bullet of a motion with the flag at the position, started by the next frame.
-    const Bullet& fire(uint32_t flag, const LVec& at, uint32_t mask = 1, vor::Object* owner = nullptr,
-                       const char16_t* move = u"0") {
-        vor::BulletMotion& motion = defineMotion(*type_, flag, 0, {{u"frame", u"0", u"move", move}});
+    const Bullet& fire(uint32_t flag, const LVec& at, uint32_t mask = 1,
+                       vor::Object* owner = nullptr, const char16_t* move = u"0") {
+        vor::BulletMotion& motion =
+            defineMotion(*type_, flag, 0, {{u"frame", u"0", u"move", move}});
         EXPECT_TRUE(bullets().add(request(motion, at, owner, mask)));
         frame();
         return *bullets().flying().back();
@@ -92,8 +93,7 @@ TEST_F(HitPassTest, TheDirectionIsTheStepOrWithoutOneTheFacingNegated) {
         int32_t facing;
         float degrees;
     };
-    for (const Case& c : {Case{u"0", {0, 0, 0}, 1608, 270.03f},
-                          Case{u"0", {0, 0, 0}, 0, 0.0f},
+    for (const Case& c : {Case{u"0", {0, 0, 0}, 1608, 270.03f}, Case{u"0", {0, 0, 0}, 0, 0.0f},
                           Case{u"0.5", {0, 0, -0.5f}, 1608, 0.0f}}) {
         vor::Object* object = target({0, 0, 0}, 1);
         object->setFacing(c.facing);
@@ -114,8 +114,8 @@ TEST_F(HitPassTest, MasksDecideWhoMeetsAndOwnShotsAreNotExcluded) {
         bool own;
         bool hit;
     };
-    for (const Case& c : {Case{2, 1, false, false}, Case{3, 1, false, true},
-                          Case{1, 1, true, true}, Case{1, 0, false, false}}) {
+    for (const Case& c : {Case{2, 1, false, false}, Case{3, 1, false, true}, Case{1, 1, true, true},
+                          Case{1, 0, false, false}}) {
         vor::Object* object = target({0, 0, 0}, c.receiverMask);
         const Bullet& bullet = fire(0, {0, 0, 0}, c.shotMask, c.own ? object : nullptr);
         EXPECT_EQ(bullet.chosen == object, c.hit) << c.receiverMask << " " << c.shotMask;
