@@ -117,12 +117,11 @@ void BM_HitPassSearch(benchmark::State& state) {
     Field field;
     int indexed = 0, allPairs = 0;
     tessera::bench::timeAgainst(
-        state, [&] { indexed = field.searchIndexed(); },
-        [&] { allPairs = field.searchAllPairs(); }, "all_pairs_us");
+        state, [&] { indexed = field.searchIndexed(); }, [&] { allPairs = field.searchAllPairs(); },
+        "all_pairs_us");
     state.counters["contacts"] = indexed;
     if (indexed != allPairs) state.SkipWithError("the searches found different contacts");
 }
 BENCHMARK(BM_HitPassSearch)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
