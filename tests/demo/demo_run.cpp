@@ -30,11 +30,11 @@ DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, in
                            "' TESSERA_CAPTURE_SPAN=" + std::to_string(span) + " ";
     }
     const std::string command =
-        environment + captureVariables + "TESSERA_HEADLESS=1 XDG_DATA_HOME='" +
-        home.file("data") + "' XDG_CONFIG_HOME='" + home.file("config") +
-        "' XDG_RUNTIME_DIR='" + home.file("run") + "' TESSERA_PROGRAM_DIR='" +
-        std::getenv("TESSERA_DEMO_GAME_DIR") + "' TESSERA_RUN_FRAMES=" + std::to_string(frames) +
-        " '" TESSERA_APP_PATH "' 2>'" + home.file("stderr.txt") + "'";
+        environment + captureVariables + "TESSERA_HEADLESS=1 XDG_DATA_HOME='" + home.file("data") +
+        "' XDG_CONFIG_HOME='" + home.file("config") + "' XDG_RUNTIME_DIR='" + home.file("run") +
+        "' TESSERA_PROGRAM_DIR='" + std::getenv("TESSERA_DEMO_GAME_DIR") +
+        "' TESSERA_RUN_FRAMES=" + std::to_string(frames) + " '" TESSERA_APP_PATH "' 2>'" +
+        home.file("stderr.txt") + "'";
     DemoRun run;
     run.exitCode = commandExitStatus(command);
     run.log = readFileBytes(demoDataFolder(home) + "/tessera.log");

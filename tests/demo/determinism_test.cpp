@@ -37,7 +37,8 @@ HashedRun hashedRun(int frames, const std::string& environment) {
     HashedRun result;
     result.run = runDemo(home, "", frames, 0,
                          environment + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
-    result.hashes = readStateHashFile(home.file("hashes.txt")).value_or(std::vector<StateHashRecord>{});
+    result.hashes =
+        readStateHashFile(home.file("hashes.txt")).value_or(std::vector<StateHashRecord>{});
     const std::string replay = demoDataFolder(home) + "/attract.rep";
     if (std::filesystem::exists(replay)) result.replay = readFileBytes(replay);
     return result;
@@ -124,9 +125,9 @@ void expectTheWholeAttractSequence(const HashedRun& plain) {
 // two more under the sync test, one drawing with a single thread and one with four.
 TEST(DemoDeterminism, RunsOfOneSeedAgreeFrameByFrameInEveryEngineRun) {
     const std::string seed = "TESSERA_SEED=5 ";
-    const std::vector<HashedRun> runs = runSideBySide(
-        kFramesToTheEnd, {seed, seed, seed + "TESSERA_SYNCTEST=11 TESSERA_THREADS=1 ",
-                          seed + "TESSERA_SYNCTEST=12 TESSERA_THREADS=4 "});
+    const std::vector<HashedRun> runs =
+        runSideBySide(kFramesToTheEnd, {seed, seed, seed + "TESSERA_SYNCTEST=11 TESSERA_THREADS=1 ",
+                                        seed + "TESSERA_SYNCTEST=12 TESSERA_THREADS=4 "});
     const char* names[] = {"plain", "same seed", "sync test, 1 thread", "sync test, 4 threads"};
     for (size_t i = 0; i < runs.size(); ++i) expectCleanRun(runs[i], names[i]);
     expectTheWholeAttractSequence(runs[0]);
