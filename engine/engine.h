@@ -124,6 +124,9 @@ public:
     void requestExit() { exit_ = true; }
     // The next frame is drawn and the pacer restarts after it.
     void requestResync() { resync_ = true; }
+    // The next frame is computed without drawing, as after a late frame (unless it is drawn
+    // anyway: a resync, or captures being written).
+    void skipNextDraw() { skipped_ = true; }
     bool taskEnable() const { return taskEnable_; }
     void setTaskEnable(bool enable) { taskEnable_ = enable; }
     uint32_t frameFlags() const { return frameFlags_; }

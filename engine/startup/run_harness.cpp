@@ -13,6 +13,7 @@ RunHarness::RunHarness(System& system, const platform::os::RunHarnessSettings& s
     if (!captureDirectory_.empty() && captureDirectory_.back() != u'/') captureDirectory_ += u'/';
     if (!settings.stateHashFile.empty())
         stateHashes_ = std::make_unique<StateHashLog>(settings.stateHashFile);
+    if (settings.syncTestSeed) syncTest_.emplace(*settings.syncTestSeed);
     Engine::setRunObserver(this);
 }
 
@@ -21,6 +22,7 @@ RunHarness::~RunHarness() { Engine::setRunObserver(nullptr); }
 void RunHarness::runStarting(Engine& engine) {
     ++runs_;
     engine.setOfflineSeed(settings_.seed);
+    if (syncTest_) padHeap();
     if (captureDirectory_.empty()) return;
     prefix_ = captureDirectory_ + u"run";
     for (char c : std::to_string(runs_ - 1)) prefix_ += static_cast<char16_t>(c);
@@ -35,8 +37,18 @@ void RunHarness::frameUpdated(Engine& engine) {
 }
 
 void RunHarness::frameEnded(Engine& engine) {
+    if (syncTest_ && (*syncTest_)() % 3 == 0) engine.skipNextDraw();
     if (framesLeft_ == 0 || --framesLeft_ > 0) return;
     engine.requestExit();
     delete system_.nextEngine();
     system_.setNextEngine(nullptr);
+}
+
+void RunHarness::padHeap() {
+    // Up to 256 blocks of 1 byte to 4 KiB: small blocks move the allocator's small-object bins,
+    // the larger ones the pages that follow.
+    heapPadding_.clear();
+    const uint32_t blocks = (*syncTest_)() % 256 + 1;
+    for (uint32_t i = 0; i < blocks; ++i)
+        heapPadding_.push_back(std::make_unique<char[]>((*syncTest_)() % 4096 + 1));
 }

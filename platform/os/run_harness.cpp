@@ -31,6 +31,10 @@ RunHarnessSettings runHarnessSettings() {
     settings.seed = optionalNumber("TESSERA_SEED");
     const std::optional<uint32_t> port = optionalNumber("TESSERA_NET_PORT");
     if (port && *port >= 1 && *port <= 65535) settings.netPort = static_cast<uint16_t>(*port);
+    const std::optional<uint32_t> threads = optionalNumber("TESSERA_THREADS");
+    if (threads && *threads >= 1 && *threads <= kMaxRasterThreads) settings.rasterThreads = threads;
+    if (settings.captureDirectory.empty())
+        settings.syncTestSeed = optionalNumber("TESSERA_SYNCTEST");
     return settings;
 }
 

@@ -4,12 +4,17 @@
 // TESSERA_CAPTURE_DIR writes frame captures of every engine run into that folder, every
 // (TESSERA_CAPTURE_SPAN + 1)-th frame; TESSERA_STATE_HASH=FILE appends every frame's state
 // hash to that file; TESSERA_SEED=N is the seed engines take offline in place of the time;
-// TESSERA_NET_PORT=N is the port of the network host's main session (tests run side by side).
+// TESSERA_NET_PORT=N is the port of the network host's main session (tests run side by side);
+// TESSERA_THREADS=N is the number of threads the software device draws with;
+// TESSERA_SYNCTEST=SEED perturbs what must not matter to the simulation (which frames are drawn,
+// where the heap places things), so that runs with it can be held against runs without.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace platform::os {
+
+inline constexpr uint32_t kMaxRasterThreads = 64;
 
 struct RunHarnessSettings {
     uint32_t frames = 0;           // 0: the run is not cut short
@@ -18,14 +23,22 @@ struct RunHarnessSettings {
     std::string stateHashFile;        // UTF-8; empty: no state hashes written
     std::optional<uint32_t> seed;     // unset: the calendar time
     std::optional<uint16_t> netPort;  // unset: the network's own port
+    // Raster threads of the software device, the caller included (unset: one per processor).
+    std::optional<uint32_t> rasterThreads;
+    // Seeds the perturbations of the sync test (unset: none). Never set together with a capture
+    // directory: a capturing run draws every frame.
+    std::optional<uint32_t> syncTestSeed;
 
     bool active() const {
-        return frames > 0 || !captureDirectory.empty() || !stateHashFile.empty() || seed;
+        return frames > 0 || !captureDirectory.empty() || !stateHashFile.empty() || seed ||
+               syncTestSeed;
     }
 };
 
 // Unset, empty or malformed numbers read as 0; an unset, empty or malformed seed (not a
-// decimal number below 2^32) leaves the seed unset, and a port outside 1 to 65535 the port.
+// decimal number below 2^32) leaves the seed unset, a port outside 1 to 65535 the port, and a
+// thread count outside 1 to kMaxRasterThreads the count. A sync-test seed is read like the seed
+// and left unset while a capture directory is set.
 RunHarnessSettings runHarnessSettings();
 
 }  // namespace platform::os

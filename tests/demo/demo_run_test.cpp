@@ -1,53 +1,17 @@
-// The demo run from its packaged game folder without a display, as scripts/run runs it there:
-// temporary user folders with a settings file for a 640 x 480 window, the run harness ending
-// the run after a fixed number of frames and capturing every 20th frame of each engine run.
+// The demo run from its packaged game folder without a display, as scripts/run runs it there,
+// its frames captured and held against goldens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/engine/startup/settings_fixture.h"
-#include "tests/support/external_tools.h"
+#include "tests/demo/demo_run.h"
 #include "tests/support/golden_image.h"
-#include "tests/support/temp_dir.h"
 
 namespace tessera::test {
 namespace {
-
-struct DemoRun {
-    int exitCode = -1;
-    std::string log;
-    std::string errors;  // standard error: the reports made before the log opens
-};
-
-// A headless start in a home of its own (application data, settings and the single-instance
-// names inside `home`) with a settings file for a window of 640 x 480; `environment` adds
-// variables ("NAME=value ").
-DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, int span = 19,
-                const std::string& environment = "") {
-    std::filesystem::create_directories(home.file("data/TesseraDemo"));
-    writeWindowSettings(home.file("data/TesseraDemo/tessera.ini"), 640, 480);
-    std::filesystem::create_directories(home.file("config"));
-    std::filesystem::create_directories(home.file("run"));
-    std::filesystem::permissions(home.file("run"), std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(captures);
-    const std::string command =
-        environment + "TESSERA_HEADLESS=1 XDG_DATA_HOME='" + home.file("data") +
-        "' XDG_CONFIG_HOME='" + home.file("config") + "' XDG_RUNTIME_DIR='" + home.file("run") +
-        "' TESSERA_PROGRAM_DIR='" + std::getenv("TESSERA_DEMO_GAME_DIR") +
-        "' TESSERA_RUN_FRAMES=" + std::to_string(frames) + " TESSERA_CAPTURE_DIR='" + captures +
-        "' TESSERA_CAPTURE_SPAN=" + std::to_string(span) + " '" TESSERA_APP_PATH "' 2>'" +
-        home.file("stderr.txt") + "'";
-    DemoRun run;
-    run.exitCode = commandExitStatus(command);
-    run.log = readFileBytes(home.file("data/TesseraDemo/tessera.log"));
-    run.errors = readFileBytes(home.file("stderr.txt"));
-    return run;
-}
 
 // The splash takes 130 frames and the title's opening about 65 more, so 240 frames show both.
 TEST(DemoRun, SplashThenTitleMenuHeadlessMatchTheirGoldens) {
@@ -136,8 +100,8 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     constexpr int kActionEngine = 3;
     TempDir home;
     const std::string seed = "TESSERA_SEED=5 ";
-    const DemoRun run = runDemo(home, home.file("captures"), 1950, 59,
-                                seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
+    const DemoRun run =
+        runDemo(home, "", 1950, 0, seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
@@ -162,7 +126,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     EXPECT_EQ(recorded.substr(0, 8), std::string("\0\0\0\1\0\0\0\5", 8));
 
     TempDir again;
-    const DemoRun second = runDemo(again, again.file("captures"), 1350, 1000, seed);
+    const DemoRun second = runDemo(again, "", 1350, 0, seed);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(readFileBytes(again.file("data/TesseraDemo/attract.rep")), recorded);
 }

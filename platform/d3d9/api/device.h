@@ -122,8 +122,9 @@ public:
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                  UINT vertexCount, UINT startIndex, UINT primitiveCount);
 
-    // For tests: the call log, and how many threads drew tiles in the last draw.
+    // For tests: the call log, the threads that draw tiles, and how many drew in the last draw.
     CallRecorder& recorder() { return recorder_; }
+    unsigned rasterThreads() const { return workers_->threads(); }
     unsigned rasterThreadsUsedLastDraw() const { return workers_->threadsUsedLastRun(); }
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/d3d9/present/memory_presenter.h"
 #include "platform/d3d9/present/sdl_presenter.h"
 #include "platform/os/headless.h"
+#include "platform/os/run_harness.h"
 #include "platform/window/sdl_window.h"
 
 namespace platform::d3d9 {
@@ -178,6 +179,8 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     Direct3DConfig config;
     config.adapters.push_back(softwareAdapterProfile());
+    // TESSERA_THREADS: runs that must not depend on how the tiles are shared out set the count.
+    config.rasterThreads = platform::os::runHarnessSettings().rasterThreads.value_or(0);
     // A device shows its frames in its focus window, whose handle is the SdlWindow's address;
     // without a window (headless runs, no display) frames go to a memory presenter.
     config.makePresenter = [](HWND window) -> std::unique_ptr<Presenter> {

@@ -52,7 +52,8 @@ private:
 };
 
 // The software device's Direct3D object, as the runtime loads it; null for an SDK version
-// other than 32, or whatever a test override returns.
+// other than 32, or whatever a test override returns. Its devices draw with TESSERA_THREADS
+// threads when that is set, else with one per processor.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
 // Tests replace what Direct3DCreate9 returns (null to simulate a missing Direct3D); an empty

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/main_loop.h"
@@ -141,6 +142,45 @@ TEST_F(RunHarnessTest, WritesOneHashLinePerFrameThatTheComparerHoldsAgainstAnoth
     std::vector<StateHashRecord> cut = live;
     cut.pop_back();
     EXPECT_EQ(compareStateHashes(live, cut), "3 frames against 2");
+}
+
+// Per update of a run of 90 frames under the sync test with the seed (unset: none): 'D' when
+// the frame was drawn, '-' when it was left undrawn.
+TEST_F(RunHarnessTest, TheSyncTestLeavesASeededThirdOfTheFramesUndrawn) {
+    startSystem();
+    auto drawPattern = [&](std::optional<uint32_t> seed) {
+        log_.entries.clear();
+        platform::os::RunHarnessSettings settings;
+        settings.syncTestSeed = seed;
+        system_->setNextEngine(makeEngine(90).release());
+        {
+            RunHarness harness(*system_, settings);
+            runMainLoop(*system_);
+        }
+        std::string pattern;
+        for (const std::string& entry : log_.entries) {
+            if (entry == "U") pattern += '-';
+            if (entry == "D" && !pattern.empty()) pattern.back() = 'D';
+        }
+        return pattern;
+    };
+    EXPECT_EQ(drawPattern({}), std::string(90, 'D'));
+    const std::string first = drawPattern(1);
+    ASSERT_EQ(first.size(), 90u);
+    // The first two frames of a run are always drawn.
+    EXPECT_EQ(first.substr(0, 2), "DD");
+    const auto undrawn = std::count(first.begin(), first.end(), '-');
+    EXPECT_GT(undrawn, 15) << first;
+    EXPECT_LT(undrawn, 45) << first;
+    EXPECT_EQ(drawPattern(1), first);
+    EXPECT_NE(drawPattern(2), first);
+
+    // What is drawn does not reach the state.
+    platform::os::RunHarnessSettings settings;
+    settings.seed = 7;
+    const std::vector<StateHashRecord> plain = hashedRun(settings, 30, "plain.txt");
+    settings.syncTestSeed = 3;
+    EXPECT_EQ(compareStateHashes(plain, hashedRun(settings, 30, "synctest.txt")), "");
 }
 
 // Tables made before a run (by an earlier engine or anything else in the process) do not move

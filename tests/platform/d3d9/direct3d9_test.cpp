@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/api/device.h"
 #include "platform/d3d9/api/direct3d9.h"
+#include "platform/os/processor_count.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace tessera::test {
@@ -31,6 +32,33 @@ TEST(Direct3DCreate9, OverrideCanSimulateMissingDirect3D) {
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     d3d->Release();
+}
+
+TEST(Direct3DCreate9, DevicesDrawWithTheThreadsTheEnvironmentAsksFor) {
+    struct Case {
+        const char* threads;  // null: unset
+        unsigned expected;
+    } cases[] = {{"1", 1}, {"3", 3}, {"0", 0}, {"many", 0}, {nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads ? c.threads : "unset");
+        if (c.threads)
+            setenv("TESSERA_THREADS", c.threads, 1);
+        else
+            unsetenv("TESSERA_THREADS");
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        unsetenv("TESSERA_THREADS");
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = windowedParameters(64, 64);
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &pp, &device),
+                  D3D_OK);
+        // 0: one per processor.
+        EXPECT_EQ(device->rasterThreads(),
+                  c.expected ? c.expected : platform::os::processorCount());
+        device->Release();
+        d3d->Release();
+    }
 }
 
 TEST(SoftwareProfile, ReportsWhatTheRuntimeChecks) {

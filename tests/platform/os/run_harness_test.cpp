@@ -48,4 +48,42 @@ TEST(RunHarnessSettings, NetPortIsAPortNumberOrUnset) {
     EXPECT_FALSE(platform::os::runHarnessSettings().netPort);
 }
 
+TEST(RunHarnessSettings, RasterThreadsAreACountFromOneTo64OrUnset) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> threads;
+    } cases[] = {{"1", 1u}, {"4", 4u}, {"64", 64u}, {"0", {}}, {"65", {}}, {"-2", {}}, {"", {}}};
+    for (const Case& c : cases) {
+        setenv("TESSERA_THREADS", c.text, 1);
+        const platform::os::RunHarnessSettings settings = platform::os::runHarnessSettings();
+        EXPECT_EQ(settings.rasterThreads, c.threads) << c.text;
+        EXPECT_FALSE(settings.active()) << c.text;  // the device reads it, not the harness
+    }
+    unsetenv("TESSERA_THREADS");
+    EXPECT_FALSE(platform::os::runHarnessSettings().rasterThreads);
+}
+
+// A capturing run draws every frame, so the sync test, which leaves draws out, is off then.
+TEST(RunHarnessSettings, TheSyncTestSeedIsReadOnlyWithoutCaptures) {
+    struct Case {
+        const char* seed;
+        const char* captures;  // null: unset
+        std::optional<uint32_t> expected;
+    } cases[] = {
+        {"3", nullptr, 3u},
+        {"0", nullptr, 0u},
+        {"x", nullptr, {}},
+        {"3", "/tmp/shots", {}},
+    };
+    for (const Case& c : cases) {
+        setenv("TESSERA_SYNCTEST", c.seed, 1);
+        if (c.captures) setenv("TESSERA_CAPTURE_DIR", c.captures, 1);
+        const platform::os::RunHarnessSettings settings = platform::os::runHarnessSettings();
+        unsetenv("TESSERA_CAPTURE_DIR");
+        EXPECT_EQ(settings.syncTestSeed, c.expected) << c.seed;
+        EXPECT_TRUE(settings.active() || !c.expected) << c.seed;
+    }
+    unsetenv("TESSERA_SYNCTEST");
+}
+
 }  // namespace
