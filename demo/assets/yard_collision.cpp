@@ -36,13 +36,12 @@ void addFloor(CpvmMeshBuilder& mesh) {
 
 // A wall from (x0, z0) to (x1, z1) between the heights, facing (z1 - z0, 0, x0 - x1).
 void addWall(CpvmMeshBuilder& mesh, int x0, int z0, int x1, int z1, int bottom, int top) {
-    mesh.addQuad(CpvmWall, at(x0, bottom, z0), at(x0, top, z0), at(x1, top, z1),
-                 at(x1, bottom, z1), kLawnLand, kGroundGroup);
+    mesh.addQuad(CpvmWall, at(x0, bottom, z0), at(x0, top, z0), at(x1, top, z1), at(x1, bottom, z1),
+                 kLawnLand, kGroundGroup);
 }
 
 // Walls around x0..x1, z0..z1 facing in.
-void addWallsAround(CpvmMeshBuilder& mesh, int x0, int z0, int x1, int z1, int bottom,
-                    int top) {
+void addWallsAround(CpvmMeshBuilder& mesh, int x0, int z0, int x1, int z1, int bottom, int top) {
     addWall(mesh, x1, z0, x0, z0, bottom, top);  // facing +z
     addWall(mesh, x0, z0, x0, z1, bottom, top);  // facing +x
     addWall(mesh, x0, z1, x1, z1, bottom, top);  // facing -z

@@ -1,8 +1,8 @@
 #pragma once
 // The yard of the field engine, in world units, as both its drawn model and its collision file
 // are built from it: a square floor of 2-unit cells inside four walls, a ramp up to the north
-// wall steeper than the hero may climb, a slab of ceiling sheltering the north-west corner, a puddle
-// of shallow water (the map group "water" with its event) and a well in the south-west where
+// wall steeper than the hero may climb, a slab of ceiling sheltering the north-west corner, a
+// puddle of shallow water (the map group "water" with its event) and a well in the south-west where
 // the lift rests flush with the floor.
 namespace demo::yard {
 

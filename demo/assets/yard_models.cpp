@@ -71,9 +71,9 @@ void addWell(QuadPart& part) {
     const float x0 = f(kWellX0), z0 = f(kWellZ0), size = f(kCell), depth = f(kWellDepth);
     part.quad({x0, -depth, z0}, {0, 0, size}, {size, 0, 0}, kWell);
     const ModelVec3 up{0, depth, 0};
-    part.quad({x0, -depth, z0}, {size, 0, 0}, up, kWell);                // facing +z
+    part.quad({x0, -depth, z0}, {size, 0, 0}, up, kWell);                 // facing +z
     part.quad({x0 + size, -depth, z0 + size}, {-size, 0, 0}, up, kWell);  // facing -z
-    part.quad({x0 + size, -depth, z0}, {0, 0, size}, up, kWell);         // facing -x
+    part.quad({x0 + size, -depth, z0}, {0, 0, size}, up, kWell);          // facing -x
     part.quad({x0, -depth, z0 + size}, {0, 0, -size}, up, kWell);         // facing +x
 }
 
@@ -102,7 +102,7 @@ std::string heroModel() {
     body.box({0.0f, 0.15f, 0.0f}, {0.22f, 0.15f, 0.16f}, 0xFF28405Au);  // boots
     body.box({0.0f, 1.45f, 0.0f}, {0.2f, 0.2f, 0.2f}, 0xFFF0DCC0u);     // head
     body.box({0.0f, 1.5f, 0.21f}, {0.12f, 0.04f, 0.02f}, 0xFF202020u);  // eyes, in front
-    body.box({0.0f, 0.95f, 0.35f}, {0.08f, 0.08f, 0.18f}, 0xFFE8C040u); // blaster, in front
+    body.box({0.0f, 1.1f, 0.35f}, {0.08f, 0.08f, 0.18f}, 0xFFE8C040u);  // blaster, in front
     ModelFile model = drawnModel("hero", body, "default");
     model.collGroups = {
         collGroup("move", 0, true,
@@ -117,17 +117,18 @@ std::string heroModel() {
 
 std::string targetModel() {
     QuadPart body;
-    body.box({0.0f, 0.6f, 0.0f}, {0.08f, 0.6f, 0.08f}, 0xFF6A5038u);    // post
-    body.box({0.0f, 1.5f, 0.0f}, {0.6f, 0.6f, 0.06f}, 0xFFF0F0E8u);     // board
-    body.box({0.0f, 1.5f, -0.02f}, {0.4f, 0.4f, 0.06f}, 0xFFD03C30u);   // ring
-    body.box({0.0f, 1.5f, -0.04f}, {0.15f, 0.15f, 0.06f}, 0xFFF0F0E8u); // centre
+    body.box({0.0f, 0.6f, 0.0f}, {0.08f, 0.6f, 0.08f}, 0xFF6A5038u);     // post
+    body.box({0.0f, 1.5f, 0.0f}, {0.6f, 0.6f, 0.06f}, 0xFFF0F0E8u);      // board
+    body.box({0.0f, 1.5f, -0.02f}, {0.4f, 0.4f, 0.06f}, 0xFFD03C30u);    // ring
+    body.box({0.0f, 1.5f, -0.04f}, {0.15f, 0.15f, 0.06f}, 0xFFF0F0E8u);  // centre
     ModelFile model = drawnModel("target", body, "default");
     model.anims.push_back(stillAnimation("hit", 20));
     model.collGroups = {
         collGroup("move", 0, true, {ModelSphere{1, 0, {0.0f, 0.5f, 0.0f}, 0.5f}}),
         collGroup("board", 3, true,
                   {ModelSphere{1, 0, {-0.3f, 1.5f, 0.0f}, 0.45f},
-                   ModelSphere{1, 0, {0.3f, 1.5f, 0.0f}, 0.45f}}),
+                   ModelSphere{1, 0, {0.3f, 1.5f, 0.0f}, 0.45f},
+                   ModelSphere{1, 0, {0.0f, 0.9f, 0.0f}, 0.35f}}),
     };
     return tools::writers::writeModelFile(model);
 }

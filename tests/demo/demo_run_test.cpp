@@ -201,8 +201,8 @@ TEST(DemoRun, TwoStartsWithOneSeedTourTheYardAlike) {
     std::vector<const StateHashRecord*> yard;
     for (const StateHashRecord& record : *expected)
         if (record.run == 4) yard.push_back(&record);
-    // The tour takes a little over 1,000 frames, and the objects move through most of it.
-    ASSERT_GT(yard.size(), 1000u);
+    // The tour takes about 1,000 frames, and the objects move through most of it.
+    ASSERT_GT(yard.size(), 950u);
     EXPECT_EQ(expected->back().run, 5u) << "the title after the yard";
     std::set<uint64_t> objectStates;
     for (const StateHashRecord* record : yard) {

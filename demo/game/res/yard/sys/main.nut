@@ -19,7 +19,7 @@ tour <- [
     [[], 210],                      // ride it up and down again
     [["left"], 20],
     [["left", "jump"], 1],          // a jump on the way east
-    [["left"], 40],
+    [["left"], 29],                 // in line with the target
     [["up"], 110],                  // north through the puddle, slowed by its water
     [[], 10],
     [["fire"], 1],                  // at the target to the north
@@ -27,6 +27,8 @@ tour <- [
     [["fire"], 1],
     [[], 20],
     [["fire"], 1],
+    [[], 20],
+    [["fire"], 1],                  // past the target, gone after three hits, at the wall
     [[], 30],
     [["left"], 65],                 // east, below the ramp
     [["up"], 45],                   // up the ramp, which is too steep: the hero stops at its foot
@@ -39,10 +41,23 @@ tour <- [
     [["down"], 40]
 ];
 
+// The hero's shot flies straight ahead; where it meets a wall it ends and two sparks fly back
+// from the wall, to the left and to the right. The shot meets the map's walls (motion flag 1).
+function defineShots() {
+    local shotType = bulletDefineType({geometryName = "shot", count = 16});
+    local spark = bulletDefineMotion({type = shotType, timeout = 24,
+        events = [{frame = 0, move = "0.15"}]});
+    shared.shot = bulletDefineMotion({type = shotType, flag = 1, timeout = 120,
+        notifies = {damage = 1},
+        events = [{frame = 0, move = "0.4", genColl = "wall exit",
+            binds = [spark, 0, "0 0 0", "0 1 0 150", "", spark, 0, "0 0 0", "0 1 0 210", ""]}]});
+}
+
 function init() {
     local args = baseGetArgsVar(0);
     attract = args != null && "attract" in args && args.attract;
     systemResetMap("yard", "ground");
+    defineShots();
     shared.hero = objectCreate("hero", "hero", {flag = 3, pos = Vec3(0.0, 0.0, -8.0)});
     objectCreate("target", "target", {flag = 2, pos = Vec3(0.0, 0.0, 10.0)});
     objectCreate("lift", "lift", {pos = Vec3(-5.0, 0.0, -5.0)});

@@ -40,6 +40,12 @@ function inWater() {
     return event != null && event.options.len() > 0 && event.options[0] == "water";
 }
 
+// A shot from the blaster in front, owned by the hero, that hits receivers of mask 1.
+function fire() {
+    local shot = baseGetShareVar(systemGetBaseId()).shot;
+    bulletAdd(shot, {owner = 0, collAttackMask = 1, pos = Vec3(0.0, 1.1, 0.55)});
+}
+
 function walk(direction) {
     if (ctrlGetEvent(0, buttons.jump)) {
         hero.airborne = true;
@@ -76,6 +82,7 @@ function work() {
         // A jump starts on land and takes its first step in the air at once.
         if (!hero.airborne) walk(direction);
         if (hero.airborne) fly(direction);
+        if (ctrlGetEvent(0, buttons.fire)) fire();
         suspend();
     }
 }
