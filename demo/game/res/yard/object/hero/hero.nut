@@ -1,6 +1,6 @@
 // The hero, walked by controller 0: the arrows walk (up away from the camera, which looks
 // north), choose jumps and cancel fires a shot. Walking is slower in the puddle's water, a
-// slope steeper than the slip angle slides the hero back down, and a ceiling ends a jump's
+// slope steeper than the slip angle stops the hero at its foot, and a ceiling ends a jump's
 // rise. A soft shadow follows the hero and every landing leaves a mark that fades.
 buttons <- {up = 0, down = 1, left = 2, right = 3, jump = 4, fire = 5};
 walkSpeed <- 0.1;
