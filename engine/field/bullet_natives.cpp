@@ -60,8 +60,8 @@ std::vector<kel::FieldBindText> bindsOf(BulletManager& bullets, const ScriptObje
     const int32_t size = array.size();
     for (int32_t k = 0; k + kBindEntries <= size;) {
         const uint32_t flags = static_cast<uint32_t>(array.getIntAtOr(k + 1, 0));
-        const int32_t length = kBindEntries + ((flags & kBindHasLimit) ? 1 : 0) +
-                               ((flags & kBindHasTimeout) ? 1 : 0);
+        const int32_t length =
+            kBindEntries + ((flags & kBindHasLimit) ? 1 : 0) + ((flags & kBindHasTimeout) ? 1 : 0);
         if (k + length > size) break;
         kel::FieldBindText bind;
         const int32_t motionId = array.getIntAtOr(k, 0);

@@ -1,13 +1,10 @@
 // The hit pass: every active object's two receivers against the shot volumes the object index
 // holds near them, strict shots notifying each receiver they touch once per contact, the
 // others choosing one receiver, notified after every object was seen.
-#include <algorithm>
-#include <limits>
-
 #include "engine/field/bullet_manager.h"
 #include "engine/field/field_engine.h"
+#include "engine/field/hit_search.h"
 #include "engine/field/object_manager.h"
-#include "engine/field/swept_sphere.h"
 #include "engine/script/script_vm.h"
 
 namespace vor {
@@ -16,50 +13,18 @@ namespace {
 
 constexpr uint32_t kHitterCountdown = 4;
 
-LVec vec(const float (&v)[3]) { return {v[0], v[1], v[2]}; }
-
-float squaredDistance(const float (&a)[3], const float (&b)[3]) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
-// Whether the shot sphere touches the receiver sphere; value is the squared distance of their
-// current centres or, swept, the contact time.
-bool touches(const HitSphere& shot, const HitSphere& receiver, bool swept, float& value) {
-    const float sum = shot.radius + receiver.radius;
-    if (swept)
-        return sweptSphereHit(vec(shot.previous), vec(shot.current), vec(receiver.previous),
-                              vec(receiver.current), sum, value);
-    value = squaredDistance(shot.current, receiver.current);
-    return value <= sum * sum;
-}
-
+// Every receiver sphere that some shot sphere touches records the shot; a shot new to the
+// receiver is notified.
 void strictHits(Object& object, uint32_t index, Shot& shot) {
     const bool swept = (shot.flags & Shot::kSwept) != 0;
     for (const HitSphere& mine : object.receivers[index].volume.spheres) {
         for (const HitSphere& theirs : shot.volume.spheres) {
             float value = 0;
-            if (!touches(theirs, mine, swept, value)) continue;
+            if (!spheresTouch(theirs, mine, swept, value)) continue;
             if (object.recordHitter(index, shot)) shot.notifyHit(object, index);
             break;
         }
     }
-}
-
-void chooseHits(Object& object, uint32_t index, Shot& shot) {
-    const bool swept = (shot.flags & Shot::kSwept) != 0;
-    float best = std::numeric_limits<float>::max();
-    bool any = false;
-    for (const HitSphere& mine : object.receivers[index].volume.spheres) {
-        for (const HitSphere& theirs : shot.volume.spheres) {
-            float value = 0;
-            if (touches(theirs, mine, swept, value) && value < best) {
-                best = value;
-                any = true;
-            }
-        }
-    }
-    if (any) shot.chooseReceiver(index, object, best);
 }
 
 }  // namespace
@@ -69,23 +34,15 @@ void ObjectManager::resolveHits(BulletManager& bullets) {
     for (const std::unique_ptr<Object>& entry : lists_[Object::Active]) {
         Object& object = *entry;
         for (uint32_t r = 0; r < 2; ++r) {
-            HitReceiver& receiver = object.receivers[r];
-            const L3DBoundingSphere& bounds = receiver.volume.bounds;
-            if (receiver.mask == 0 || !(bounds.radius > 0.0f)) continue;
-            // The collection is reused by the next query: copy the shots out first.
-            const std::span<IndexNode* const> found =
-                index.indexCollect(receiver.volume.boxMin, receiver.volume.boxMax, receiver.mask);
-            collected_.assign(found.begin(), found.end());
-            for (IndexNode* node : collected_) {
-                Shot& shot = *static_cast<Shot*>(node->owner);
-                if (shot.flags & Shot::kIgnored) continue;
-                const float reach = bounds.radius + shot.volume.bounds.radius;
-                if (squaredDistance(bounds.centre, shot.volume.bounds.centre) > reach * reach)
-                    continue;
-                if ((shot.flags & Shot::kStrict) || (receiver.flag & 1u))
-                    strictHits(object, r, shot);
-                else
-                    chooseHits(object, r, shot);
+            const HitReceiver& receiver = object.receivers[r];
+            shotsNear(index, receiver, nearShots_);
+            for (Shot* shot : nearShots_) {
+                float value = 0;
+                if ((shot->flags & Shot::kStrict) || (receiver.flag & 1u))
+                    strictHits(object, r, *shot);
+                else if (closestContact(receiver.volume, shot->volume,
+                                        (shot->flags & Shot::kSwept) != 0, value))
+                    shot->chooseReceiver(r, object, value);
             }
         }
     }

@@ -71,7 +71,7 @@ private:
     std::array<ObjectList, 3> lists_;
     std::list<Object*> shadows_;
     ObjectList::iterator drawCursor_;
-    std::vector<IndexNode*> collected_;
+    std::vector<Shot*> nearShots_;
 };
 
 }  // namespace vor

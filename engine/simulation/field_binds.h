@@ -16,10 +16,10 @@
 namespace kel {
 
 // Bind flag bits.
-inline constexpr uint32_t kBindFixedOffset = 0x1;     // the child's target offset is fixed
-inline constexpr uint32_t kBindAttached = 0x2;        // the child rides the parent's owner
-inline constexpr uint32_t kBindTrackRotLimit = 0x4;   // the entry gives the child's trackRotLimit
-inline constexpr uint32_t kBindTimeout = 0x8;         // the entry gives the child's timeout
+inline constexpr uint32_t kBindFixedOffset = 0x1;    // the child's target offset is fixed
+inline constexpr uint32_t kBindAttached = 0x2;       // the child rides the parent's owner
+inline constexpr uint32_t kBindTrackRotLimit = 0x4;  // the entry gives the child's trackRotLimit
+inline constexpr uint32_t kBindTimeout = 0x8;        // the entry gives the child's timeout
 
 // A bind as the natives read it. Strings are null when absent; the rotation is the one string,
 // or, without it, the product of the strings. trackRotLimit is in 1/1024 radian.

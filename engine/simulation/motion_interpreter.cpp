@@ -134,8 +134,6 @@ LVec normalised(const LVec& v) {
     return out;
 }
 
-LVec crossOf(const LVec& a, const LVec& b) { return LVec::Cross(a, b); }
-
 // The arc cosine of a dot product clamped into [-1, 1].
 float angleOfDot(float dot) {
     if (dot >= 1.0f) return 0.0f;
@@ -143,19 +141,25 @@ float angleOfDot(float dot) {
     return mirel::DMathAcos(dot);
 }
 
-// The roll about the turned forward axis that brings the turned up axis nearest to the old up
-// axis without its part along the new forward axis.
+// The roll about the turned forward axis that brings the turned up axis onto the old up axis
+// without its part along the new forward axis (the bullet keeps its roll); none when the new
+// forward axis runs along the old up axis. The wanted axis is normalised: unnormalised, its
+// dot product would read a bullet that already stands upright as rolled whenever it climbs or
+// dives, and roll it away each frame.
 LQuat uprightRoll(const LQuat& turn, const LMat& m) {
     const LVec up = row(m, 1);
     const LMat t = matrixOf(turn);
     const LVec turnedUp = rotate(up, t);
     const LVec turnedForward = rotate(row(m, 2), t);
-    const LVec wanted = crossOf(crossOf(turnedForward, up), turnedForward);
-    const float roll = angleOfDot(LVec::Dot(turnedUp, wanted));
+    const LVec wanted = LVec::Cross(LVec::Cross(turnedForward, up), turnedForward);
+    if (std::fabs(wanted.x) + std::fabs(wanted.y) + std::fabs(wanted.z) < kTiny)
+        return kIdentityRotation;
+    const LVec unitWanted = normalised(wanted);
+    const float roll = angleOfDot(LVec::Dot(turnedUp, unitWanted));
     const LQuat plus = axisRotation(turnedForward, roll);
     const LQuat minus = axisRotation(turnedForward, -roll);
-    const float plusDot = LVec::Dot(rotate(turnedUp, matrixOf(plus)), wanted);
-    const float minusDot = LVec::Dot(rotate(turnedUp, matrixOf(minus)), wanted);
+    const float plusDot = LVec::Dot(rotate(turnedUp, matrixOf(plus)), unitWanted);
+    const float minusDot = LVec::Dot(rotate(turnedUp, matrixOf(minus)), unitWanted);
     return plusDot >= minusDot ? plus : minus;
 }
 

@@ -3,6 +3,7 @@
 // history's lifetime, serials and the bound of a type's pool.
 #include <gtest/gtest.h>
 
+#include "engine/state_hash.h"
 #include "tests/engine/field/bullet_fixture.h"
 
 namespace tessera::test {
@@ -195,6 +196,52 @@ TEST_F(BulletTest, ARetiredObjectIsNotKeptPendingByItsOwnDynamicAttack) {
     object.setDynamicAttack(*bullets().dynamic(id), 1);
     object.retire();
     EXPECT_EQ(object.state, vor::Object::Free);
+}
+
+// The "bullets" component follows requests, flying bullets, the remove history.
+TEST_F(BulletTest, TheStateHashFollowsTheBullets) {
+    const auto component = [this] {
+        const StateHash hash = engine_->stateHash();
+        for (const StateHash::Component& c : hash.components())
+            if (c.name == "bullets") return c.hash;
+        ADD_FAILURE() << "no bullets component";
+        return uint64_t{0};
+    };
+    vor::BulletType& type = defineType(u"shot", 2);
+    vor::BulletMotion& motion = defineMotion(type, 0, 0, {{u"frame", u"0", u"move", u"0.5"}});
+    const uint64_t empty = component();
+    ASSERT_TRUE(bullets().add(request(motion, {0, 1, 0})));
+    const uint64_t requested = component();
+    EXPECT_NE(requested, empty);
+    frame();
+    const uint64_t flying = component();
+    EXPECT_NE(flying, requested);
+    frame();
+    EXPECT_NE(component(), flying);
+    bullets().removeAll(true);
+    const uint64_t removed = component();
+    frame();
+    EXPECT_NE(component(), removed);  // the history became current
+}
+
+// Bullets, their owners and an object's dynamic attack go with every rebuild of the world.
+TEST_F(BulletTest, WorldRebuildsTakeBulletsAndAttacksAlong) {
+    for (int i = 0; i < 2; ++i) {
+        vor::Object* owner = create(u"{flag = 1}");
+        vor::BulletType& type = defineType(u"shot", 2);
+        vor::BulletMotion& motion = defineMotion(type, 0, 0, {{u"frame", u"0", u"move", u"0.5"}});
+        vor::BulletAddRequest attached = request(motion, {0, 1, 0}, owner, 1);
+        attached.flags = vor::BulletAddRequest::kAttached;
+        ASSERT_TRUE(bullets().add(attached));
+        ASSERT_TRUE(bullets().add(request(motion, {0, 1, 0}, owner, 1)));
+        owner->setDynamicAttack(*bullets().dynamic(bullets().defineDynamic(0, 0, ScriptObject())),
+                                1);
+        frame();
+        owner->retire();
+        engine_->buildWorld(u"room", u"room");
+        EXPECT_TRUE(bullets().flying().empty());
+        EXPECT_TRUE(objects().list(vor::Object::Active).empty());
+    }
 }
 
 TEST_F(BulletTest, ATypesPoolStopsAt4096Bullets) {

@@ -16,7 +16,8 @@ protected:
         BulletTest::SetUp();
         owner_ = create(u"{flag = 1}");
         ASSERT_NE(owner_, nullptr);
-        type_ = runSystem(u"return bulletDefineType({geometryName = \"shot\", count = 2});").toInt();
+        type_ =
+            runSystem(u"return bulletDefineType({geometryName = \"shot\", count = 2});").toInt();
         ASSERT_NE(bullets().type(static_cast<uint32_t>(type_)), nullptr);
         motion_ = run(u"return bulletDefineMotion({type = " + number(type_) + u"});");
         ASSERT_NE(bullets().motion(static_cast<uint32_t>(motion_)), nullptr);
@@ -82,8 +83,9 @@ TEST_F(BulletNativesTest, BindArraysHoldEntriesOfFiveToSevenElements) {
 TEST_F(BulletNativesTest, DefinitionsWithIdsThatNameNothingAreReported) {
     EXPECT_EQ(run(u"return bulletDefineMotion({type = 12345});"), 0);
     EXPECT_TRUE(reportedMessage(u"bulletDefineMotion: invalid bullet type(12345)"));
-    const int32_t id = run(u"return bulletDefineMotion({type = " + number(type_) +
-                           u", events = [{genSet = \"0 1\", binds = [999, 0, \"\", \"\", \"\"]}]});");
+    const int32_t id =
+        run(u"return bulletDefineMotion({type = " + number(type_) +
+            u", events = [{genSet = \"0 1\", binds = [999, 0, \"\", \"\", \"\"]}]});");
     EXPECT_TRUE(reportedMessage(u"bulletDefineMotion: invalid bullet motion(999)"));
     ASSERT_NE(bullets().motion(static_cast<uint32_t>(id)), nullptr);
     run(u"bulletShareType(777);");
@@ -109,12 +111,12 @@ TEST_F(BulletNativesTest, RequestsTakeTheirOptionsAndDefaults) {
     EXPECT_EQ(plain.timeout, -1);
     EXPECT_FLOAT_EQ(plain.lockonBias, 1.0f);
     EXPECT_EQ(plain.owner, owner_);
-    ASSERT_TRUE(add(u"ownerTrack = true, targetOffsetFix = true, trackRotLimit = 90, "
-                    u"collAttackMask = 5, timeout = 8, pos = Vec3(1, 2, 3), target = " +
-                    number(static_cast<int32_t>(owner_->id()))));
+    ASSERT_TRUE(
+        add(u"ownerTrack = true, targetOffsetFix = true, trackRotLimit = 90, "
+            u"collAttackMask = 5, timeout = 8, pos = Vec3(1, 2, 3), target = " +
+            number(static_cast<int32_t>(owner_->id()))));
     const vor::BulletAddRequest& full = *bullets().requests().back();
-    EXPECT_EQ(full.flags,
-              vor::BulletAddRequest::kAttached | vor::BulletAddRequest::kFixedOffset);
+    EXPECT_EQ(full.flags, vor::BulletAddRequest::kAttached | vor::BulletAddRequest::kFixedOffset);
     EXPECT_EQ(full.trackRotLimit, 1608);
     EXPECT_EQ(full.collAttackMask, 5u);
     EXPECT_EQ(full.timeout, 8);
@@ -146,8 +148,9 @@ TEST_F(BulletNativesTest, ObjectsTakeAndClearTheirDynamicAttack) {
     EXPECT_EQ(owner_->dynamicAttack, nullptr);
     runObject(*owner_, u"objectSetAttackDynamic(31337, 1);");
     EXPECT_TRUE(reportedMessage(u"objectSetAttackDynamic: invalid dynamic(31337)"));
-    runObject(*owner_, u"objectSetAttackDynamic(" + number(id) + u", 1); "
-                       u"objectClearAttackDynamic();");
+    runObject(*owner_, u"objectSetAttackDynamic(" + number(id) +
+                           u", 1); "
+                           u"objectClearAttackDynamic();");
     EXPECT_EQ(owner_->dynamicAttack, nullptr);
     EXPECT_EQ(bullets().dynamicInUse().size(), 0u);
 }
