@@ -112,5 +112,27 @@ TEST(DemoAssets, PicturesAreSquareTexturesAndFramesKeepTheirAlpha) {
     }
 }
 
+// Textures take their alpha from a grey picture beside them ("_a"), never from the colour
+// picture's own alpha: the yard's shadow is black, and its alpha picture a soft disc.
+TEST(DemoAssets, TheYardsShadowKeepsItsAlphaInThePictureBesideIt) {
+    const auto colour = readFrame(madeFile("yard/sys/shadow.png"));
+    const auto alpha = readFrame(madeFile("yard/sys/shadow_a.png"));
+    ASSERT_TRUE(colour && alpha);
+    ASSERT_EQ(colour->width, 64u);
+    ASSERT_EQ(alpha->width, colour->width);
+    ASSERT_EQ(alpha->height, colour->height);
+    for (const uint32_t pixel : colour->argb) ASSERT_EQ(pixel, 0xFF000000u);
+    const auto at = [&](uint32_t x, uint32_t y) { return alpha->argb[y * 64 + x]; };
+    for (const uint32_t pixel : alpha->argb) {
+        const uint32_t grey = pixel & 0xFF;
+        ASSERT_EQ(pixel, 0xFF000000u | grey << 16 | grey << 8 | grey);
+    }
+    EXPECT_NEAR(at(32, 32) & 0xFF, 178u, 3u) << "dark in the middle";
+    EXPECT_EQ(at(0, 0) & 0xFF, 0u) << "nothing at the corners";
+    EXPECT_EQ(at(32, 0) & 0xFF, 0u) << "nothing at the edge";
+    EXPECT_GT(at(32, 32) & 0xFF, at(32, 20) & 0xFF) << "fading outward";
+    EXPECT_GT(at(32, 20) & 0xFF, at(32, 8) & 0xFF) << "fading outward";
+}
+
 }  // namespace
 }  // namespace tessera::test

@@ -21,7 +21,7 @@ namespace {
 // The most frames a run takes: the splash, the title's idle time-out and the attract sequence
 // (the recorded duel, its replay and what follows them) up to the demo's own exit or the
 // title's return, with room to spare.
-constexpr int kFramesToTheEnd = 3000;
+constexpr int kFramesToTheEnd = 3300;
 // Frames enough to be some way into the attract duel.
 constexpr int kFramesIntoTheDuel = 900;
 

@@ -3,7 +3,7 @@
 // the title set in global integer parameter 0:
 //   0  a player against the brain, then back to the title;
 //   1  the attract match of two brains, recorded to the user's data folder, then its replay;
-//   2  that replay, then back to the title.
+//   2  that replay, then the field engine's yard toured by its own system script.
 modes <- {play = 0, attractRecord = 1, attractReplay = 2};
 frameLimits <- [3600, 600, 600];
 replayFile <- "//<localappdata>/attract.rep";
@@ -40,6 +40,7 @@ function work() {
     local limit = frameLimits[mode()];
     for (local frame = 1; frame < limit && !decided(); frame++) suspend();
     if (mode() == modes.attractRecord) prepareReplay();
+    else if (mode() == modes.attractReplay) globalPrepareNextVorEngine({dir = "yard/", args = {attract = true}});
     else globalPrepareNextBasicEngine({dir = "menu", args = {cursor = mode() == modes.play ? 1 : 0}});
     systemRequestExit();
 }
