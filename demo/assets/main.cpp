@@ -1,7 +1,10 @@
 // demo_assets OUTDIR: draws the demo's pictures and writes its sound-effect group file and its
 // models into the game folder OUTDIR (start/splash.png, menu/title.png, menu/frames.png,
 // menu/seList.prp, duel/sys/bar.png, duel/stage/arena/main.dgo, duel/pl/fighter/body.dgo,
-// duel/pl/fighter/shot.dgo).
+// duel/pl/fighter/shot.dgo) and the yard's pictures, models and collision file
+// (yard/sys/shadow.png, yard/sys/shadow_a.png, yard/sys/shot.dgo, yard/map/yard/ground.dgo,
+// yard/map/yard/ground.cpvm, yard/object/hero/body.dgo, yard/object/target/body.dgo,
+// yard/object/lift/body.dgo, yard/object/lift/liftcoll.dgo).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,8 @@
 
 #include "demo/assets/models.h"
 #include "demo/assets/pictures.h"
+#include "demo/assets/yard_collision.h"
+#include "demo/assets/yard_models.h"
 #include "tools/writers/png_writer.h"
 #include "tools/writers/se_group_writer.h"
 
@@ -45,6 +50,19 @@ bool writeSeList(const std::filesystem::path& path) {
     return writeFile(path, file);
 }
 
+// The field engine's yard, under the pack's "yard/".
+bool writeYard(const std::filesystem::path& yard) {
+    return writePicture(yard / "sys" / "shadow.png", demo::shadowPicture(), false) &&
+           writePicture(yard / "sys" / "shadow_a.png", demo::shadowAlphaPicture(), false) &&
+           writeFile(yard / "sys" / "shot.dgo", demo::shotModel()) &&
+           writeFile(yard / "map" / "yard" / "ground.dgo", demo::yardGroundModel()) &&
+           writeFile(yard / "map" / "yard" / "ground.cpvm", demo::yardCollision()) &&
+           writeFile(yard / "object" / "hero" / "body.dgo", demo::heroModel()) &&
+           writeFile(yard / "object" / "target" / "body.dgo", demo::targetModel()) &&
+           writeFile(yard / "object" / "lift" / "body.dgo", demo::liftModel()) &&
+           writeFile(yard / "object" / "lift" / "liftcoll.dgo", demo::liftCollisionModel());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +78,7 @@ int main(int argc, char** argv) {
                     writePicture(out / "duel" / "sys" / "bar.png", demo::barPicture(), false) &&
                     writeFile(out / "duel" / "stage" / "arena" / "main.dgo", demo::arenaModel()) &&
                     writeFile(out / "duel" / "pl" / "fighter" / "body.dgo", demo::fighterModel()) &&
-                    writeFile(out / "duel" / "pl" / "fighter" / "shot.dgo", demo::shotModel());
+                    writeFile(out / "duel" / "pl" / "fighter" / "shot.dgo", demo::shotModel()) &&
+                    writeYard(out / "yard");
     return ok ? 0 : 1;
 }

@@ -166,4 +166,24 @@ Canvas barPicture() {
     return canvas;
 }
 
+constexpr std::uint32_t kShadowSize = 64;
+
+Canvas shadowPicture() {
+    Canvas canvas(kShadowSize, kShadowSize);
+    canvas.fill([](float, float) { return Colour{0, 0, 0, 1}; });
+    return canvas;
+}
+
+Canvas shadowAlphaPicture() {
+    constexpr float kCentre = kShadowSize / 2.0f, kRadius = kShadowSize / 2.0f - 2;
+    Canvas canvas(kShadowSize, kShadowSize);
+    canvas.fill([](float x, float y) {
+        const float d = std::sqrt((x - kCentre) * (x - kCentre) + (y - kCentre) * (y - kCentre));
+        const float t = std::clamp(1.0f - d / kRadius, 0.0f, 1.0f);
+        const float alpha = 0.7f * t * t * (3 - 2 * t);
+        return Colour{alpha, alpha, alpha, 1};
+    });
+    return canvas;
+}
+
 }  // namespace demo

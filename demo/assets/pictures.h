@@ -15,5 +15,10 @@ Canvas titlePicture();
 Canvas framesPicture();
 // duel/sys/bar.png: a white block of 16 x 16 that the duel's guides tint and stretch into bars.
 Canvas barPicture();
+// yard/sys/shadow.png and yard/sys/shadow_a.png: the colour and the alpha (as grey) of a soft
+// round shadow, dark in the middle and fading to nothing at its edge, that the yard lays under
+// its figures. Textures take their alpha from the "_a" picture beside them.
+Canvas shadowPicture();
+Canvas shadowAlphaPicture();
 
 }  // namespace demo

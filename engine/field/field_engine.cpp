@@ -137,9 +137,11 @@ void Engine::update() {
     if (systemEntity_) systemEntity_->update();
     if (taskEnable()) {
         if (world_) {
-            damageNotifies_.reset();
             world_->map->update();
             world_->objects->update();
+            world_->bullets->update();
+            damageNotifies_.reset();
+            world_->objects->resolveHits(*world_->bullets);
         }
         if (camera_) camera_->update();
         if (main2_) main2_->update();
@@ -170,6 +172,7 @@ void Engine::draw() {
     if (world) {
         const Map& map = *world->map;
         world->objects->drawRest(*renderer, map.lightPosition, map.lightColor, map.ambient);
+        world->bullets->draw(*renderer, map.lightPosition, map.lightColor, map.ambient);
     }
     if (renderer->effectManager)
         renderer->effectManager->Draw(frameFlags() != 0 ? L3DEffectManager::DrawSorted : 0);
@@ -223,6 +226,7 @@ void Engine::addStateHash(StateHash& hash) const {
         }
     }
     world_->objects->addStateHash(hash);
+    world_->bullets->addStateHash(hash);
 }
 
 World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
@@ -230,14 +234,22 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     const char16_t* maps = joinDirectory(baseDirectory_, u"map/");
     world_ = std::make_unique<World>(World{
         joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
-        vm()->internName(layoutName ? layoutName : u""), nullptr, nullptr});
+        vm()->internName(layoutName ? layoutName : u""), nullptr, nullptr, nullptr});
+    world_->bullets = std::make_unique<BulletManager>(*this);
     world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
     world_->objects = std::make_unique<ObjectManager>(*this, *world_->map, world_->objectDirectory);
     setEffectSeGroups(true);
     return *world_;
 }
 
+// Bullets and dynamic attacks hold references to objects, and objects return their dynamic
+// attacks to the bullet manager: every bullet goes first, then the objects, then the manager.
 void Engine::releaseWorld() {
+    if (world_) {
+        world_->bullets->removeAll(false);
+        world_->objects->clear();
+        world_->bullets.reset();
+    }
     world_.reset();
     damageNotifies_.reset();
     if (auto* screen = dynamic_cast<ScreenPostEffect*>(postEffect())) {

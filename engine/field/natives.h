@@ -6,7 +6,7 @@ namespace vor {
 
 // The system context: the binary natives, directories, random numbers, ids, damage notifies,
 // the camera's screen position, the base natives on any entity, the script-driven
-// controllers and music.
+// controllers, bullets and music.
 void registerSystemNatives(const ScriptObject& table);
 // The global context: the layered sprite natives, the engine core's global, switch, exit,
 // frame-control and audio natives, and the field engine's own.
@@ -25,5 +25,9 @@ void registerPostEffectNatives(const ScriptObject& table);
 void registerSceneNatives(const ScriptObject& table);
 void registerEntityNatives(const ScriptObject& table);
 void registerControllerNatives(const ScriptObject& table);
+// Bullet types, motions, dynamic definitions, requests and the remove history.
+void registerBulletNatives(const ScriptObject& table);
+// The object context's dynamic attack.
+void registerObjectAttackNatives(const ScriptObject& table);
 
 }  // namespace vor

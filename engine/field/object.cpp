@@ -86,6 +86,7 @@ void Object::restart() {
         receiver.volume = HitVolume{};
         receiver.centre = position_;
         std::fill(std::begin(receiver.countdowns), std::end(receiver.countdowns), 0u);
+        std::fill(std::begin(receiver.hitters), std::end(receiver.hitters), nullptr);
     }
     Engine& e = *engine();
     const std::u16string se = std::u16string(name_) + u"_se";
@@ -104,6 +105,7 @@ void Object::releaseResources() {
     }
     clearShadow();
     clearGeometries();
+    clearDynamicAttack();
     if (collPart) {
         MapSpace s = space();
         collPart->setEnabled(s, false);
@@ -116,8 +118,11 @@ void Object::releaseResources() {
     }
 }
 
+// The dynamic attack holds a reference to its owner that only the owner's update would drop:
+// it retires with the object, so a retired object is not kept pending by its own attack.
 void Object::retire() {
     if (state == Free) return;
+    if (state == Active) clearDynamicAttack();
     manager_->moveTo(*this, state == Active && references > 0 ? Pending : Free);
 }
 
@@ -254,6 +259,7 @@ void Object::update() {
         resultFlags |= kResultMapEvent;
     placeGeometries();
     buildReceivers();
+    followDynamicAttack();
 }
 
 void Object::updateWithPart() {

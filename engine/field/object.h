@@ -26,6 +26,9 @@ namespace vor {
 class CollPart;
 class ObjectManager;
 struct DecalHandle;
+struct DynamicAttack;
+struct DynamicDef;
+struct Shot;
 
 // What the creating native asks for: flags bit 0 a counted id of the new object, bit 1 put it
 // on land; the position and the facing (not yet wrapped).
@@ -49,6 +52,7 @@ struct HitReceiver {
     HitVolume volume;
     FixedVec3 centre;
     uint32_t countdowns[kRecentHitters] = {};
+    const Shot* hitters[kRecentHitters] = {};
     ScriptObject notifies;
     ScriptObject systemDamageNotify;
 };
@@ -109,6 +113,17 @@ public:
     // The n-th enabled map event of the under triangle's group, or null.
     ScriptObject getMapEvent(uint32_t n) const;
     int32_t underLandGroup() const;
+
+    // Hits (hit_pass.cpp). True when the shot is new to the receiver: it is remembered for
+    // three more updates (countdown 4, halved each update), and while it is, it is not new.
+    bool recordHitter(uint32_t receiver, const Shot& shot);
+    // The table joins the receiver's notifies; a pending system damage notify goes once to the
+    // engine's damage notifies.
+    void notifyReceiver(uint32_t receiver, const ScriptObject& table);
+    // The current dynamic attack retires; with a nonzero mask a new one of the definition is
+    // taken.
+    void setDynamicAttack(const DynamicDef& definition, uint32_t mask);
+    void clearDynamicAttack();
 
     // The own collision part from the model of that name; nothing when it has one.
     void loadCollMap(const char16_t* modelName);
@@ -176,6 +191,7 @@ public:
     int32_t partRotationSpeed = 0;
     FixedVec3 partRotationCentre;
     HitReceiver receivers[2];
+    DynamicAttack* dynamicAttack = nullptr;
     CollPart* collPart = nullptr;
 
     // The manager's bookkeeping: where the object sits in its state's list and in the shadow
@@ -199,6 +215,7 @@ private:
     void placeInIndex();
     void placeGeometries();
     void buildReceivers();
+    void followDynamicAttack();
     MapSpace space() const;
 
     ObjectManager* manager_;

@@ -6,6 +6,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "engine/field/field_engine.h"
+#include "engine/field/instance_placement.h"
 #include "engine/field/map.h"
 #include "engine/field/model_cache.h"
 #include "engine/field/object.h"
@@ -29,26 +30,6 @@ constexpr uint32_t kFlagTypes[4] = {0, 3, 6, 4};
 
 L3DRenderer* rendererOf(Engine& engine) {
     return engine.system() ? engine.system()->renderer().Get() : nullptr;
-}
-
-// The instance at the position, turned and scaled, its last placement kept as the previous one.
-void placeInstance(L3DObjectInstance& instance, const LVec& at, const LQuat& turn,
-                   const LVec& scale) {
-    L3DWorldBlock& p = instance.placement;
-    const float now[3] = {at.x, at.y, at.z};
-    const float rotation[4] = {turn.x, turn.y, turn.z, turn.w};
-    const float size[3] = {scale.x, scale.y, scale.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        p.previousPosition[axis] = p.position[axis];
-        p.position[axis] = now[axis];
-        p.movement[axis] = now[axis] - p.previousPosition[axis];
-        p.previousScale[axis] = p.scale[axis];
-        p.scale[axis] = size[axis];
-    }
-    for (int i = 0; i < 4; ++i) {
-        p.previousRotation[i] = p.rotation[i];
-        p.rotation[i] = rotation[i];
-    }
 }
 
 LVec rotate(const LQuat& q, const LVec& v) {

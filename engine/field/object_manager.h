@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "engine/field/object.h"
 
@@ -14,6 +15,7 @@ class StateHash;
 
 namespace vor {
 
+class BulletManager;
 class Engine;
 class Map;
 
@@ -33,6 +35,8 @@ public:
                    const ScriptObject& args);
     // Every active object in list order, then the free list destroyed.
     void update();
+    // The hit pass over the active objects' receivers, after the bullet update (hit_pass.cpp).
+    void resolveHits(BulletManager& bullets);
     // Destroys every object: free, pending, then active.
     void clear();
 
@@ -67,6 +71,7 @@ private:
     std::array<ObjectList, 3> lists_;
     std::list<Object*> shadows_;
     ObjectList::iterator drawCursor_;
+    std::vector<IndexNode*> collected_;
 };
 
 }  // namespace vor

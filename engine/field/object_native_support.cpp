@@ -73,6 +73,7 @@ LQuat rotationOption(const ScriptObject& table) {
 void registerObjectNatives(const ScriptObject& table) {
     registerObjectGeometryNatives(table);
     registerObjectMoveNatives(table);
+    registerObjectAttackNatives(table);
 }
 
 }  // namespace vor

@@ -79,10 +79,11 @@ ScriptObject cameraCalcScreenPos(HSQUIRRELVM vm, ScriptObject point) {
     return makeVec3(vm, screen.x, screen.y, screen.z);
 }
 
-// The id of the world's map; 0 until the first map is built.
+// The id of the world's map; 0 until the first map is built (and while it is being built).
 int32_t mapGetBaseId(HSQUIRRELVM vm) {
     Engine* engine = callingFieldEngine(vm);
-    return engine && engine->world() ? static_cast<int32_t>(engine->world()->map->id()) : 0;
+    const World* world = engine ? engine->world() : nullptr;
+    return world && world->map ? static_cast<int32_t>(world->map->id()) : 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void registerSystemNatives(const ScriptObject& table) {
     registerSceneNatives(table);
     registerEntityNatives(table);
     registerControllerNatives(table);
+    registerBulletNatives(table);
     registerMusicNatives(table);
 }
 

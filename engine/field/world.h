@@ -1,8 +1,9 @@
 #pragma once
 // The world that systemResetMap builds and replaces as a whole: the directory of its map and
-// of its objects, the layout it was built for, the map made from it and its objects.
+// of its objects, the layout it was built for, the map made from it, its objects and bullets.
 #include <memory>
 
+#include "engine/field/bullet_manager.h"
 #include "engine/field/map.h"
 #include "engine/field/object_manager.h"
 
@@ -15,6 +16,9 @@ struct World {
     std::unique_ptr<Map> map;
     // Declared after the map: the objects leave the map's triangles before the map goes.
     std::unique_ptr<ObjectManager> objects;
+    // Torn down in its own order by the engine: every bullet removed, the objects cleared,
+    // then the bullets destroyed before the objects and the map.
+    std::unique_ptr<BulletManager> bullets;
 };
 
 }  // namespace vor

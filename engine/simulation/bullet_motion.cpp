@@ -1,10 +1,7 @@
 #include "engine/simulation/bullet_motion.h"
 
-#include <cmath>
-
 #include "engine/simulation/angles.h"
 #include "engine/simulation/rotation.h"
-#include "foundation/DMathTrig.h"
 #include "render3d/text/definition_scan.h"
 #include "render3d/text/text_scan.h"
 
@@ -15,13 +12,16 @@ namespace {
 constexpr MotionWord kActionLockonWords[] = {
     {u"continue", kLockonContinue}, {u"xz", kLockonXz}, {u"rotx", kLockonRotX}};
 constexpr MotionWord kActionAxisWords[] = {{u"x", 0}, {u"y", 1}, {u"z", 2}, {u"xz", 3}};
+constexpr MotionWord kFieldLockonWords[] = {{u"continue", kLockonContinue},
+                                            {u"xz", kLockonXz},
+                                            {u"rotx", kLockonRotX},
+                                            {u"strict", kLockonStrict}};
+constexpr MotionWord kFieldSurfaceWords[] = {{u"land", 0}, {u"wall", 1}, {u"ceil", 2}, {u"hit", 3}};
 constexpr MotionWord kPatternWords[] = {{u"r1", 0}, {u"r2", 1}, {u"r3", 2}, {u"r4", 3}, {u"r5", 4}};
 
 // Option words are read into buffers of these sizes; longer words are cut and match nothing.
 constexpr size_t kLockonWordSize = 32;
 constexpr size_t kGeneratorWordSize = 10;
-
-constexpr float kTinyAxis = 0.000001f;
 
 bool isEmpty(const char16_t* text) { return !text || !text[0]; }
 
@@ -82,39 +82,6 @@ MotionStep lockonStep(int32_t frame, const char16_t* cursor, const MotionDialect
     return step;
 }
 
-// "x y z angle [x2 y2 z2 [angle2]]": the second triple gives the axis range as its difference
-// from the first; the second angle the angle range, as a difference or as itself.
-RandomRotation rotationOfString(const char16_t* cursor, const MotionDialect& dialect) {
-    RandomRotation r;
-    r.axisBase.x = readFloat(cursor);
-    r.axisBase.y = readFloat(cursor);
-    r.axisBase.z = readFloat(cursor);
-    r.angleBase = readRadians(cursor);
-    if (!l3dStartsNumber(cursor)) return r;
-    // Named locals keep the reading order.
-    const float x2 = readFloat(cursor);
-    const float y2 = readFloat(cursor);
-    const float z2 = readFloat(cursor);
-    r.axisRange = {x2 - r.axisBase.x, y2 - r.axisBase.y, z2 - r.axisBase.z};
-    if (!l3dStartsNumber(cursor)) return r;
-    const float angle2 = readRadians(cursor);
-    r.angleRange = dialect.secondAngleIsRange ? angle2 : angle2 - r.angleBase;
-    return r;
-}
-
-// The product of the strings' rotations as a fixed axis and angle (no ranges).
-RandomRotation rotationOfStrings(std::span<const char16_t* const> texts) {
-    LQuat q = rotationFromStrings(texts);
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (length > 0.0f) q = {q.x / length, q.y / length, q.z / length, q.w / length};
-    RandomRotation r;
-    const float w = q.w > 1.0f ? 1.0f : q.w < -1.0f ? -1.0f : q.w;
-    r.angleBase = 2.0f * mirel::DMathAcos(w);
-    if (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) >= kTinyAxis)
-        LVec::Normalize({q.x, q.y, q.z}, r.axisBase);
-    return r;
-}
-
 // A rotation step from the string, else from the strings; nothing when both are empty.
 void addRotationStep(std::vector<MotionStep>& steps, int32_t frame, StepKind kind,
                      const char16_t* text, std::span<const char16_t* const> texts,
@@ -122,11 +89,11 @@ void addRotationStep(std::vector<MotionStep>& steps, int32_t frame, StepKind kin
     if (text) {
         if (isEmpty(text)) return;
         MotionStep step = stepOf(frame, kind);
-        step.rotation = rotationOfString(text, dialect);
+        step.rotation = randomRotationFromString(text, dialect.secondAngleIsRange);
         steps.push_back(std::move(step));
     } else if (!texts.empty()) {
         MotionStep step = stepOf(frame, kind);
-        step.rotation = rotationOfStrings(texts);
+        step.rotation = fixedRotationFromStrings(texts);
         steps.push_back(std::move(step));
     }
 }
@@ -139,19 +106,26 @@ MotionStep countedStep(int32_t frame, StepKind kind, const char16_t*& cursor) {
     return step;
 }
 
-uint32_t readWordValue(const char16_t*& cursor, std::span<const MotionWord> words) {
+// The value of the word read, or the given one when it is none of the words.
+uint32_t readWordValue(const char16_t*& cursor, std::span<const MotionWord> words,
+                       uint32_t unknown) {
     char16_t word[kGeneratorWordSize];
     l3dReadOptionWord(cursor, word, kGeneratorWordSize);
-    uint32_t value = 0;
+    uint32_t value = unknown;
     findWord(words, word, value);
     return value;
 }
 
 void addGeneratorSteps(std::vector<MotionStep>& steps, const EventRow& row, int32_t frame,
                        const MotionDialect& dialect) {
-    if (row.binds.empty()) return;
+    if (row.binds.empty() && row.fieldBinds.empty()) return;
+    std::vector<FieldBind> fieldBinds;
+    fieldBinds.reserve(row.fieldBinds.size());
+    for (const FieldBindText& text : row.fieldBinds)
+        fieldBinds.push_back(compileFieldBind(text, dialect.secondAngleIsRange));
     auto add = [&](MotionStep step) {
         step.binds = row.binds;
+        step.fieldBinds = fieldBinds;
         steps.push_back(std::move(step));
     };
     if (!isEmpty(row.genRand)) {
@@ -165,15 +139,22 @@ void addGeneratorSteps(std::vector<MotionStep>& steps, const EventRow& row, int3
     if (!isEmpty(row.genPat)) {
         const char16_t* cursor = row.genPat;
         MotionStep step = countedStep(frame, StepKind::GenPat, cursor);
-        step.pattern = static_cast<int32_t>(readWordValue(cursor, kPatternWords));
+        step.pattern = static_cast<int32_t>(readWordValue(cursor, kPatternWords, 0));
         add(std::move(step));
     }
     if (!isEmpty(row.genColl)) {
         const char16_t* cursor = row.genColl;
         MotionStep step = stepOf(frame, StepKind::GenColl);
-        step.axis = static_cast<int32_t>(readWordValue(cursor, dialect.collisionWords));
+        step.axis = static_cast<int32_t>(readWordValue(
+            cursor, dialect.collisionWords, static_cast<uint32_t>(dialect.unknownCollisionWord)));
         static constexpr MotionWord kExit[] = {{u"exit", kGenCollExit}};
         step.collFlags = readOptionBits(cursor, kExit, kGeneratorWordSize);
+        add(std::move(step));
+    }
+    if (!isEmpty(row.genTimeout)) {
+        const char16_t* cursor = row.genTimeout;
+        MotionStep step = stepOf(frame, StepKind::GenTimeout);
+        step.count = l3dReadInteger(cursor);
         add(std::move(step));
     }
 }
@@ -181,7 +162,12 @@ void addGeneratorSteps(std::vector<MotionStep>& steps, const EventRow& row, int3
 }  // namespace
 
 const MotionDialect& actionDialect() {
-    static const MotionDialect dialect{kActionLockonWords, kActionAxisWords, false};
+    static const MotionDialect dialect{kActionLockonWords, kActionAxisWords, false, 0};
+    return dialect;
+}
+
+const MotionDialect& fieldDialect() {
+    static const MotionDialect dialect{kFieldLockonWords, kFieldSurfaceWords, true, -1};
     return dialect;
 }
 

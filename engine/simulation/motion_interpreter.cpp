@@ -6,6 +6,7 @@
 #include "engine/simulation/angles.h"
 #include "engine/simulation/pattern_sets.h"
 #include "engine/simulation/rotation.h"
+#include "foundation/DMathTrig.h"
 
 namespace kel {
 
@@ -49,21 +50,6 @@ LQuat product(const LQuat& a, const LQuat& b) {
     return out;
 }
 
-// The drawn rotation of a Rot or DRot step: one draw for the angle, three more for the axis
-// unless the angle is nearly zero.
-LQuat drawRotation(const RandomRotation& r, PEL_RAND* random) {
-    const float angleDraw = nextRandomUnit(random);
-    const float angle = wrapRadians(r.angleBase + r.angleRange * angleDraw);
-    if (std::fabs(angle) < kTiny) return kIdentityRotation;
-    const float xDraw = nextRandomUnit(random);
-    const float yDraw = nextRandomUnit(random);
-    const float zDraw = nextRandomUnit(random);
-    const LVec axis{xDraw * r.axisRange.x + r.axisBase.x, yDraw * r.axisRange.y + r.axisBase.y,
-                    zDraw * r.axisRange.z + r.axisBase.z};
-    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTiny) return kIdentityRotation;
-    return axisRotation(axis, angle);
-}
-
 // Turns the base so that its up axis (second row) points along world +y.
 void rightUp(MotionState& state) {
     constexpr LVec worldUp{0.0f, 1.0f, 0.0f};
@@ -74,18 +60,21 @@ void rightUp(MotionState& state) {
 }
 
 void startGenerator(MotionState& state, const MotionStep& step) {
-    const bool armed = step.kind == StepKind::GenColl ? !step.binds.empty()
-                                                      : step.count != 0 && !step.binds.empty();
+    const bool hasBinds = !step.binds.empty() || !step.fieldBinds.empty();
+    const bool needsCount = step.kind != StepKind::GenColl && step.kind != StepKind::GenTimeout;
+    const bool armed = hasBinds && (!needsCount || step.count != 0);
     state.generation = armed ? step.kind : StepKind::None;
     state.generationsLeft = 0;
     if (!armed) return;
     state.binds = step.binds;
+    state.fieldBinds = step.fieldBinds;
     if (step.kind == StepKind::GenColl) {
         state.collAxis = step.axis;
         state.collFlags = step.collFlags;
         return;
     }
     state.generationsLeft = step.count;
+    if (step.kind == StepKind::GenTimeout) return;
     state.interval = step.interval;
     state.countdown = 0;
     state.sequence = step.kind == StepKind::GenPat ? step.pattern : 0;
@@ -104,15 +93,16 @@ void runStep(MotionState& state, const MotionStep& step, PEL_RAND* random, LQuat
         if (step.lockonFlags & kLockonContinue) state.lockonState |= kLockonKeepsOn;
         if (step.lockonFlags & kLockonXz) state.lockonState |= kLockonFlat;
         if (step.lockonFlags & kLockonRotX) state.lockonState |= kLockonNoRoll;
+        if (step.lockonFlags & kLockonStrict) state.lockonState |= kLockonUpright;
         state.turn = step.turn * state.lockonBias;
         state.limit = step.limit * state.lockonBias;
         state.delta = step.delta * state.lockonBias;
         break;
     case StepKind::Rot:
-        oneShot = drawRotation(step.rotation, random);
+        oneShot = drawRotation(step.rotation, drawsFrom(random), AxisDraws::InOrder);
         break;
     case StepKind::DRot:
-        state.perFrame = drawRotation(step.rotation, random);
+        state.perFrame = drawRotation(step.rotation, drawsFrom(random), AxisDraws::InOrder);
         break;
     case StepKind::RotYTop:
         rightUp(state);
@@ -121,6 +111,7 @@ void runStep(MotionState& state, const MotionStep& step, PEL_RAND* random, LQuat
     case StepKind::GenSet:
     case StepKind::GenPat:
     case StepKind::GenColl:
+    case StepKind::GenTimeout:
         startGenerator(state, step);
         break;
     case StepKind::None:
@@ -143,15 +134,35 @@ LVec normalised(const LVec& v) {
     return out;
 }
 
-void lockOn(MotionState& state, const FixedVec3& position, const MotionTarget& target) {
-    const LMat m = matrixOf(state.base);
-    const LVec offset = rotate(target.offset, m);
-    const auto axisTo = [](int32_t point, float offsetUnits, int32_t from) {
-        return static_cast<float>(int64_t{point} + toFixed(offsetUnits) - from);
-    };
-    const LVec direction = normalised({axisTo(target.point.x, offset.x, position.x),
-                                       axisTo(target.point.y, offset.y, position.y),
-                                       axisTo(target.point.z, offset.z, position.z)});
+LVec crossOf(const LVec& a, const LVec& b) { return LVec::Cross(a, b); }
+
+// The arc cosine of a dot product clamped into [-1, 1].
+float angleOfDot(float dot) {
+    if (dot >= 1.0f) return 0.0f;
+    if (dot <= -1.0f) return 3.1415927f;
+    return mirel::DMathAcos(dot);
+}
+
+// The roll about the turned forward axis that brings the turned up axis nearest to the old up
+// axis without its part along the new forward axis.
+LQuat uprightRoll(const LQuat& turn, const LMat& m) {
+    const LVec up = row(m, 1);
+    const LMat t = matrixOf(turn);
+    const LVec turnedUp = rotate(up, t);
+    const LVec turnedForward = rotate(row(m, 2), t);
+    const LVec wanted = crossOf(crossOf(turnedForward, up), turnedForward);
+    const float roll = angleOfDot(LVec::Dot(turnedUp, wanted));
+    const LQuat plus = axisRotation(turnedForward, roll);
+    const LQuat minus = axisRotation(turnedForward, -roll);
+    const float plusDot = LVec::Dot(rotate(turnedUp, matrixOf(plus)), wanted);
+    const float minusDot = LVec::Dot(rotate(turnedUp, matrixOf(minus)), wanted);
+    return plusDot >= minusDot ? plus : minus;
+}
+
+// Turns the base toward the target by at most the turn of the frame, given the vector from the
+// bullet to the target point, then ends the lock-on when the bullet has passed the target.
+void lockOnToward(MotionState& state, const LMat& m, const LVec& toTarget) {
+    const LVec direction = normalised(toTarget);
     LVec steer = direction;
     if (state.lockonState & kLockonFlat) steer = normalised({steer.x, 0.0f, steer.z});
     if (state.lockonState & kLockonNoRoll) {
@@ -165,7 +176,9 @@ void lockOn(MotionState& state, const FixedVec3& position, const MotionTarget& t
     if (angle >= kTiny) {
         if (angle > state.turn) angle = state.turn;
         if (angle < -state.turn) angle = -state.turn;
-        state.base = product(axisRotation(LVec::Cross(forward, steer), angle), state.base);
+        LQuat turn = axisRotation(LVec::Cross(forward, steer), angle);
+        if (state.lockonState & kLockonUpright) turn = product(uprightRoll(turn, m), turn);
+        state.base = product(turn, state.base);
     }
     if (state.lockonState & kLockonKeepsOn) return;
     if (!(state.lockonState & kLockonRecorded)) {
@@ -174,6 +187,52 @@ void lockOn(MotionState& state, const FixedVec3& position, const MotionTarget& t
     } else if (LVec::Dot(state.recordedDirection, direction) <= 0.0f) {
         state.lockonState = 0;
     }
+}
+
+// The action engine's aim: in 1/1024 units, the offset turned with the bullet.
+void lockOn(MotionState& state, const FixedVec3& position, const MotionTarget& target) {
+    const LMat m = matrixOf(state.base);
+    const LVec offset = rotate(target.offset, m);
+    const auto axisTo = [](int32_t point, float offsetUnits, int32_t from) {
+        return static_cast<float>(int64_t{point} + toFixed(offsetUnits) - from);
+    };
+    lockOnToward(
+        state, m,
+        {axisTo(target.point.x, offset.x, position.x), axisTo(target.point.y, offset.y, position.y),
+         axisTo(target.point.z, offset.z, position.z)});
+}
+
+// The field engine's aim: in world units, a fixed offset turned once and kept.
+void lockOn(MotionState& state, const LVec& position, FieldAim& aim) {
+    const LMat m = matrixOf(state.base);
+    LVec offset = aim.offset;
+    if (!aim.offsetFixed) {
+        offset = rotate(offset, m);
+    } else if (!aim.offsetTurned) {
+        aim.offset = offset = rotate(offset, m);
+        aim.offsetTurned = true;
+    }
+    lockOnToward(state, m,
+                 {aim.position.x + offset.x - position.x, aim.position.y + offset.y - position.y,
+                  aim.position.z + offset.z - position.z});
+}
+
+// The due steps and the turns of the frame; true when the lock-on goes on steering.
+bool runStepsAndTurns(MotionState& state, std::span<const MotionStep> steps, PEL_RAND* random) {
+    LQuat oneShot = kIdentityRotation;
+    while (state.stepIndex >= 0 && static_cast<size_t>(state.stepIndex) < steps.size() &&
+           steps[static_cast<size_t>(state.stepIndex)].frame <= state.counter) {
+        runStep(state, steps[static_cast<size_t>(state.stepIndex)], random, oneShot);
+        ++state.stepIndex;
+    }
+    state.base = product(state.base, product(oneShot, state.perFrame));
+    if (!(state.lockonState & kLockonActive)) return false;
+    stepTurn(state);
+    if (state.turn == 0.0f && state.delta == 0.0f) {
+        state.lockonState = 0;
+        return false;
+    }
+    return true;
 }
 
 void queueFromBind(const MotionBind& bind, const LQuat& turn, const FixedVec3& position,
@@ -188,34 +247,70 @@ void queueFromBind(const MotionBind& bind, const LQuat& turn, const FixedVec3& p
     queue.queueChild(child);
 }
 
-const MotionBind& randomBind(const MotionState& state, PEL_RAND* random) {
-    const int32_t last = static_cast<int32_t>(state.binds.size()) - 1;
-    return state.binds[static_cast<size_t>(randomRangeInt(0, last, random))];
+// The counted generators (GenRand, GenSet, GenPat) of one frame: while generations are left,
+// a countdown above 0 is counted down and ends the frame, else one generation runs and the
+// countdown restarts at the interval; at most `cap` children are asked for. spawn(bind index,
+// extra turn) asks for one child.
+template <class Spawn>
+void runCountedGenerations(MotionState& state, size_t bindCount, int32_t cap, PEL_RAND* random,
+                           Spawn&& spawn) {
+    if (state.generation != StepKind::GenRand && state.generation != StepKind::GenSet &&
+        state.generation != StepKind::GenPat)
+        return;
+    const int32_t last = static_cast<int32_t>(bindCount) - 1;
+    const auto randomIndex = [&] { return static_cast<size_t>(randomRangeInt(0, last, random)); };
+    for (int32_t asked = 0; state.generationsLeft > 0 && asked < cap;) {
+        if (state.countdown > 0) {
+            --state.countdown;
+            break;
+        }
+        state.countdown = state.interval;
+        --state.generationsLeft;
+        switch (state.generation) {
+        case StepKind::GenRand:
+            spawn(randomIndex(), kIdentityRotation);
+            ++asked;
+            break;
+        case StepKind::GenSet:
+            if (state.sequence < 0 || static_cast<size_t>(state.sequence) >= bindCount)
+                state.sequence = 0;
+            spawn(static_cast<size_t>(state.sequence++), kIdentityRotation);
+            ++asked;
+            break;
+        case StepKind::GenPat: {
+            const std::span<const LQuat> directions = patternRotations(state.sequence);
+            for (const LQuat& direction : directions) spawn(randomIndex(), direction);
+            asked += static_cast<int32_t>(directions.size());
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
-// One generation; the number of children it asked for.
-int32_t generateOnce(MotionState& state, const FixedVec3& position, const LQuat& rotation,
-                     const LMat& m, PEL_RAND* random, ChildQueue& queue) {
-    switch (state.generation) {
-    case StepKind::GenRand:
-        queueFromBind(randomBind(state, random), kIdentityRotation, position, rotation, m, queue);
-        return 1;
-    case StepKind::GenSet:
-        if (state.sequence < 0 || static_cast<size_t>(state.sequence) >= state.binds.size())
-            state.sequence = 0;
-        queueFromBind(state.binds[static_cast<size_t>(state.sequence++)], kIdentityRotation,
-                      position, rotation, m, queue);
-        return 1;
-    case StepKind::GenPat: {
-        const std::span<const LQuat> directions = patternRotations(state.sequence);
-        for (const LQuat& direction : directions)
-            queueFromBind(randomBind(state, random), direction, position, rotation, m, queue);
-        return static_cast<int32_t>(directions.size());
-    }
-    default:
-        return 0;
-    }
+void queueFieldChild(const FieldBind& bind, const LQuat& turn, const FieldParent& parent,
+                     PEL_RAND* random, FieldChildQueue& queue) {
+    const BindPlacement placed = drawBindPlacement(bind, drawsFrom(random));
+    const bool attached = (bind.flags & kBindAttached) != 0;
+    if (bind.motion == 0 || (attached && !parent.hasOwner)) return;
+    const FieldPose& frame = attached ? parent.local : parent.world;
+    const LVec turned = rotate(placed.position, matrixOf(frame.rotation));
+    FieldChild child;
+    child.motion = bind.motion;
+    if (bind.flags & kBindAttached) child.requestFlags |= kChildAttached;
+    if (bind.flags & kBindFixedOffset) child.requestFlags |= kChildFixedOffset;
+    child.position = {turned.x + frame.position.x, turned.y + frame.position.y,
+                      turned.z + frame.position.z};
+    child.rotation = product(product(frame.rotation, turn), placed.rotation);
+    child.targetOffset = placed.targetOffset;
+    if (bind.flags & kBindTrackRotLimit) child.trackRotLimit = bind.trackRotLimit;
+    if (bind.flags & kBindTimeout) child.timeout = bind.timeout;
+    queue.queueFieldChild(child);
 }
+
+// The surfaces a field collision generator watches: 1 << surface, none for an unknown word.
+uint32_t surfaceBits(int32_t surface) { return surface >= 0 && surface <= 3 ? 1u << surface : 0u; }
 
 }  // namespace
 
@@ -226,26 +321,14 @@ void stepSpeedToward(int32_t& speed, int32_t target, int32_t accel) {
     speed = passed ? target : next;
 }
 
-float nextRandomUnit(PEL_RAND* random) {
-    return static_cast<float>(static_cast<double>(pelRandNext(random)) * 0x1p-32);
-}
-
 void runMotionSteps(MotionState& state, std::span<const MotionStep> steps, PEL_RAND* random,
                     const FixedVec3& position, const MotionTarget* target) {
-    LQuat oneShot = kIdentityRotation;
-    while (state.stepIndex >= 0 && static_cast<size_t>(state.stepIndex) < steps.size() &&
-           steps[static_cast<size_t>(state.stepIndex)].frame <= state.counter) {
-        runStep(state, steps[static_cast<size_t>(state.stepIndex)], random, oneShot);
-        ++state.stepIndex;
-    }
-    state.base = product(state.base, product(oneShot, state.perFrame));
-    if (!(state.lockonState & kLockonActive)) return;
-    stepTurn(state);
-    if (state.turn == 0.0f && state.delta == 0.0f) {
-        state.lockonState = 0;
-        return;
-    }
-    if (target) lockOn(state, position, *target);
+    if (runStepsAndTurns(state, steps, random) && target) lockOn(state, position, *target);
+}
+
+void runFieldProgram(MotionState& state, std::span<const MotionStep> steps, PEL_RAND* random,
+                     const LVec& localPosition, FieldAim* aim) {
+    if (runStepsAndTurns(state, steps, random) && aim) lockOn(state, localPosition, *aim);
 }
 
 uint32_t collisionAxisBits(int32_t axis) {
@@ -272,16 +355,41 @@ bool runGeneration(MotionState& state, const FixedVec3& position, const LQuat& r
         state.generation = StepKind::None;
         return (state.collFlags & kGenCollExit) != 0;
     }
-    for (int32_t asked = 0; state.generationsLeft > 0 && asked < kMaxChildrenPerFrame;) {
-        if (state.countdown > 0) {
-            --state.countdown;
-            break;
-        }
-        state.countdown = state.interval;
-        --state.generationsLeft;
-        asked += generateOnce(state, position, rotation, m, random, queue);
-    }
+    runCountedGenerations(state, state.binds.size(), kMaxChildrenPerFrame, random,
+                          [&](size_t index, const LQuat& turn) {
+                              queueFromBind(state.binds[index], turn, position, rotation, m, queue);
+                          });
     return false;
+}
+
+bool runFieldGeneration(MotionState& state, const FieldParent& parent, uint32_t surfacesMet,
+                        bool timedOut, PEL_RAND* random, FieldChildQueue& queue) {
+    const std::span<const FieldBind> binds = state.fieldBinds;
+    if (state.generation == StepKind::None || binds.empty()) return false;
+    const auto spawn = [&](size_t index, const LQuat& turn) {
+        queueFieldChild(binds[index], turn, parent, random, queue);
+    };
+    switch (state.generation) {
+    case StepKind::GenColl:
+        if (!(surfacesMet & surfaceBits(state.collAxis))) return false;
+        for (size_t i = 0; i < binds.size(); ++i) spawn(i, kIdentityRotation);
+        state.generation = StepKind::None;
+        return (state.collFlags & kGenCollExit) != 0;
+    case StepKind::GenTimeout: {
+        if (!timedOut) return false;
+        const int32_t count = state.generationsLeft < kMaxFieldChildrenPerFrame
+                                  ? state.generationsLeft
+                                  : kMaxFieldChildrenPerFrame;
+        for (int32_t i = 0; i < count; ++i)
+            spawn(static_cast<size_t>(i) % binds.size(), kIdentityRotation);
+        state.generation = StepKind::None;
+        state.generationsLeft = 0;
+        return true;
+    }
+    default:
+        runCountedGenerations(state, binds.size(), kMaxFieldChildrenPerFrame, random, spawn);
+        return false;
+    }
 }
 
 }  // namespace kel

@@ -1,10 +1,20 @@
 #include "engine/simulation/rotation.h"
 
+#include <cmath>
+
 #include "engine/simulation/angles.h"
 #include "foundation/DMathTrig.h"
 #include "render3d/text/definition_scan.h"
 
 namespace kel {
+
+namespace {
+
+constexpr float kTinyAxis = 0.000001f;
+
+float readFloat(const char16_t*& cursor) { return static_cast<float>(l3dReadDouble(cursor)); }
+
+}  // namespace
 
 LQuat axisRotation(const LVec& axis, float radians) {
     LVec unit;
@@ -17,10 +27,10 @@ LQuat axisRotation(const LVec& axis, float radians) {
 LQuat rotationFromString(const char16_t* text) {
     if (!text) text = u"";
     // Read into named locals: the order of the reads is the order of the numbers.
-    const float x = static_cast<float>(l3dReadDouble(text));
-    const float y = static_cast<float>(l3dReadDouble(text));
-    const float z = static_cast<float>(l3dReadDouble(text));
-    const float degrees = static_cast<float>(l3dReadDouble(text));
+    const float x = readFloat(text);
+    const float y = readFloat(text);
+    const float z = readFloat(text);
+    const float degrees = readFloat(text);
     return axisRotation({x, y, z}, wrapRadians(degreesToRadians(degrees)));
 }
 
@@ -28,6 +38,36 @@ LQuat rotationFromStrings(std::span<const char16_t* const> texts) {
     LQuat product = kIdentityRotation;
     for (const char16_t* text : texts) LQuat::Multiply(product, product, rotationFromString(text));
     return product;
+}
+
+RandomRotation randomRotationFromString(const char16_t* cursor, bool secondAngleIsRange) {
+    if (!cursor) cursor = u"";
+    RandomRotation r;
+    r.axisBase.x = readFloat(cursor);
+    r.axisBase.y = readFloat(cursor);
+    r.axisBase.z = readFloat(cursor);
+    r.angleBase = degreesToRadians(readFloat(cursor));
+    if (!l3dStartsNumber(cursor)) return r;
+    const float x2 = readFloat(cursor);
+    const float y2 = readFloat(cursor);
+    const float z2 = readFloat(cursor);
+    r.axisRange = {x2 - r.axisBase.x, y2 - r.axisBase.y, z2 - r.axisBase.z};
+    if (!l3dStartsNumber(cursor)) return r;
+    const float angle2 = degreesToRadians(readFloat(cursor));
+    r.angleRange = secondAngleIsRange ? angle2 : angle2 - r.angleBase;
+    return r;
+}
+
+RandomRotation fixedRotationFromStrings(std::span<const char16_t* const> texts) {
+    LQuat q = rotationFromStrings(texts);
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length > 0.0f) q = {q.x / length, q.y / length, q.z / length, q.w / length};
+    RandomRotation r;
+    const float w = q.w > 1.0f ? 1.0f : q.w < -1.0f ? -1.0f : q.w;
+    r.angleBase = 2.0f * mirel::DMathAcos(w);
+    if (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) >= kTinyAxis)
+        LVec::Normalize({q.x, q.y, q.z}, r.axisBase);
+    return r;
 }
 
 }  // namespace kel

@@ -1,7 +1,8 @@
 #pragma once
 // Rotations that scripts write as text: a rotation string holds four numbers separated by
 // blanks, axis x, y, z and an angle in degrees ("0 1 0 90"); an array of them means their
-// product in array order.
+// product in array order. A motion keeps such a rotation as a random one (RandomRotation),
+// drawn when it is used (random_draws.h).
 #include <span>
 
 #include "render3d/LQuat.h"
@@ -10,6 +11,15 @@
 namespace kel {
 
 inline constexpr LQuat kIdentityRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+// A rotation drawn when it is used: angle = base + range x r, axis component i = base i +
+// range i x r, a fresh r for each (radians).
+struct RandomRotation {
+    LVec axisBase{0.0f, 0.0f, 0.0f};
+    LVec axisRange{0.0f, 0.0f, 0.0f};
+    float angleBase = 0.0f;
+    float angleRange = 0.0f;
+};
 
 // (normalised axis x sin(a / 2), cos(a / 2)); a zero axis stays zero while w still follows the
 // angle. Computed in float with the foundation's deterministic sine and cosine.
@@ -21,5 +31,14 @@ LQuat rotationFromString(const char16_t* text);
 // The product of the strings' rotations in order, each new one multiplied on the right,
 // starting from the identity.
 LQuat rotationFromStrings(std::span<const char16_t* const> texts);
+
+// "x y z angle [x2 y2 z2 [angle2]]": the second triple gives the axis range as its difference
+// from the first; the second angle gives the angle range, as its difference from the first
+// angle, or, with secondAngleIsRange, as itself. Absent ranges are 0.
+RandomRotation randomRotationFromString(const char16_t* text, bool secondAngleIsRange);
+// The product of the strings' rotations (rotationFromStrings), normalised, as a fixed axis and
+// angle: angle 2 acos w, the normalised vector part as the axis (zero when it nearly vanishes);
+// no ranges.
+RandomRotation fixedRotationFromStrings(std::span<const char16_t* const> texts);
 
 }  // namespace kel

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/startup/settings_fixture.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/state_hash_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessera::test {
@@ -129,7 +132,7 @@ std::vector<std::string> runHashes(const std::vector<HashLine>& lines, int run) 
 }
 
 // Left alone, the title starts the attract sequence: a duel of two brains recorded to the user's
-// data folder (engine run 2), then its replay (run 3), then the title again (run 4). The
+// data folder (engine run 2), then its replay (run 3), then the field engine's yard (run 4). The
 // replay's state hashes equal the match's frame by frame, and a second start with the same
 // seed records the same bytes.
 TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
@@ -143,7 +146,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
     const std::vector<HashLine> lines = hashLines(readFileBytes(home.file("hashes.txt")));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().run, 4) << "the title after the replay";
+    EXPECT_EQ(lines.back().run, 4) << "the yard after the replay";
     const std::vector<std::string> match = runHashes(lines, 2);
     const std::vector<std::string> replay = runHashes(lines, 3);
     ASSERT_GT(match.size(), 500u);
@@ -165,6 +168,49 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     const DemoRun second = runDemo(again, again.file("captures"), 1350, 1000, seed);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(readFileBytes(again.file("data/TesseraDemo/attract.rep")), recorded);
+}
+
+// The attract sequence ends in the field engine's yard (engine run 4), whose system script
+// walks the hero through it by writing the hero's controller: onto the lift, through the
+// puddle, against the ramp and under the shelter; then the title follows (run 5, as the
+// keyboard counts as an input device). Two starts with one seed, side by side, write the same
+// state-hash streams, component by component, through every engine run.
+TEST(DemoRun, TwoStartsWithOneSeedTourTheYardAlike) {
+    constexpr uint32_t kFieldEngine = 4;
+    constexpr int kFrames = 2990;
+    const std::string seed = "TESSERA_SEED=7 ";
+    TempDir first, second;
+    const auto start = [&seed](const TempDir& home) {
+        return runDemo(home, home.file("captures"), kFrames, 999,
+                       seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
+    };
+    DemoRun secondRun;
+    std::thread beside([&] { secondRun = start(second); });
+    const DemoRun firstRun = start(first);
+    beside.join();
+    for (const DemoRun* run : {&firstRun, static_cast<const DemoRun*>(&secondRun)}) {
+        EXPECT_EQ(run->exitCode, 0);
+        EXPECT_EQ(run->log.find("[Err]"), std::string::npos) << run->log;
+        EXPECT_EQ(run->log.find("[Warn]"), std::string::npos) << run->log;
+    }
+
+    const auto expected = readStateHashFile(first.file("hashes.txt"));
+    const auto actual = readStateHashFile(second.file("hashes.txt"));
+    ASSERT_TRUE(expected && actual);
+    EXPECT_EQ(compareStateHashes(*expected, *actual), "");
+    std::vector<const StateHashRecord*> yard;
+    for (const StateHashRecord& record : *expected)
+        if (record.run == 4) yard.push_back(&record);
+    // The tour takes a little over 1,000 frames, and the objects move through most of it.
+    ASSERT_GT(yard.size(), 1000u);
+    EXPECT_EQ(expected->back().run, 5u) << "the title after the yard";
+    std::set<uint64_t> objectStates;
+    for (const StateHashRecord* record : yard) {
+        EXPECT_EQ(record->kind, kFieldEngine);
+        for (const auto& [name, hash] : record->components)
+            if (name == "field.objects") objectStates.insert(hash);
+    }
+    EXPECT_GT(objectStates.size(), yard.size() / 2);
 }
 
 }  // namespace

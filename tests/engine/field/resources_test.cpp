@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/field/map.h"
+#include "engine/field/object_manager.h"
 #include "engine/script/script_vm.h"
 #include "engine/script/vec3.h"
 #include "tests/engine/field/field_fixture.h"
@@ -143,6 +144,21 @@ TEST_F(FieldResourcesTest, MapDecalsTakeTheirOptionsOrTheDefaults) {
                                                  u")"));
     call(system, u"decalOffset");
     EXPECT_EQ(map.decalOffset.y, 2.0f);
+}
+
+// The map's script starts while its map is being made: the world's natives called from its
+// "init" find no half-built world. They report it and make nothing, and the map is built.
+TEST_F(FieldResourcesTest, TheMapsOwnInitReachesNoHalfBuiltWorld) {
+    vor::Engine& engine = startField("natives");
+    log_.entries.clear();
+    engine.buildWorld(u"early", u"first");
+    EXPECT_EQ(log_.text(), "map 0 object 0");
+    for (const char16_t* native : {u"mapRegistDecal", u"mapSetDecalOffset", u"objectCreate"})
+        EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"[] Script Error: " + std::u16string(native) +
+                                                     u": the map is still being built"));
+    ASSERT_NE(engine.world()->map, nullptr);
+    EXPECT_EQ(engine.world()->map->decalCount(), 0u);
+    EXPECT_EQ(engine.world()->objects->list(vor::Object::Active).size(), 0u);
 }
 
 // The texture loader stops the game on a file it cannot open.

@@ -1,12 +1,13 @@
-// The title menu, run by the script-only engine: the title over a night sky, a menu of four
+// The title menu, run by the script-only engine: the title over a night sky, a menu of five
 // items moved with up and down and chosen with the choose button, music that plays its intro
 // once and then loops, and a sound effect for every move and choice.
 //   はじめる  a page of text that appears one character at a time
 //   たいせん  a duel in the action engine: the keyboard or pad against the brain
+//   ひろば    the field engine's yard, where the keyboard or pad walks the hero
 //   サウンド  the three sound effects in turn
 //   おわる    fades the music and the screen out and ends the game
 // Left alone for a while, the title shows the attract sequence: a duel of two brains, recorded
-// to the user's data folder, and then its replay.
+// to the user's data folder, then its replay, then a tour of the yard.
 
 // Logical buttons, as "sys/config" lists them.
 keys <- {up = 0, down = 1, choose = 4, back = 5};
@@ -17,9 +18,9 @@ levels <- {background = 0, panel = 1, text = 2, page = 3, cover = 4};
 // Sprite blends: drawn over what is below by their alpha, or added to it (for light).
 blends <- {alpha = 2, add = 3};
 
-items <- ["はじめる", "たいせん", "サウンド", "おわる"];
-itemTop <- 262;
-itemStep <- 38;
+items <- ["はじめる", "たいせん", "ひろば", "サウンド", "おわる"];
+itemTop <- 258;
+itemStep <- 32;
 
 // Frames without a press before the attract sequence starts: 10 seconds.
 attractAfter <- 600;
@@ -89,7 +90,7 @@ function init() {
 
     local panelRect = framePart(0, 0, 256, 128);
     menu.panel = spriteCreate(menu.renderer, {rect = panelRect, level = levels.panel,
-        blend = blends.alpha, posX = 192.0, posY = 246.0, scaleY = 1.3});
+        blend = blends.alpha, posX = 192.0, posY = 242.0, scaleY = 1.45});
     for (local i = 0; i < items.len(); i++) {
         local label = textSprite(items[i], 26, 192, 36, levels.text);
         spriteSetPos(label.sprite, 268.0, (itemTop + i * itemStep).tofloat());
@@ -230,6 +231,13 @@ function startDuel(mode) {
     engineRequestExit();
 }
 
+// The field engine's yard, its hero walked by the keyboard or pad.
+function startYard() {
+    bgmStop();
+    globalPrepareNextVorEngine({dir = "yard/", args = {attract = false}});
+    engineRequestExit();
+}
+
 function quit() {
     bgmFadeout(1000);
     for (local i = 1; i <= 60; i++) {
@@ -268,7 +276,10 @@ function work() {
             else if (menu.cursor == 1) {
                 startDuel(duelModes.play);
                 return;
-            } else if (menu.cursor == 2) playSounds();
+            } else if (menu.cursor == 2) {
+                startYard();
+                return;
+            } else if (menu.cursor == 3) playSounds();
             else {
                 quit();
                 return;
