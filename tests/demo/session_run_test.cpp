@@ -1,8 +1,8 @@
 // The demo in a network session: three tessera processes (host, participant and a spectator
 // that joins late) started headless by the fake lobby program over real pipes and loopback
 // UDP. The runs take one another's time, so they run one at a time.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -55,10 +55,10 @@ std::map<std::string, Peer> runSession(const TempDir& home, const std::string& o
         std::filesystem::create_directories(data);
         writeWindowSettings(data + "/tessera.ini", 640, 480);
     }
-    const std::string command = std::string("'" TESSERA_FAKELOBBY_PATH "' --app '" TESSERA_APP_PATH
-                                            "' --game '") +
-                                std::getenv("TESSERA_DEMO_GAME_DIR") + "' --home '" +
-                                home.file("") + "' --limit 240 " + options;
+    const std::string command =
+        std::string("'" TESSERA_FAKELOBBY_PATH "' --app '" TESSERA_APP_PATH "' --game '") +
+        std::getenv("TESSERA_DEMO_GAME_DIR") + "' --home '" + home.file("") + "' --limit 240 " +
+        options;
     std::map<std::string, Peer> peers;
     FILE* lobby = popen(command.c_str(), "r");
     if (!lobby) return peers;

@@ -25,7 +25,8 @@ LobbyChild::~LobbyChild() {
 bool LobbyChild::start() {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const char* folder : {"data", "config", "run"}) fs::create_directories(plan_.home + "/" + folder, error);
+    for (const char* folder : {"data", "config", "run"})
+        fs::create_directories(plan_.home + "/" + folder, error);
     fs::permissions(plan_.home + "/run", fs::perms::owner_all, error);
     // The lobby's ends are closed in the game; the game's ends stay open across exec.
     int in[2], out[2];

@@ -68,15 +68,23 @@ bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i], value = argv[i + 1];
         Action action;
-        if (name == "--app") options.app = value;
-        else if (name == "--game") options.game = value;
-        else if (name == "--home") options.home = value;
-        else if (name == "--participant-game") options.participantGame = value;
-        else if (name == "--spectator") options.spectatorAt = std::strtoll(value.c_str(), nullptr, 10);
-        else if (name == "--limit") options.limitMs = std::strtoll(value.c_str(), nullptr, 10) * 1000;
-        else if ((name == "--kill" || name == "--send") && parseAction(value, name == "--kill", action))
+        if (name == "--app")
+            options.app = value;
+        else if (name == "--game")
+            options.game = value;
+        else if (name == "--home")
+            options.home = value;
+        else if (name == "--participant-game")
+            options.participantGame = value;
+        else if (name == "--spectator")
+            options.spectatorAt = std::strtoll(value.c_str(), nullptr, 10);
+        else if (name == "--limit")
+            options.limitMs = std::strtoll(value.c_str(), nullptr, 10) * 1000;
+        else if ((name == "--kill" || name == "--send") &&
+                 parseAction(value, name == "--kill", action))
             options.actions.push_back(action);
-        else return false;
+        else
+            return false;
     }
     if (argc % 2 == 0) return false;
     if (options.participantGame.empty()) options.participantGame = options.game;
@@ -176,8 +184,10 @@ private:
             LobbyChild* target = child(action.role);
             if (action.done || !target || played < action.at) continue;
             action.done = true;
-            if (action.kill) target->kill();
-            else writeLobbyRecord(target->toGame(), action.type);
+            if (action.kill)
+                target->kill();
+            else
+                writeLobbyRecord(target->toGame(), action.type);
         }
     }
 
