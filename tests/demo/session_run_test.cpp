@@ -120,7 +120,7 @@ TEST(DemoSession, ThreePeersPlayInStepAndReportInOrder) {
         EXPECT_EQ(peers[role].records, records.at(role));
     }
     const Stream host = stateHashes(home, "host");
-    ASSERT_EQ(host.size(), 3u) << "the start, the duel and the yard, one round each";
+    ASSERT_EQ(host.size(), 2u) << "the start and the duel, one round each";
     for (const char* role : {"participant", "spectator"}) {
         const Stream other = stateHashes(home, role);
         ASSERT_EQ(other.size(), host.size()) << role;

@@ -2,7 +2,7 @@
 // fades in, a line of text drawn with the glyph font joins it, and both fade out before the
 // title menu takes over. The choose button skips ahead to the fade-out.
 // Started by the lobby program for a network session, it shows nothing: the session plays the
-// duel and then the yard, each engine one round of the session, and ends.
+// duel, each engine one round of the session, and ends.
 
 splash <- {
     renderer = null,
@@ -64,6 +64,10 @@ function playSession() {
 
 function work() {
     if (globalIsNetSync()) {
+        // Even this round ends after the same inputs on every peer, as the duel's does: a
+        // spectator reads as many of the host's frames as its own game runs.
+        while (!globalIsNetSyncReady()) suspend();
+        if (globalGetNetSyncId() == -2) suspend();
         playSession();
         return;
     }

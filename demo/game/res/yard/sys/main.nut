@@ -5,8 +5,7 @@
 //                    choose and cancel together go back to the title;
 //   attract = true   this script drives the hero itself by writing controller 0's buttons,
 //                    following the tour below; afterwards it goes back to the title, or ends
-//                    the program when no input device exists to play with or when it is the
-//                    last round of a network session.
+//                    the program when no input device exists to play with.
 buttons <- {up = 0, down = 1, left = 2, right = 3, jump = 4, fire = 5};
 shared <- {hero = 0, shot = null};
 attract <- false;
@@ -85,7 +84,7 @@ function backToTitle() {
 function work() {
     if (attract) {
         takeTour();
-        if (systemIsInputDeviceExist(0) && !globalIsNetSync()) backToTitle();
+        if (systemIsInputDeviceExist(0)) backToTitle();
         else systemRequestExit();
         return;
     }
