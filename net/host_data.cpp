@@ -58,8 +58,14 @@ void HostData::clientError(uint32_t k, uint32_t code) {
 }
 
 bool HostData::anyClientFailed() {
+    // Between rounds a client may leave cleanly: after the last round's reset a participant
+    // closes its session while this side's game is still leaving resetRound or the hub still
+    // delivers the stream to spectators. A broken session then fails the whole session only
+    // once the game asks for another round; a client that broke the protocol fails it at once.
+    const bool inRound = (flags & (kNetFlagStarted | kNetFlagStartRequest)) != 0;
     for (uint32_t k = 0; k < clientCount; ++k) {
         if (clients[k].error == 0) continue;
+        if (!inRound && clients[k].error == kNetDisconnected) continue;
         fail(kNetDisconnected);
         return true;
     }

@@ -64,7 +64,12 @@ void NetSpectatorData::poll() {
         uint32_t length = 0;
         if (pelUdpReceiveReliable(accepted, &length, message, sizeof message) != PEL_OK) {
             // A broken link ends the session once the ring holds no end mark to read up to.
-            flags |= netScanStream(ring).end ? kNetSpectatorEnd : kNetSpectatorError;
+            // With one, the host closed after its last bytes: they are read without waiting
+            // for more, which would never come.
+            if (netScanStream(ring).end)
+                flags = (flags | kNetSpectatorEnd) & ~kNetSpectatorBuffering;
+            else
+                flags |= kNetSpectatorError;
             return;
         }
         if (length == 0) break;

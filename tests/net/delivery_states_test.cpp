@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "net/net_error.h"
 #include "tests/net/support/play_bench.h"
@@ -129,6 +130,26 @@ TEST(HostStates, RoundResetWaitsForTheParticipantsAcknowledgement) {
     EXPECT_EQ(b.data->state, NetPlayState::Start);
     EXPECT_EQ(b.data->flags & (kNetFlagResetDone | kNetFlagRunning | kNetFlagStarted),
               kNetFlagResetDone);
+}
+
+// After the last reset a participant closes its session at once; the host's game may still be
+// leaving resetRound. Its leaving fails the session only when the game starts another round.
+TEST(HostStates, AClientLeavingBetweenRoundsFailsOnlyTheNextStart) {
+    HostBench b(0);
+    playHostRound(b);
+    b.data->flags |= kNetFlagResetRequest;
+    ASSERT_TRUE(sendMessage(b.pair.client, {kNetResetAcknowledged}));
+    b.pair.pump();
+    b.tick(2);
+    ASSERT_NE(b.data->flags & kNetFlagResetDone, 0u);
+    pelUdpClose(std::exchange(b.pair.client, nullptr));
+    for (int i = 0; i < 100 && b.data->clients[0].error == 0; ++i) b.tick();
+    ASSERT_EQ(b.data->clients[0].error, kNetDisconnected);
+    b.tick(5);
+    EXPECT_EQ(b.data->error, kNetOk) << "between rounds";
+    b.data->flags |= kNetFlagStartRequest;
+    b.tick();
+    EXPECT_EQ(b.data->error, kNetDisconnected);
 }
 
 TEST(HostStates, AStallLastsTheCountdownAfterEveryoneDrained) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "net/play_messages.h"
 #include "net/relay_hub.h"
@@ -182,12 +183,17 @@ struct SpectatorSide {
         handover.role = NetRole::Spectator;
         data = std::make_unique<NetSpectatorData>(context, handover);
     }
-    void deliver(const Bytes& bytes) {
+    // With `thenClose` the host's session closes after the bytes, before the spectator reads.
+    void deliver(const Bytes& bytes, bool thenClose = false) {
         for (size_t at = 0; at < bytes.size(); at += 256)
             sendMessage(pair.peer, Bytes(bytes.begin() + at,
                                          bytes.begin() + std::min(at + 256, bytes.size())));
         for (int i = 0; i < 4; ++i) {
             pair.pump();
+            pelUdpUpdate(data->main);
+        }
+        if (thenClose) {
+            pelUdpClose(std::exchange(pair.peer, nullptr));
             pelUdpUpdate(data->main);
         }
         data->poll();
@@ -213,6 +219,12 @@ TEST(NetSpectator, BufferingHoldsUntilOneHundredTwentyFramesOrTheEndMark) {
     ending.deliver(few);
     EXPECT_FALSE(ending.buffering());
     EXPECT_NE(ending.data->flags & kNetSpectatorEnd, 0u);
+
+    // The host closed at once after the end mark: the frames before it are read all the same.
+    SpectatorSide closed;
+    closed.deliver(few, true);
+    EXPECT_FALSE(closed.buffering());
+    EXPECT_EQ(closed.data->flags & (kNetSpectatorEnd | kNetSpectatorError), kNetSpectatorEnd);
 
     SpectatorSide bad;
     bad.deliver({kNetGo, 0x42});

@@ -9,6 +9,9 @@
 
 #include "net/lobby_records.h"
 #include "platform/net/winsock.h"
+#include "platform/os/clock.h"
+#include "platform/os/utf8.h"
+#include "tests/framework/support/report_capture.h"
 #include "tests/net/support/play_party.h"
 #include "tests/net/support/setup_party.h"
 
@@ -90,13 +93,22 @@ double shareWithin(const std::vector<int32_t>& lags, int32_t low, int32_t high) 
     return lags.empty() ? 0.0 : double(inside) / double(lags.size());
 }
 
+// Where a party's game exception came from, with the reports the sessions made, for a failure
+// message.
+std::string whyThrew(const PlayParty& party) {
+    std::string text = party.threwIn;
+    for (const ReportCapture::Entry& entry : ReportCapture::entries())
+        text += "\n  " + platform::os::utf16ToUtf8(entry.text);
+    return text;
+}
+
 // With `lags`, the own words also show the input delay: a stall or a slower link than set-up
 // measured puts them later.
 void expectLockStep(ThreeParties& g, int rounds, int frames, bool lags = true) {
     ASSERT_TRUE(g.host.created && g.participant.created && g.spectator.created);
-    EXPECT_FALSE(g.host.threw);
-    EXPECT_FALSE(g.participant.threw);
-    EXPECT_FALSE(g.spectator.threw);
+    EXPECT_FALSE(g.host.threw) << whyThrew(g.host);
+    EXPECT_FALSE(g.participant.threw) << whyThrew(g.participant);
+    EXPECT_FALSE(g.spectator.threw) << whyThrew(g.spectator);
     ASSERT_EQ(g.host.log.rounds.size(), size_t(rounds));
     ASSERT_EQ(g.participant.log.rounds.size(), size_t(rounds));
     ASSERT_EQ(g.spectator.log.rounds.size(), size_t(rounds));
@@ -146,6 +158,7 @@ TEST(NetThreeParties, PlayInLockStepWhateverTheLinkDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const ReportCapture reports(ReportCapture::Fatal::Return);
         ThreeParties g;
         g.setFaults(c.faults);
         g.participant.context.playFaults = c.participantInPlay;
@@ -161,6 +174,29 @@ TEST(NetThreeParties, PlayInLockStepWhateverTheLinkDoes) {
         EXPECT_EQ(g.host.waits.showed(kStallText), c.stalls);
         EXPECT_EQ(g.participant.waits.showed(kStallText), c.stalls);
     }
+}
+
+// The real clock, except that a game thread that marked itself sleeps 25 times as long: its
+// polls of start and resetRound then notice the end of a step late.
+thread_local bool slowPolls = false;
+struct SlowPollClock final : platform::os::Clock {
+    uint32_t milliseconds() override { return platform::os::clock().milliseconds(); }
+    uint64_t counter() override { return platform::os::clock().counter(); }
+    uint64_t counterFrequency() override { return platform::os::clock().counterFrequency(); }
+    void sleep(uint32_t ms) override { platform::os::clock().sleep(slowPolls ? ms * 25 : ms); }
+};
+
+// The participant closes as soon as the last reset reaches it; a host that leaves resetRound
+// later still ends cleanly and delivers the whole stream to its spectator.
+TEST(NetThreeParties, AHostLateOutOfTheLastResetStillEndsCleanly) {
+    SlowPollClock clock;
+    const ReportCapture reports(ReportCapture::Fatal::Return);
+    ThreeParties g;
+    g.host.context.clock = &clock;
+    g.host.afterFrame = [](uint32_t) { slowPolls = true; };
+    g.run(2, 120);
+    expectLockStep(g, 2, 120, false);
+    EXPECT_FALSE(answered(g.host.lobby, kLobbyAnswerFailure));
 }
 
 TEST(NetThreeParties, ACutParticipantLinkEndsBothSidesWithTheirFailure) {

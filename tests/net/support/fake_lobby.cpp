@@ -3,10 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <stdexcept>
-
-#include "net/lobby_records.h"
 
 namespace tessera::test {
 
@@ -27,42 +24,21 @@ FakeLobby::~FakeLobby() {
 }
 
 void FakeLobby::sendRaw(uint32_t type, const std::vector<uint8_t>& payload) {
-    LoungeRecord record{};
-    record.type = type;
-    if (!payload.empty())
-        std::memcpy(record.payload, payload.data(),
-                    std::min(payload.size(), sizeof record.payload));
-    if (write(toGame_[1], &record, sizeof record) != sizeof record)
-        throw std::runtime_error("lobby write");
+    if (!writeLobbyRaw(toGame_[1], type, payload)) throw std::runtime_error("lobby write");
 }
 
 void FakeLobby::send(uint32_t type, std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> payload;
-    for (uint32_t word : words)
-        for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(word >> (8 * i)));
-    sendRaw(type, payload);
+    if (!writeLobbyRecord(toGame_[1], type, words)) throw std::runtime_error("lobby write");
 }
 
 void FakeLobby::sendPlayer(uint32_t id, const std::string& name) {
-    std::vector<uint8_t> payload;
-    for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(id >> (8 * i)));
-    payload.insert(payload.end(), name.begin(), name.end());
-    payload.push_back(0);
-    sendRaw(kLobbyRecordPlayer, payload);
+    if (!writeLobbyPlayer(toGame_[1], id, name)) throw std::runtime_error("lobby write");
 }
 
 void FakeLobby::sendTable(const std::vector<uint32_t>& ids) {
-    send(kLobbyRecordRelay, {0, kLobbyNoPort, kLobbyNoPort});
-    send(kLobbyRecordPlayerCount, {static_cast<uint32_t>(ids.size())});
-    for (size_t i = 0; i < ids.size(); ++i) sendPlayer(ids[i], "player" + std::to_string(i));
+    if (!writeLobbyTable(toGame_[1], ids)) throw std::runtime_error("lobby write");
 }
 
-std::vector<uint32_t> FakeLobby::answers() {
-    std::vector<uint32_t> types;
-    LoungeRecord record;
-    while (read(fromGame_[0], &record, sizeof record) == sizeof record)
-        types.push_back(record.type);
-    return types;
-}
+std::vector<uint32_t> FakeLobby::answers() { return answers_.take(fromGame_[0]); }
 
 }  // namespace tessera::test

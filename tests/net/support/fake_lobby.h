@@ -8,11 +8,9 @@
 
 #include "engine/config/config.h"
 #include "net/net_context.h"
+#include "tests/net/support/lobby_pipe.h"
 
 namespace tessera::test {
-
-// The words of a port the lobby gives as "none".
-inline constexpr uint32_t kLobbyNoPort = 0xFFFFFFFF;
 
 class FakeLobby {
 public:
@@ -42,6 +40,7 @@ private:
     int fromGame_[2] = {-1, -1};
     Config config_;
     NetLobbyLink link_;
+    LobbyAnswers answers_;
 };
 
 }  // namespace tessera::test

@@ -51,6 +51,7 @@ void PlayParty::start(int rounds, int frames) {
 
 void PlayParty::play(int rounds, int frames) {
     std::unique_ptr<Net> net;
+    const char* call = "create";
     try {
         net = Net::create(context);
         if (!net) return;
@@ -60,15 +61,18 @@ void PlayParty::play(int rounds, int frames) {
         net->setLocalInput(NetInputSource{this, refreshNothing, sixteen, nullptr, patternValue});
         playing = true;
         for (int round = 0; round < rounds; ++round) {
+            call = "start";
             net->start();
             log.seeds.push_back(net->getSharedSeed());
             log.rounds.emplace_back();
             log.localFrames.emplace_back();
             bool readied = false;
             while (log.rounds.back().size() < size_t(frames)) {
+                call = "nextFrame";
                 net->nextFrame();
                 if (!readied) net->setReady();
                 readied = true;
+                call = "isReady";
                 if (!net->isReady()) continue;
                 FrameWords words{};
                 for (int32_t i = 0; i < 4; ++i) {
@@ -80,11 +84,16 @@ void PlayParty::play(int rounds, int frames) {
                 ++frame_;
                 if (afterFrame) afterFrame(frame_);
             }
+            call = "resetRound";
             net->resetRound();
         }
+        call = "close";
         net.reset();
     } catch (const LExceptGame&) {
         threw = true;
+        threwIn = std::string(call) + " in round " + std::to_string(log.rounds.size()) +
+                  " after frame " +
+                  std::to_string(log.rounds.empty() ? 0 : log.rounds.back().size());
         net.reset();
     }
 }

@@ -61,6 +61,7 @@ public:
     // Valid after join.
     GameLog log;
     bool threw = false;                // the game exception ended it
+    std::string threwIn;               // then: the call that threw, with round and frame
     bool created = false;              // set-up finished
     uint32_t delay = 0;                // the session's input delay
     int32_t localIndex = 0;            // 0 host, a participant's index, -2 spectator

@@ -1,6 +1,8 @@
 // The splash, shown by the bootstrap engine through the older sprite layer: the emblem picture
 // fades in, a line of text drawn with the glyph font joins it, and both fade out before the
 // title menu takes over. The choose button skips ahead to the fade-out.
+// Started by the lobby program for a network session, it shows nothing: the session plays the
+// duel, each engine one round of the session, and ends.
 
 splash <- {
     renderer = null,
@@ -11,7 +13,11 @@ splash <- {
     fadeOut = 30
 };
 
+// The duel's mode for a session, which its system script reads from global integer parameter 0.
+sessionDuel <- 3;
+
 function init() {
+    if (globalIsNetSync()) return;
     splash.renderer = spriteCreateRenderer(640, 480, 2);
     local image = spriteCreateImage("splash.png");
     local size = spriteGetImageSize(image);
@@ -39,7 +45,32 @@ function skipRequested() {
     return ctrlGetEvent(0, 4);
 }
 
+// Both players are people: each slot reads the session's inputs of that player, and each peer
+// sends the local buttons that the input script puts in row 0. Each peer draws its own player;
+// a spectator watches player 0.
+function playSession() {
+    inputCustomize("input/main");
+    if (globalGetIntegerParameterCount() < 1) globalSetIntegerParameterCount(1);
+    globalSetIntegerParameterValue(0, sessionDuel);
+    local second = globalGetNetSyncId() == 1;
+    globalPrepareNextKelEngine({
+        system = "duel/sys/", se = "duel/se/", stage = "duel/stage/arena/",
+        players = ["duel/pl/fighter/", "duel/pl/fighter/"],
+        controllers = [{device = true}, {device = true}],
+        drawTargets = [!second, second]
+    });
+    engineRequestExit();
+}
+
 function work() {
+    if (globalIsNetSync()) {
+        // Even this round ends after the same inputs on every peer, as the duel's does: a
+        // spectator reads as many of the host's frames as its own game runs.
+        while (!globalIsNetSyncReady()) suspend();
+        if (globalGetNetSyncId() == -2) suspend();
+        playSession();
+        return;
+    }
     for (local frame = 0; frame < splash.fadeIn; frame++) {
         setBrightness(frame.tofloat() / splash.fadeIn);
         if (skipRequested()) break;

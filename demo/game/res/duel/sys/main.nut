@@ -3,9 +3,10 @@
 // the title set in global integer parameter 0:
 //   0  a player against the brain, then back to the title;
 //   1  the attract match of two brains, recorded to the user's data folder, then its replay;
-//   2  that replay, then the field engine's yard toured by its own system script.
-modes <- {play = 0, attractRecord = 1, attractReplay = 2};
-frameLimits <- [3600, 600, 600];
+//   2  that replay, then the field engine's yard toured by its own system script;
+//   3  the round of a network session, two people, after which the game ends.
+modes <- {play = 0, attractRecord = 1, attractReplay = 2, session = 3};
+frameLimits <- [3600, 600, 600, 900];
 replayFile <- "//<localappdata>/attract.rep";
 life <- 0;
 
@@ -38,9 +39,17 @@ function prepareReplay() {
 
 function work() {
     local limit = frameLimits[mode()];
+    // A session's frames count from its first inputs: how many frames each peer ran before
+    // they arrived differs, the inputs after them do not.
+    while (!globalIsNetSyncReady()) suspend();
+    // A spectator is ready from its first frame, which still comes before the first inputs.
+    if (globalGetNetSyncId() == -2) suspend();
     for (local frame = 1; frame < limit && !decided(); frame++) suspend();
     if (mode() == modes.attractRecord) prepareReplay();
-    else if (mode() == modes.attractReplay) globalPrepareNextVorEngine({dir = "yard/", args = {attract = true}});
-    else globalPrepareNextBasicEngine({dir = "menu", args = {cursor = mode() == modes.play ? 1 : 0}});
+    else if (mode() == modes.attractReplay)
+        globalPrepareNextVorEngine({dir = "yard/", args = {attract = true}});
+    // After a session's duel nothing follows: the game ends.
+    else if (mode() != modes.session)
+        globalPrepareNextBasicEngine({dir = "menu", args = {cursor = mode() == modes.play ? 1 : 0}});
     systemRequestExit();
 }
