@@ -14,6 +14,16 @@
 
 void sq_register_base_library(HSQUIRRELVM v);
 
+void sq_aux_typedargerror(HSQUIRRELVM v, const SQObject& found, SQObjectType type) {
+  SQObjectPtr oval(v->PrintObjVal(found));
+  std::u16string msg = sq_u16("wrong argument type, expected '");
+  msg += sq_u16(sq_typename(type));
+  msg += u"' got '";
+  msg += _string(oval)->view();
+  msg += u"'";
+  v->Raise_Error(msg);
+}
+
 HSQUIRRELVM sq_open(SQInteger initialstacksize) {
   SQSharedState* ss = new SQSharedState();
   SQVM* v = new SQVM(ss);

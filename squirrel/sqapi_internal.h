@@ -14,16 +14,15 @@ inline SQRESULT sq_aux_invalidtype(HSQUIRRELVM v, SQObjectType type) {
   return SQ_ERROR;
 }
 
+// Raises "wrong argument type" for `found` where a `type` was expected. Kept out of line so
+// that the argument reads natives make on every call stay small.
+[[gnu::cold, gnu::noinline]] void sq_aux_typedargerror(HSQUIRRELVM v, const SQObject& found,
+                                                       SQObjectType type);
+
 inline bool sq_aux_gettypedarg(HSQUIRRELVM v, SQInteger idx, SQObjectType type, SQObjectPtr** o) {
   *o = &stack_get(v, idx);
   if (sq_type(**o) != type) {
-    SQObjectPtr oval(v->PrintObjVal(**o));
-    std::u16string msg = sq_u16("wrong argument type, expected '");
-    msg += sq_u16(sq_typename(type));
-    msg += u"' got '";
-    msg += _string(oval)->view();
-    msg += u"'";
-    v->Raise_Error(msg);
+    sq_aux_typedargerror(v, **o, type);
     return false;
   }
   return true;

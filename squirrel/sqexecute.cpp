@@ -41,6 +41,32 @@
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
                      bool tailcall) {
   SQFunctionProto* func = closure->proto();
+  const SQInteger newtop = stackbase + func->_stacksize;
+  // The usual call, kept short enough to inline: a new frame for a plain function given
+  // exactly its parameters, with no bound environment and no debug hook.
+  if (tailcall || func->_varparams || func->_bgenerator ||
+      static_cast<SQInteger>(func->_parameters.size()) != nargs ||
+      sq_type(closure->_env) == OT_WEAKREF || sq_type(_debughook) != OT_NULL ||
+      FrameOverflows(newtop)) {
+    return StartCallGeneral(closure, target, nargs, stackbase, tailcall);
+  }
+  GrowStack(newtop);
+  CallInfo& c = _callsstack.emplace_back();
+  c._prevstkbase = _stackbase;
+  c._prevtop = _top;
+  c._target = target;
+  c._closure = SQObjectPtr(closure);
+  c._ip = func->_instructions.data();
+  c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
+  NullSlots(stackbase + nargs, newtop);
+  _stackbase = stackbase;
+  _top = newtop;
+  return true;
+}
+
+bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger nargs,
+                            SQInteger stackbase, bool tailcall) {
+  SQFunctionProto* func = closure->proto();
   const SQInteger paramssize = static_cast<SQInteger>(func->_parameters.size());
   const SQInteger newtop = stackbase + func->_stacksize;
   // A tail call replaces its frame, so only new frames are held to the bounds.

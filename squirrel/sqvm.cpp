@@ -96,16 +96,19 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   _nnativecalls++;
   const SQInteger ret = nclosure->_function(this);
   _nnativecalls--;
-  if (ret == SQ_SUSPEND_FLAG && _suspended) {
-    retval = _stack[static_cast<size_t>(_top - 1)];
-  } else if (ret < 0) {
-    retval.Null();
-  } else if (ret) {
-    retval = _stack[static_cast<size_t>(_top - 1)];
+  const SQInteger top = _top;
+  if ((ret == SQ_SUSPEND_FLAG && _suspended) || ret > 0) {
+    // A result above the caller's top is cleared below anyway: take it over instead of
+    // copying it.
+    SQObjectPtr& result = _stack[static_cast<size_t>(top - 1)];
+    if (top - 1 >= oldtop) {
+      retval = std::move(result);
+    } else {
+      retval = result;
+    }
   } else {
     retval.Null();
   }
-  const SQInteger top = _top;
   _stackbase = _callsstack.back()._prevstkbase;
   _top = _callsstack.back()._prevtop;
   _callsstack.pop_back();

@@ -169,6 +169,10 @@ struct SQVM : SQCollectable {
   // interpreter loop pays no call for it.
   inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
                         bool tailcall);
+  // Every call StartCall's short path does not take: tail calls, variable and default
+  // parameters, bound environments, the debug hook, generators, the bounds.
+  bool StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
+                        bool tailcall);
   // Leaves the current script frame; true when it was the invocation's entry frame.
   inline bool Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval);
   inline void LeaveFrame();

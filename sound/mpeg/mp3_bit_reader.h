@@ -27,6 +27,19 @@ struct Mp3BitReader {
     }
 
     void refill() {
+        // The bytes the loop below would load, (32 - bitCount) / 8 of them, in one read
+        // where four bytes are at hand.
+        if (bitCount <= 24 && readPos <= size && size - readPos >= 4) {
+            const uint8_t* p = data + readPos;
+            const uint32_t next =
+                uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+            const int bytes = (32 - bitCount) >> 3;
+            const int shift = 8 * bytes;
+            bitAcc = static_cast<uint32_t>((uint64_t{bitAcc} << shift) | (next >> (32 - shift)));
+            bitCount += shift;
+            readPos += static_cast<uint32_t>(bytes);
+            return;
+        }
         while (bitCount <= 24) {
             uint32_t byte = readPos < size ? data[readPos] : 0;
             ++readPos;

@@ -204,11 +204,11 @@ namespace {
 
 // 36-point IMDCT of 18 lines, windowed: z[0..35].
 void imdctLong(const Mp3Layer3Tables& tables, const float* in, const float* window, float* z) {
-    float acc[18] = {};
+    float acc[20] = {};  // 18 outputs, then two lanes of the zero columns
     for (int k = 0; k < 18; ++k) {
         const float x = in[k];
         const float* c = tables.imdctLong[k];
-        for (int i = 0; i < 18; ++i) acc[i] += x * c[i];
+        for (int i = 0; i < 20; ++i) acc[i] += x * c[i];
     }
     for (int i = 0; i < 9; ++i) {
         z[i] = acc[i] * window[i];

@@ -1,5 +1,7 @@
 #include "sound/mpeg/mp3_synthesis.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -53,8 +55,10 @@ void synthesizeRow(const Mp3SynthesisState& state, float* ring, int position, co
         ring[position + m] = transformed[m];
         ring[position + m + kSynthesisRingSize] = transformed[m];
     }
+    // Sample 17 + i sums into last[i]; the sixteenth lane has only zero taps (lastTaps[m][15])
+    // and is dropped, so that both sums run in whole groups of four.
     float first[16] = {};
-    float last[15] = {};
+    float last[16] = {};
     float middle = 0.0f;
     for (int k = 0; k < 8; ++k) {
         const float* forward = ring + position + 16 + 64 * k;   // sample j reads forward[j]
@@ -70,14 +74,16 @@ void synthesizeRow(const Mp3SynthesisState& state, float* ring, int position, co
         const float* up = ring + position + 33 + 64 * k;    // ... and up[i]
         const float* downTaps = state.lastTaps[15 - 2 * k];
         const float* upTaps = state.lastTaps[14 - 2 * k];
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 16; ++i) {
             last[i] += down[-i] * downTaps[i];
             last[i] += up[i] * upTaps[i];
         }
     }
-    for (int j = 0; j < 16; ++j) out[j * outputStride] = convertSampleToPcm16(first[j]);
-    out[16 * outputStride] = convertSampleToPcm16(middle);
-    for (int i = 0; i < 15; ++i) out[(17 + i) * outputStride] = convertSampleToPcm16(last[i]);
+    int16_t pcm[33];
+    convertSamplesToPcm16(first, pcm, 16);
+    pcm[16] = convertSampleToPcm16(middle);
+    convertSamplesToPcm16(last, pcm + 17, 16);
+    for (int m = 0; m < 32; ++m) out[m * outputStride] = pcm[m];
 }
 
 int advance(int position) { return (position - 32) & kRingMask; }
@@ -123,6 +129,21 @@ void layer3Stereo(Mp3SynthesisState& state, const float* hybrid, uint8_t* output
 }
 
 }  // namespace
+
+void convertSamplesToPcm16(const float* in, int16_t* out, int count) {
+    // Not-a-number lanes become 0 through the ordered mask; the bounds clamp, truncation
+    // converts, and the saturating pack meets only values already in range.
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    for (int i = 0; i < count; i += 8) {
+        __m128 a = _mm_loadu_ps(in + i);
+        __m128 b = _mm_loadu_ps(in + i + 4);
+        a = _mm_min_ps(_mm_max_ps(_mm_and_ps(a, _mm_cmpord_ps(a, a)), low), high);
+        b = _mm_min_ps(_mm_max_ps(_mm_and_ps(b, _mm_cmpord_ps(b, b)), low), high);
+        const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+}
 
 void mp3Dct32(const float* samples, int stride, const float* cosines, float* out) {
     Dct<32>::run(samples, stride, cosines, out);

@@ -48,6 +48,9 @@ inline int16_t convertSampleToPcm16(float value) {
     return static_cast<int16_t>(static_cast<int32_t>(x));
 }
 
+// Eight samples at a time (count a multiple of 8), each as convertSampleToPcm16 gives it.
+void convertSamplesToPcm16(const float* in, int16_t* out, int count);
+
 // The unnormalised DCT-II X[m] = sum over k of S[k] cos((2k + 1) m pi / 64) of 32 samples
 // read `stride` floats apart.
 void mp3Dct32(const float* samples, int stride, const float* cosines, float* out);

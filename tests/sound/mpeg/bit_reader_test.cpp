@@ -12,6 +12,14 @@ namespace {
 struct NaiveReader {
     const std::vector<uint8_t>& data;
     size_t bit = 0;
+    // Bits the reader under test should have loaded: whenever fewer than `n` are held it
+    // loads byte by byte until it holds more than 24. Layer III's damage check reads the
+    // load position, so a reader that loads more at once must still report this one.
+    size_t loaded = bit;
+    void need(int n) {
+        if (loaded - bit >= static_cast<size_t>(n)) return;
+        while (loaded - bit <= 24) loaded += 8;
+    }
     uint32_t get(int n) {
         uint32_t value = 0;
         for (int i = 0; i < n; ++i, ++bit) {
@@ -36,20 +44,23 @@ TEST(Mp3BitReader, MatchesANaiveReaderOnRandomData) {
     for (uint32_t start : {0u, 3u, 17u}) {
         Mp3BitReader reader;
         reader.setPosition(data.data(), static_cast<uint32_t>(data.size()), start);
-        NaiveReader naive{data, start * 8};
+        NaiveReader naive{data, start * 8, start * 8};
         // Run well past the end: the rest reads as zeros.
         while (naive.bit < data.size() * 8 + 200) {
             const int n = static_cast<int>(random() % 25);
             switch (random() % 4) {
             case 0:
             case 1:
+                if (n) naive.need(n);
                 ASSERT_EQ(reader.GetBits(n), naive.get(n)) << naive.bit;
                 break;
             case 2:
+                if (n % 14) naive.need(n % 14 + 2);
                 ASSERT_EQ(reader.GetLinbits(n % 14), naive.get(n % 14)) << naive.bit;
                 break;
             default: {
                 const int peek = n % 20 + 1;
+                naive.need(peek);
                 ASSERT_EQ(reader.PeekBits(peek), naive.peek(peek)) << naive.bit;
                 const int drop = static_cast<int>(random() % (peek + 1));
                 reader.skipPeeked(drop);
@@ -58,6 +69,7 @@ TEST(Mp3BitReader, MatchesANaiveReaderOnRandomData) {
             }
             }
             ASSERT_EQ(reader.bitsUsed(), static_cast<int32_t>(naive.bit - start * 8));
+            ASSERT_EQ(reader.readPos, naive.loaded / 8) << naive.bit;
         }
     }
 }

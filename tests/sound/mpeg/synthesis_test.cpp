@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -121,6 +122,15 @@ TEST(Mp3Synthesis, PcmConversionTruncatesAndSaturatesBySign) {
         {3.0e9f, 32767},   {-3.0e9f, -32768}, {inf, 32767},        {-inf, -32768},
         {nan, 0}};
     for (const Case& c : cases) EXPECT_EQ(convertSampleToPcm16(c.in), c.out) << c.in;
+    // The eight-lane conversion gives the same answers wherever a case sits in its lanes.
+    constexpr int kCount = static_cast<int>(std::size(cases));
+    for (int shift = 0; shift < 8; ++shift) {
+        float in[24] = {};
+        int16_t out[24];
+        for (int i = 0; i < kCount; ++i) in[shift + i] = cases[i].in;
+        convertSamplesToPcm16(in, out, 24);
+        for (int i = 0; i < kCount; ++i) EXPECT_EQ(out[shift + i], cases[i].out) << cases[i].in;
+    }
 }
 
 TEST(Mp3Synthesis, WindowTableStartsAsTheStandardsRowZero) {
