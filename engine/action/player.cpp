@@ -6,6 +6,7 @@
 #include "engine/action/bullet_manager.h"
 #include "engine/action/damage_notify.h"
 #include "engine/simulation/angles.h"
+#include "engine/simulation/rotation.h"
 #include "foundation/DMathTrig.h"
 #include "model3d/L3DGroupData.h"
 #include "model3d/L3DObjectInstance.h"
@@ -32,11 +33,6 @@ int32_t clipAxis(int32_t move, int64_t position, int64_t lowOffset, int64_t high
 }
 
 }  // namespace
-
-LQuat yRotation(int32_t angle) {
-    const float half = static_cast<float>(angle) / 2048.0f;
-    return LQuat{0.0f, mirel::DMathSin(half), 0.0f, mirel::DMathCos(half)};
-}
 
 Player::Player() = default;
 

@@ -104,9 +104,6 @@ private:
     std::unique_ptr<ScriptTask> task_;
 };
 
-// The y-rotation of an angle: (0, sin(a / 2048), 0, cos(a / 2048)).
-LQuat yRotation(int32_t angle);
-
 // Pushes two players whose cylinders would meet this frame apart and shares out their moves
 // on x and z; nothing when their vertical extents do not overlap or they do not meet.
 void separatePlayers(Player& first, Player& second);

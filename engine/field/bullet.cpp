@@ -9,7 +9,7 @@
 #include "engine/field/model_cache.h"
 #include "engine/field/object.h"
 #include "engine/simulation/angles.h"
-#include "foundation/DMathTrig.h"
+#include "engine/simulation/rotation.h"
 #include "model3d/L3DAnimData.h"
 #include "render3d/L3DRenderer.h"
 
@@ -21,20 +21,6 @@ constexpr const char16_t* kAnimNames[AnimCount] = {u"normal", u"fadeout", u"hit"
 constexpr int32_t kHalfTurn = 3217;
 // The draw-flag bit a material that reads the frame buffer sets.
 constexpr uint32_t kReadsFrameBufferFlag = 1u << 3;
-
-// The turn about y by the angle (1/1024 radian).
-LQuat yawRotation(int32_t angle) {
-    const float half = static_cast<float>(angle) / 2048.0f;
-    return {0, mirel::DMathSin(half), 0, mirel::DMathCos(half)};
-}
-
-LVec rotate(const LQuat& q, const LVec& v) {
-    LMat m;
-    LQuat::ToMatrix(q, m);
-    LVec out;
-    LMat::TransformCoord(v, m, out);
-    return out;
-}
 
 LQuat product(const LQuat& a, const LQuat& b) {
     LQuat out;
@@ -127,9 +113,9 @@ void Bullet::release() {
 }
 
 void Bullet::applyOwnerFrame(int32_t angle) {
-    const LQuat turn = yawRotation(angle);
+    const LQuat turn = kel::yRotation(angle);
     const LVec at = owner->position().toFloat();
-    const LVec offset = rotate(turn, localPosition);
+    const LVec offset = kel::rotateVector(turn, localPosition);
     worldPosition = {at.x + offset.x, at.y + offset.y, at.z + offset.z};
     worldRotation = product(turn, program.base);
 }
@@ -202,7 +188,7 @@ bool Bullet::update(Engine& engine) {
     const LVec before = worldPosition;
     ++program.counter;
     const LVec forward =
-        rotate(program.base, {0, 0, static_cast<float>(program.forwardSpeed) / 1024.0f});
+        kel::rotateVector(program.base, {0, 0, static_cast<float>(program.forwardSpeed) / 1024.0f});
     localPosition = {localPosition.x + forward.x, localPosition.y + forward.y,
                      localPosition.z + forward.z};
     if (state & kAttached) {

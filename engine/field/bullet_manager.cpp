@@ -6,7 +6,7 @@
 #include "engine/field/object.h"
 #include "engine/field/vec_math.h"
 #include "engine/script/script_vm.h"
-#include "foundation/DMathTrig.h"
+#include "engine/simulation/rotation.h"
 #include "framework/core/report.h"
 #include "framework/file/path.h"
 #include "render3d/L3DRenderer.h"
@@ -227,13 +227,9 @@ void BulletManager::startRequest(BulletAddRequest& request) {
     if (!(request.flags & BulletAddRequest::kAttached) &&
         (request.flags & BulletAddRequest::kRelative) && request.owner) {
         // Placed once in the owner's frame at its track angle, then left alone.
-        const float half = static_cast<float>(request.owner->trackAngle) / 2048.0f;
-        const LQuat turn{0, mirel::DMathSin(half), 0, mirel::DMathCos(half)};
-        LMat m;
-        LQuat::ToMatrix(turn, m);
-        LVec offset;
-        LMat::TransformCoord(request.position, m, offset);
-        placed.position = vor::add(request.owner->position().toFloat(), offset);
+        const LQuat turn = kel::yRotation(request.owner->trackAngle);
+        placed.position = vor::add(request.owner->position().toFloat(),
+                                   kel::rotateVector(turn, request.position));
         placed.rotation = product(turn, request.rotation);
     }
     bullet.start(placed);

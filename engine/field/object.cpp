@@ -10,7 +10,7 @@
 #include "engine/script/script_vm.h"
 #include "engine/simulation/angles.h"
 #include "engine/simulation/fixed_point.h"
-#include "foundation/DMathTrig.h"
+#include "engine/simulation/rotation.h"
 #include "model3d/L3DGroupData.h"
 #include "render3d/L3DRenderer.h"
 
@@ -133,8 +133,7 @@ void Object::releaseRef() {
 
 void Object::setFacing(int32_t angle) {
     facing = kel::wrapAngle(angle);
-    const float half = static_cast<float>(angle) / 2048.0f;
-    rotation = {0, mirel::DMathSin(half), 0, mirel::DMathCos(half)};
+    rotation = kel::yRotation(angle);
 }
 
 // The test is made at the current position, before the object moves: an object moved off land

@@ -13,6 +13,7 @@
 #include "engine/field/object_manager.h"
 #include "engine/field/vec_math.h"
 #include "engine/simulation/fixed_point.h"
+#include "engine/simulation/rotation.h"
 #include "foundation/DMathTrig.h"
 #include "framework/file/path.h"
 #include "model3d/L3DAnimData.h"
@@ -30,14 +31,6 @@ constexpr uint32_t kFlagTypes[4] = {0, 3, 6, 4};
 
 L3DRenderer* rendererOf(Engine& engine) {
     return engine.system() ? engine.system()->renderer().Get() : nullptr;
-}
-
-LVec rotate(const LQuat& q, const LVec& v) {
-    LMat m;
-    LQuat::ToMatrix(q, m);
-    LVec out;
-    LMat::TransformCoord(v, m, out);
-    return out;
 }
 
 // The effects and sounds a record's animation started on its geometry's instance.
@@ -267,7 +260,7 @@ void Object::placeGeometries() {
     for (const ExtendSlot& slot : extends) {
         if (!slot.animation || !slot.animation->geometry->object.instance) continue;
         L3DObjectInstance& instance = *slot.animation->geometry->object.instance;
-        const LVec offset = rotate(rotation, slot.offset);
+        const LVec offset = kel::rotateVector(rotation, slot.offset);
         LQuat turn;
         LQuat::Multiply(turn, rotation, slot.rotation);
         placeInstance(instance, {at.x + offset.x, at.y + offset.y, at.z + offset.z}, turn,

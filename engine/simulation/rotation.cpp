@@ -4,6 +4,7 @@
 
 #include "engine/simulation/angles.h"
 #include "foundation/DMathTrig.h"
+#include "render3d/LMat.h"
 #include "render3d/text/definition_scan.h"
 
 namespace kel {
@@ -68,6 +69,19 @@ RandomRotation fixedRotationFromStrings(std::span<const char16_t* const> texts) 
     if (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) >= kTinyAxis)
         LVec::Normalize({q.x, q.y, q.z}, r.axisBase);
     return r;
+}
+
+LQuat yRotation(int32_t angle) {
+    const float half = static_cast<float>(angle) / 2048.0f;
+    return LQuat{0.0f, mirel::DMathSin(half), 0.0f, mirel::DMathCos(half)};
+}
+
+LVec rotateVector(const LQuat& rotation, const LVec& v) {
+    LMat m;
+    LQuat::ToMatrix(rotation, m);
+    LVec out;
+    LMat::TransformCoord(v, m, out);
+    return out;
 }
 
 }  // namespace kel

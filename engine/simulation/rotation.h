@@ -3,6 +3,7 @@
 // blanks, axis x, y, z and an angle in degrees ("0 1 0 90"); an array of them means their
 // product in array order. A motion keeps such a rotation as a random one (RandomRotation),
 // drawn when it is used (random_draws.h).
+#include <cstdint>
 #include <span>
 
 #include "render3d/LQuat.h"
@@ -24,6 +25,10 @@ struct RandomRotation {
 // (normalised axis x sin(a / 2), cos(a / 2)); a zero axis stays zero while w still follows the
 // angle. Computed in float with the foundation's deterministic sine and cosine.
 LQuat axisRotation(const LVec& axis, float radians);
+// The turn about +y by an angle in 1/1024 radian: (0, sin(a / 2048), 0, cos(a / 2048)).
+LQuat yRotation(int32_t angle);
+// The vector turned by the rotation (through its matrix, as the renderer turns points).
+LVec rotateVector(const LQuat& rotation, const LVec& v);
 // The rotation a string means: the angle in degrees x 0.017453292, brought into 0 to 2 pi by
 // wrapRadians (so 450 degrees is 90 and -90 is 270, while 360 stays a full turn, w = -1).
 // Missing numbers read as 0; a null string is an empty one.
