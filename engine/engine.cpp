@@ -63,7 +63,13 @@ void Engine::init(System* system) {
 
 void Engine::start() {
     Net* net = system_->net();
-    if (net) net->start();
+    if (net) {
+        net->start();
+        // Each peer runs its own number of frames before the round's first inputs, and the
+        // controllers count them; a press before them must not make the round's first press a
+        // double one on some peers only.
+        system_->forgetControllerPresses();
+    }
     resync_ = true;
     uint32_t seed;
     if (net)

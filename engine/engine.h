@@ -81,8 +81,9 @@ public:
     void init(System* system);
 
     // Once before the first frame (subclasses call it from their own): waits for the network
-    // session, takes the seed (shared with the peers, else the offline seed when one is set,
-    // else the calendar time) and makes the subresources.
+    // session and makes the controllers forget their earlier presses, takes the seed (shared
+    // with the peers, else the offline seed when one is set, else the calendar time) and makes
+    // the subresources.
     virtual void start();
     // Once a frame: advances the sprite context.
     virtual void update();

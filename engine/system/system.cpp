@@ -185,6 +185,11 @@ void System::setNetReady() {
     if (net_) net_->setReady();
 }
 
+void System::forgetControllerPresses() {
+    for (PEL_CONTROLLER* controller : controllers_)
+        if (controller) pelControllerForgetPresses(controller);
+}
+
 bool System::createMainWindow(const PEL_MSW_WINDOW_DESC& desc) {
     destroyMainWindow();
     window_ = pelMswWindowCreate(&desc);

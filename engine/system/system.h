@@ -48,6 +48,8 @@ public:
     // during a network game).
     void pollInput();
     void setNetReady();
+    // Forgets the earlier presses of every virtual controller (see Engine::start).
+    void forgetControllerPresses();
     void resizeIntParams(uint32_t n) { parameters_.resizeInts(n); }
     void resizeStringParams(uint32_t n) { parameters_.resizeStrings(n); }
     // Replaces the main window; false when the new one cannot be created.

@@ -88,3 +88,8 @@ void pelControllerUpdate(PEL_CONTROLLER* controller) {
         controller->flags[i] = flags;
     }
 }
+
+void pelControllerForgetPresses(PEL_CONTROLLER* controller) {
+    for (uint32_t i = 0; i < controller->buttonCount; ++i)
+        controller->doublePressCounters[i] = kCounterMax;
+}

@@ -46,3 +46,6 @@ PEL_CONTROLLER* pelControllerCreate(const PEL_CONTROLLER_PARAMETERS* parameters)
 void pelControllerDestroy(PEL_CONTROLLER* controller);
 // Once per frame, before the flags and values are read.
 void pelControllerUpdate(PEL_CONTROLLER* controller);
+// Forgets the earlier presses: the next press of any button is a single one, however soon it
+// comes.
+void pelControllerForgetPresses(PEL_CONTROLLER* controller);

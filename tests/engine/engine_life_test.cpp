@@ -111,6 +111,47 @@ TEST_F(EngineLifeTest, SeedsComeFromTheSessionOrTheCalendar) {
     }
 }
 
+// Each peer runs its own number of frames before a round's first inputs, and the controllers
+// are refreshed in them all. The round's first press is a single one whatever came before: the
+// controllers' own first frames, a press at the end of the last round, few or many frames
+// without inputs.
+TEST_F(EngineLifeTest, ARoundsFirstPressIsSingleWhateverFramesCameBeforeItsInputs) {
+    constexpr uint32_t kButton = 4;
+    const struct {
+        int framesBefore;
+        bool pressInLastRound;
+    } cases[] = {{0, false}, {2, false}, {30, false}, {0, true}, {2, true}, {30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.framesBefore << " frames before, "
+                     << (c.pressInLastRound ? "a press" : "none") << " in the last round");
+        startSystem(2, true);
+        PEL_CONTROLLER* controller = system_->controller(0);
+        ASSERT_NE(controller, nullptr);
+        uint32_t flags = 0;
+        // A round whose player presses the button on its first frame with inputs, and whose
+        // every frame refreshes the controller as the engines' updates do.
+        const auto playRound = [&](int framesBefore) {
+            net_->readyAfter = net_->frames + framesBefore;
+            auto engine = makeEngine(framesBefore + 2);
+            bool pressed = false;
+            engine->onUpdate = [&](TestEngine&, int) {
+                const bool press = net_->isReady() && !pressed;
+                net_->players[0].values[kButton] = press ? 1.0f : 0.0f;
+                pelControllerUpdate(controller);
+                if (press) flags = controller->flags[kButton];
+                pressed = pressed || press;
+            };
+            runEngine(std::move(engine));
+        };
+        if (c.pressInLastRound) playRound(0);
+        playRound(c.framesBefore);
+        EXPECT_EQ(flags & (PEL_CONTROLLER_PRESSED | PEL_CONTROLLER_DOUBLE_PRESS),
+                  PEL_CONTROLLER_PRESSED);
+        stopSystem();
+    }
+}
+
 TEST_F(EngineLifeTest, InitInternsTheSeventeenKeysInOrder) {
     startSystem();
     auto engine = makeEngine(1);

@@ -101,6 +101,24 @@ TEST_F(Controller, DoublePressWithinTheWindow) {
     }
 }
 
+// Forgetting the presses makes the next one single, fresh or right after a press, while the
+// button is held or at rest; the press after that is judged by the window again.
+TEST_F(Controller, ForgottenPressesMakeTheNextPressSingle) {
+    make(20, 0);
+    for (const bool heldWhenForgotten : {false, true}) {
+        SCOPED_TRACE(heldWhenForgotten ? "held" : "at rest");
+        frame(1.0f);
+        if (!heldWhenForgotten) frame(0.0f);
+        pelControllerForgetPresses(controller_);
+        if (heldWhenForgotten) frame(0.0f);
+        const uint32_t next = frame(1.0f);
+        EXPECT_TRUE(next & PEL_CONTROLLER_PRESSED);
+        EXPECT_FALSE(next & PEL_CONTROLLER_DOUBLE_PRESS);
+        EXPECT_TRUE(pressAgainAfter(2) & PEL_CONTROLLER_DOUBLE_PRESS);
+        frame(0.0f);
+    }
+}
+
 TEST_F(Controller, QuickTiltFromRestToFullTravelWithinTheWindow) {
     make(0, 10);
     struct Case {
