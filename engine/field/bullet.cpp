@@ -22,12 +22,6 @@ constexpr int32_t kHalfTurn = 3217;
 // The draw-flag bit a material that reads the frame buffer sets.
 constexpr uint32_t kReadsFrameBufferFlag = 1u << 3;
 
-LQuat product(const LQuat& a, const LQuat& b) {
-    LQuat out;
-    LQuat::Multiply(out, a, b);
-    return out;
-}
-
 FixedVec3 fixedOf(const LVec& units) {
     FixedVec3 out;
     out.setFromFloat(units);
@@ -40,11 +34,6 @@ int32_t wrapHalf(int32_t angle) {
     while (a > kHalfTurn) a -= kel::kFullTurn;
     while (a < -kHalfTurn) a += kel::kFullTurn;
     return static_cast<int32_t>(a);
-}
-
-void releaseObject(Object*& object) {
-    if (object) object->releaseRef();
-    object = nullptr;
 }
 
 void forwardInstance(Engine& engine, L3DObjectInstance& instance) {
@@ -117,7 +106,7 @@ void Bullet::applyOwnerFrame(int32_t angle) {
     const LVec at = owner->position().toFloat();
     const LVec offset = kel::rotateVector(turn, localPosition);
     worldPosition = {at.x + offset.x, at.y + offset.y, at.z + offset.z};
-    worldRotation = product(turn, program.base);
+    worldRotation = kel::product(turn, program.base);
 }
 
 bool Bullet::startEnding(BulletAnim anim) {

@@ -18,17 +18,6 @@ namespace {
 // Model paths are resolved into at most this many characters.
 constexpr size_t kModelPathSize = 128;
 
-void releaseObject(Object*& object) {
-    if (object) object->releaseRef();
-    object = nullptr;
-}
-
-LQuat product(const LQuat& a, const LQuat& b) {
-    LQuat out;
-    LQuat::Multiply(out, a, b);
-    return out;
-}
-
 }  // namespace
 
 BulletManager::BulletManager(Engine& engine) : engine_(&engine) {
@@ -230,7 +219,7 @@ void BulletManager::startRequest(BulletAddRequest& request) {
         const LQuat turn = kel::yRotation(request.owner->trackAngle);
         placed.position = vor::add(request.owner->position().toFloat(),
                                    kel::rotateVector(turn, request.position));
-        placed.rotation = product(turn, request.rotation);
+        placed.rotation = kel::product(turn, request.rotation);
     }
     bullet.start(placed);
     if (!bullet.update(*engine_)) {

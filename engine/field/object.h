@@ -226,4 +226,10 @@ private:
     HandleTable<GeometryAnim> animationIds_;
 };
 
+// Drops the reference the pointer holds, if any, and clears the pointer.
+inline void releaseObject(Object*& object) {
+    if (object) object->releaseRef();
+    object = nullptr;
+}
+
 }  // namespace vor

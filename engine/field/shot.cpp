@@ -15,11 +15,6 @@ namespace {
 constexpr float kFlat = 0.00001f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-void releaseObject(Object*& object) {
-    if (object) object->releaseRef();
-    object = nullptr;
-}
-
 }  // namespace
 
 void Shot::init(uint32_t flag, int32_t settingTimeout, const ScriptObject& settingNotifies,

@@ -44,12 +44,6 @@ FixedVec3 offsetBy(const FixedVec3& position, const FixedVec3& offset, const LMa
             addClamped(position.z, roundToInt32(turned.z))};
 }
 
-LQuat product(const LQuat& a, const LQuat& b) {
-    LQuat out;
-    LQuat::Multiply(out, a, b);
-    return out;
-}
-
 // Turns the base so that its up axis (second row) points along world +y.
 void rightUp(MotionState& state) {
     constexpr LVec worldUp{0.0f, 1.0f, 0.0f};

@@ -76,6 +76,12 @@ LQuat yRotation(int32_t angle) {
     return LQuat{0.0f, mirel::DMathSin(half), 0.0f, mirel::DMathCos(half)};
 }
 
+LQuat product(const LQuat& a, const LQuat& b) {
+    LQuat out;
+    LQuat::Multiply(out, a, b);
+    return out;
+}
+
 LVec rotateVector(const LQuat& rotation, const LVec& v) {
     LMat m;
     LQuat::ToMatrix(rotation, m);

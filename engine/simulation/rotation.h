@@ -27,6 +27,8 @@ struct RandomRotation {
 LQuat axisRotation(const LVec& axis, float radians);
 // The turn about +y by an angle in 1/1024 radian: (0, sin(a / 2048), 0, cos(a / 2048)).
 LQuat yRotation(int32_t angle);
+// The product of a and b as LQuat::Multiply forms it.
+LQuat product(const LQuat& a, const LQuat& b);
 // The vector turned by the rotation (through its matrix, as the renderer turns points).
 LVec rotateVector(const LQuat& rotation, const LVec& v);
 // The rotation a string means: the angle in degrees x 0.017453292, brought into 0 to 2 pi by
