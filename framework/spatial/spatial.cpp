@@ -1,5 +1,6 @@
 #include "framework/spatial/spatial.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/core/core.h"
@@ -13,12 +14,25 @@ namespace {
 
 constexpr uint32_t kCellsPerBlock = 4096;
 
+// A cell: the list of its objects, which the cell array and the objects' links point at, then
+// where its objects lie in the tree's walk order while that is current.
+struct Cell {
+    PEL_LIST list;
+    uint32_t subtreeBegin;  // the subtree's objects run from here to end
+    uint32_t ownBegin;      // the cell's own objects run from here to end
+    uint32_t end;
+    // When the walk order was built, no cell of the subtree (this one included) was empty with
+    // nothing below it, so a walk of the subtree would delete nothing.
+    bool nothingToPrune;
+};
+static_assert(offsetof(Cell, list) == 0, "a cell's list pointer is the cell's pointer");
+
 PEL_MEMPOOL quadtreeCells;
 PEL_MEMPOOL octreeCells;
 
 void startPools() {
-    pelMempoolInit(&quadtreeCells, kCellsPerBlock, sizeof(PEL_LIST), PEL_MEMPOOL_GROWABLE);
-    pelMempoolInit(&octreeCells, kCellsPerBlock, sizeof(PEL_LIST), PEL_MEMPOOL_GROWABLE);
+    pelMempoolInit(&quadtreeCells, kCellsPerBlock, sizeof(Cell), PEL_MEMPOOL_GROWABLE);
+    pelMempoolInit(&octreeCells, kCellsPerBlock, sizeof(Cell), PEL_MEMPOOL_GROWABLE);
 }
 
 void stopPools() {
@@ -51,6 +65,16 @@ PEL_SPATIAL_LINK* linkOf(const PEL_SPATIAL_TREE* tree, void* object) {
     return reinterpret_cast<PEL_SPATIAL_LINK*>(static_cast<char*>(object) + tree->linkOffset);
 }
 
+Cell* cellAt(const PEL_SPATIAL_TREE* tree, uint32_t index) {
+    return reinterpret_cast<Cell*>(tree->cells[index]);
+}
+
+// An object came or went: the walk order no longer matches the cells.
+void markChanged(PEL_SPATIAL_TREE* tree) {
+    tree->walkOrderCurrent = false;
+    tree->cellsWalkedSinceChange = 0;
+}
+
 template <typename Tree>
 void create(uint32_t levels, Tree* tree, size_t linkOffset, const int32_t* minimum,
             const int32_t* maximum) {
@@ -68,6 +92,9 @@ void create(uint32_t levels, Tree* tree, size_t linkOffset, const int32_t* minim
     tree->liveCellCount = 0;
     tree->linkOffset = linkOffset;
     tree->objectCount = 0;
+    tree->walkOrder = nullptr;
+    tree->walkOrderCapacity = 0;
+    markChanged(tree);
     for (int axis = 0; axis < axes; ++axis) {
         tree->minimum[axis] = minimum[axis];
         tree->maximum[axis] = maximum[axis];
@@ -138,6 +165,10 @@ void destroy(Tree* tree) {
     tree->cellCount = 0;
     tree->liveCellCount = 0;
     tree->objectCount = 0;
+    std::free(tree->walkOrder);
+    tree->walkOrder = nullptr;
+    tree->walkOrderCapacity = 0;
+    markChanged(tree);
 }
 
 template <typename Tree>
@@ -158,31 +189,56 @@ PEL_LIST* insert(Tree* tree, void* object, const int32_t* cornerA, const int32_t
     pelListAppend(cell, object);
     linkOf(tree, object)->cell = cell;
     ++tree->objectCount;
+    markChanged(tree);
     return cell;
 }
 
+// Room for up to `more` further results: returns the array's elements (the count left as it
+// was), or NULL when it cannot grow.
+void** reserveResults(PEL_ARRAY* result, uint32_t more) {
+    const uint32_t count = result->count;
+    auto* data = static_cast<void**>(pelArrayResize(result, count + more));
+    if (data) result->count = count;
+    return data;
+}
+
 void appendMatching(PEL_ARRAY* result, PEL_LIST* cell, uint32_t mask) {
+    void** data = reserveResults(result, cell->count);
+    if (!data) return;
+    uint32_t count = result->count;
     for (PEL_LIST_LINK* link = cell->head.next; link != pelListEnd(cell); link = link->next) {
         auto* spatial = reinterpret_cast<PEL_SPATIAL_LINK*>(reinterpret_cast<char*>(link) -
                                                             offsetof(PEL_SPATIAL_LINK, link));
-        if ((spatial->flags & mask) == 0) continue;
-        const uint32_t count = result->count;
-        auto* data = static_cast<void**>(pelArrayResize(result, count + 1));
-        if (!data) return;
-        data[count] = pelListElement(cell, link);
+        if (spatial->flags & mask) data[count++] = pelListElement(cell, link);
     }
+    result->count = count;
+}
+
+// The walk order from begin to end, filtered by the mask.
+void appendOrdered(const PEL_SPATIAL_TREE* tree, PEL_ARRAY* result, uint32_t begin, uint32_t end,
+                   uint32_t mask) {
+    void** data = reserveResults(result, end - begin);
+    if (!data) return;
+    uint32_t count = result->count;
+    for (uint32_t at = begin; at < end; ++at) {
+        void* object = tree->walkOrder[at];
+        if (linkOf(tree, object)->flags & mask) data[count++] = object;
+    }
+    result->count = count;
 }
 
 // Visits an existing cell's subtree, children first; deletes the cells that hold nothing and
-// have nothing below them. True when the subtree holds objects.
+// have nothing below them. Counts the cells visited; true when the subtree holds objects.
 template <typename Tree>
-bool collectSubtree(Tree* tree, uint32_t index, PEL_ARRAY* result, uint32_t mask) {
+bool collectSubtree(Tree* tree, uint32_t index, PEL_ARRAY* result, uint32_t mask,
+                    uint32_t& walked) {
+    ++walked;
     bool occupied = false;
     const uint64_t firstChild = uint64_t{index} * kChildren<Tree> + 1;
     if (firstChild < tree->cellCount) {
         for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
             const uint32_t childIndex = static_cast<uint32_t>(firstChild) + child;
-            if (tree->cells[childIndex] && collectSubtree(tree, childIndex, result, mask))
+            if (tree->cells[childIndex] && collectSubtree(tree, childIndex, result, mask, walked))
                 occupied = true;
         }
     }
@@ -199,16 +255,79 @@ bool collectSubtree(Tree* tree, uint32_t index, PEL_ARRAY* result, uint32_t mask
     return occupied;
 }
 
+// Lists an existing cell's subtree into the walk order in the order a walk appends it and
+// records the cell's ranges. False when the cells hold more objects than the order has room
+// for, which the object count rules out.
+template <typename Tree>
+bool orderSubtree(Tree* tree, uint32_t index, uint32_t& next) {
+    Cell* cell = cellAt(tree, index);
+    cell->subtreeBegin = next;
+    bool nothingToPrune = true;
+    const uint64_t firstChild = uint64_t{index} * kChildren<Tree> + 1;
+    if (firstChild < tree->cellCount) {
+        for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
+            const uint32_t childIndex = static_cast<uint32_t>(firstChild) + child;
+            if (!tree->cells[childIndex]) continue;
+            if (!orderSubtree(tree, childIndex, next)) return false;
+            nothingToPrune = nothingToPrune && cellAt(tree, childIndex)->nothingToPrune;
+        }
+    }
+    cell->ownBegin = next;
+    if (cell->list.count > tree->walkOrderCapacity - next) return false;
+    PEL_LIST* list = &cell->list;
+    for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next)
+        tree->walkOrder[next++] = pelListElement(list, link);
+    cell->end = next;
+    cell->nothingToPrune = nothingToPrune && next > cell->subtreeBegin;
+    return true;
+}
+
+// Makes the walk order current; it stays stale when its array cannot grow.
+template <typename Tree>
+void buildWalkOrder(Tree* tree) {
+    if (tree->objectCount > tree->walkOrderCapacity) {
+        void* grown =
+            pelCheckAlloc(std::realloc(tree->walkOrder, tree->objectCount * sizeof(void*)));
+        if (!grown) return;
+        tree->walkOrder = static_cast<void**>(grown);
+        tree->walkOrderCapacity = tree->objectCount;
+    }
+    uint32_t next = 0;
+    tree->walkOrderCurrent = !tree->cells[0] || orderSubtree(tree, 0, next);
+}
+
+// The walk of a subtree and the copy of its range in the walk order append the same objects
+// and, where the subtree has nothing to prune, change nothing else. So a tree that does not
+// change copies, and one that changes between queries walks as before; the order is built
+// once the walks since the last change have cost about what building it costs.
 template <typename Tree>
 void collect(const int32_t* cornerA, PEL_ARRAY* result, Tree* tree, const int32_t* cornerB,
              uint32_t mask) {
     pelArrayResize(result, 0);
     if (!tree->cells) return;
     const uint32_t index = cellIndex(tree, cornerA, cornerB);
-    if (tree->cells[index]) collectSubtree(tree, index, result, mask);
+    if (!tree->walkOrderCurrent && tree->cellsWalkedSinceChange >= tree->liveCellCount)
+        buildWalkOrder(tree);
+    if (Cell* cell = cellAt(tree, index)) {
+        if (tree->walkOrderCurrent && cell->nothingToPrune) {
+            appendOrdered(tree, result, cell->subtreeBegin, cell->end, mask);
+        } else {
+            uint32_t walked = 0;
+            collectSubtree(tree, index, result, mask, walked);
+            tree->cellsWalkedSinceChange +=
+                std::min(walked, UINT32_MAX - tree->cellsWalkedSinceChange);
+            // What was left to prune is gone; the cell's ranges still hold.
+            if (tree->walkOrderCurrent && tree->cells[index]) cell->nothingToPrune = true;
+        }
+    }
     for (uint32_t ancestor = index; ancestor > 0;) {
         ancestor = (ancestor - 1) / kChildren<Tree>;
-        if (tree->cells[ancestor]) appendMatching(result, tree->cells[ancestor], mask);
+        Cell* cell = cellAt(tree, ancestor);
+        if (!cell) continue;
+        if (tree->walkOrderCurrent)
+            appendOrdered(tree, result, cell->ownBegin, cell->end, mask);
+        else
+            appendMatching(result, &cell->list, mask);
     }
 }
 
@@ -246,6 +365,7 @@ void pelSpatialRemove(PEL_SPATIAL_TREE* tree, void* object) {
     pelListRemove(link->cell, &link->link);
     link->cell = nullptr;
     --tree->objectCount;
+    markChanged(tree);
 }
 
 void pelQuadtreeCollect(const int32_t cornerA[2], PEL_ARRAY* result, PEL_QUADTREE* tree,
