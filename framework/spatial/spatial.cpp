@@ -15,12 +15,17 @@ namespace {
 constexpr uint32_t kCellsPerBlock = 4096;
 
 // A cell: the list of its objects, which the cell array and the objects' links point at, then
-// where its objects lie in the tree's walk order while that is current.
+// its place in the tree and where its objects lie in the tree's walk order.
 struct Cell {
     PEL_LIST list;
+    Cell* parent;
+    uint32_t index;         // its slot in the cell array
     uint32_t subtreeBegin;  // the subtree's objects run from here to end
     uint32_t ownBegin;      // the cell's own objects run from here to end
     uint32_t end;
+    // Objects came or went in the subtree since the walk order was built (or the cell is
+    // newer): the ranges above mean nothing. A changed cell's ancestors are all changed.
+    bool changed;
     // When the walk order was built, no cell of the subtree (this one included) was empty with
     // nothing below it, so a walk of the subtree would delete nothing.
     bool nothingToPrune;
@@ -69,10 +74,10 @@ Cell* cellAt(const PEL_SPATIAL_TREE* tree, uint32_t index) {
     return reinterpret_cast<Cell*>(tree->cells[index]);
 }
 
-// An object came or went: the walk order no longer matches the cells.
-void markChanged(PEL_SPATIAL_TREE* tree) {
-    tree->walkOrderCurrent = false;
-    tree->cellsWalkedSinceChange = 0;
+// Objects came or went in the cell: it and its ancestors up to the first already changed
+// one no longer match the walk order.
+void markChanged(Cell* cell) {
+    for (; cell && !cell->changed; cell = cell->parent) cell->changed = true;
 }
 
 template <typename Tree>
@@ -94,7 +99,7 @@ void create(uint32_t levels, Tree* tree, size_t linkOffset, const int32_t* minim
     tree->objectCount = 0;
     tree->walkOrder = nullptr;
     tree->walkOrderCapacity = 0;
-    markChanged(tree);
+    tree->cellsWalkedSinceBuild = 0;
     for (int axis = 0; axis < axes; ++axis) {
         tree->minimum[axis] = minimum[axis];
         tree->maximum[axis] = maximum[axis];
@@ -168,29 +173,42 @@ void destroy(Tree* tree) {
     std::free(tree->walkOrder);
     tree->walkOrder = nullptr;
     tree->walkOrderCapacity = 0;
-    markChanged(tree);
+    tree->cellsWalkedSinceBuild = 0;
+}
+
+// The cell at the index, created with its missing ancestors (from the root down, so that each
+// new cell finds its parent); NULL when the pool has none left.
+template <typename Tree>
+Cell* cellFor(Tree* tree, uint32_t index) {
+    if (Cell* cell = cellAt(tree, index)) return cell;
+    Cell* parent = nullptr;
+    if (index > 0) {
+        parent = cellFor(tree, (index - 1) / kChildren<Tree>);
+        if (!parent) return nullptr;
+    }
+    auto* cell = static_cast<Cell*>(pelMempoolAllocateBlock(&Kind<Tree>::pool()));
+    if (!cell) return nullptr;
+    pelListInit(&cell->list, tree->linkOffset + sizeof(PEL_LIST*), nullptr, nullptr);
+    cell->parent = parent;
+    cell->index = index;
+    cell->changed = true;
+    markChanged(parent);
+    tree->cells[index] = &cell->list;
+    ++tree->liveCellCount;
+    return cell;
 }
 
 template <typename Tree>
 PEL_LIST* insert(Tree* tree, void* object, const int32_t* cornerA, const int32_t* cornerB) {
     pelSpatialRemove(tree, object);
     if (!tree->cells) return nullptr;
-    const uint32_t index = cellIndex(tree, cornerA, cornerB);
-    for (uint32_t missing = index; !tree->cells[missing];) {
-        auto* cell = static_cast<PEL_LIST*>(pelMempoolAllocateBlock(&Kind<Tree>::pool()));
-        if (!cell) return nullptr;
-        pelListInit(cell, tree->linkOffset + sizeof(PEL_LIST*), nullptr, nullptr);
-        tree->cells[missing] = cell;
-        ++tree->liveCellCount;
-        if (missing == 0) break;
-        missing = (missing - 1) / kChildren<Tree>;
-    }
-    PEL_LIST* cell = tree->cells[index];
-    pelListAppend(cell, object);
-    linkOf(tree, object)->cell = cell;
+    Cell* cell = cellFor(tree, cellIndex(tree, cornerA, cornerB));
+    if (!cell) return nullptr;
+    pelListAppend(&cell->list, object);
+    linkOf(tree, object)->cell = &cell->list;
     ++tree->objectCount;
-    markChanged(tree);
-    return cell;
+    markChanged(cell);
+    return &cell->list;
 }
 
 // Room for up to `more` further results: returns the array's elements (the count left as it
@@ -227,64 +245,81 @@ void appendOrdered(const PEL_SPATIAL_TREE* tree, PEL_ARRAY* result, uint32_t beg
     result->count = count;
 }
 
-// Visits an existing cell's subtree, children first; deletes the cells that hold nothing and
-// have nothing below them. Counts the cells visited; true when the subtree holds objects.
-template <typename Tree>
-bool collectSubtree(Tree* tree, uint32_t index, PEL_ARRAY* result, uint32_t mask,
-                    uint32_t& walked) {
-    ++walked;
-    bool occupied = false;
-    const uint64_t firstChild = uint64_t{index} * kChildren<Tree> + 1;
-    if (firstChild < tree->cellCount) {
-        for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
-            const uint32_t childIndex = static_cast<uint32_t>(firstChild) + child;
-            if (tree->cells[childIndex] && collectSubtree(tree, childIndex, result, mask, walked))
-                occupied = true;
-        }
-    }
-    PEL_LIST* cell = tree->cells[index];
-    if (cell->count > 0) {
-        appendMatching(result, cell, mask);
-        return true;
-    }
-    if (!occupied) {
-        pelMempoolFreeBlock(cell, &Kind<Tree>::pool());
-        tree->cells[index] = nullptr;
-        --tree->liveCellCount;
-    }
-    return occupied;
+// The cell's own objects: from the walk order while that matches the cell, else its list.
+void appendOwn(const PEL_SPATIAL_TREE* tree, PEL_ARRAY* result, Cell* cell, uint32_t mask) {
+    if (cell->changed)
+        appendMatching(result, &cell->list, mask);
+    else
+        appendOrdered(tree, result, cell->ownBegin, cell->end, mask);
 }
 
-// Lists an existing cell's subtree into the walk order in the order a walk appends it and
-// records the cell's ranges. False when the cells hold more objects than the order has room
-// for, which the object count rules out.
+// Appends an existing cell's subtree, children first, and deletes the cells that hold nothing
+// and have nothing below them; true when the subtree holds objects. A subtree that matches the
+// walk order and has nothing to delete is copied from it; the others are walked, and the
+// cells walked are counted.
 template <typename Tree>
-bool orderSubtree(Tree* tree, uint32_t index, uint32_t& next) {
-    Cell* cell = cellAt(tree, index);
-    cell->subtreeBegin = next;
-    bool nothingToPrune = true;
-    const uint64_t firstChild = uint64_t{index} * kChildren<Tree> + 1;
+bool collectSubtree(Tree* tree, Cell* cell, PEL_ARRAY* result, uint32_t mask, uint32_t& walked) {
+    if (!cell->changed && cell->nothingToPrune) {
+        appendOrdered(tree, result, cell->subtreeBegin, cell->end, mask);
+        return true;
+    }
+    ++walked;
+    bool occupied = false;
+    const uint64_t firstChild = uint64_t{cell->index} * kChildren<Tree> + 1;
     if (firstChild < tree->cellCount) {
         for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
-            const uint32_t childIndex = static_cast<uint32_t>(firstChild) + child;
-            if (!tree->cells[childIndex]) continue;
-            if (!orderSubtree(tree, childIndex, next)) return false;
-            nothingToPrune = nothingToPrune && cellAt(tree, childIndex)->nothingToPrune;
+            Cell* below = cellAt(tree, static_cast<uint32_t>(firstChild) + child);
+            if (below && collectSubtree(tree, below, result, mask, walked)) occupied = true;
         }
     }
-    cell->ownBegin = next;
-    if (cell->list.count > tree->walkOrderCapacity - next) return false;
-    PEL_LIST* list = &cell->list;
-    for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next)
-        tree->walkOrder[next++] = pelListElement(list, link);
-    cell->end = next;
-    cell->nothingToPrune = nothingToPrune && next > cell->subtreeBegin;
+    if (cell->list.count > 0) {
+        appendOwn(tree, result, cell, mask);
+        occupied = true;
+    } else if (!occupied) {
+        tree->cells[cell->index] = nullptr;
+        pelMempoolFreeBlock(cell, &Kind<Tree>::pool());
+        --tree->liveCellCount;
+        return false;
+    }
+    // Whatever there was to delete below is gone.
+    cell->nothingToPrune = true;
     return true;
 }
 
-// Makes the walk order current; it stays stale when its array cannot grow.
+// Lists an existing cell's subtree into the walk order, in the order a walk appends it, and
+// records the cells' ranges. A cell whose objects do not fit (the object count rules that out)
+// stays changed, and so do its ancestors.
+template <typename Tree>
+bool orderSubtree(Tree* tree, Cell* cell, uint32_t& next) {
+    cell->subtreeBegin = next;
+    bool complete = true;
+    bool nothingToPrune = true;
+    const uint64_t firstChild = uint64_t{cell->index} * kChildren<Tree> + 1;
+    if (firstChild < tree->cellCount) {
+        for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
+            Cell* below = cellAt(tree, static_cast<uint32_t>(firstChild) + child);
+            if (!below) continue;
+            complete = orderSubtree(tree, below, next) && complete;
+            nothingToPrune = nothingToPrune && below->nothingToPrune;
+        }
+    }
+    cell->ownBegin = next;
+    PEL_LIST* list = &cell->list;
+    if (list->count <= tree->walkOrderCapacity - next) {
+        for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next)
+            tree->walkOrder[next++] = pelListElement(list, link);
+    } else {
+        complete = false;
+    }
+    cell->end = next;
+    cell->nothingToPrune = nothingToPrune && next > cell->subtreeBegin;
+    cell->changed = !complete;
+    return complete;
+}
+
 template <typename Tree>
 void buildWalkOrder(Tree* tree) {
+    tree->cellsWalkedSinceBuild = 0;
     if (tree->objectCount > tree->walkOrderCapacity) {
         void* grown =
             pelCheckAlloc(std::realloc(tree->walkOrder, tree->objectCount * sizeof(void*)));
@@ -293,41 +328,29 @@ void buildWalkOrder(Tree* tree) {
         tree->walkOrderCapacity = tree->objectCount;
     }
     uint32_t next = 0;
-    tree->walkOrderCurrent = !tree->cells[0] || orderSubtree(tree, 0, next);
+    if (Cell* root = cellAt(tree, 0)) orderSubtree(tree, root, next);
 }
 
-// The walk of a subtree and the copy of its range in the walk order append the same objects
-// and, where the subtree has nothing to prune, change nothing else. So a tree that does not
-// change copies, and one that changes between queries walks as before; the order is built
-// once the walks since the last change have cost about what building it costs.
+// Queries copy what has not changed since the walk order was built and walk the rest. The
+// order is rebuilt once the walks since the last build have visited as many cells as the tree
+// holds, about what a build costs, so a tree that changes between every query costs at most
+// about twice a plain walk, and an unchanged one only its copies.
 template <typename Tree>
 void collect(const int32_t* cornerA, PEL_ARRAY* result, Tree* tree, const int32_t* cornerB,
              uint32_t mask) {
     pelArrayResize(result, 0);
     if (!tree->cells) return;
     const uint32_t index = cellIndex(tree, cornerA, cornerB);
-    if (!tree->walkOrderCurrent && tree->cellsWalkedSinceChange >= tree->liveCellCount)
+    if (tree->cellsWalkedSinceBuild >= tree->liveCellCount && tree->liveCellCount > 0)
         buildWalkOrder(tree);
     if (Cell* cell = cellAt(tree, index)) {
-        if (tree->walkOrderCurrent && cell->nothingToPrune) {
-            appendOrdered(tree, result, cell->subtreeBegin, cell->end, mask);
-        } else {
-            uint32_t walked = 0;
-            collectSubtree(tree, index, result, mask, walked);
-            tree->cellsWalkedSinceChange +=
-                std::min(walked, UINT32_MAX - tree->cellsWalkedSinceChange);
-            // What was left to prune is gone; the cell's ranges still hold.
-            if (tree->walkOrderCurrent && tree->cells[index]) cell->nothingToPrune = true;
-        }
+        uint32_t walked = 0;
+        collectSubtree(tree, cell, result, mask, walked);
+        tree->cellsWalkedSinceBuild += std::min(walked, UINT32_MAX - tree->cellsWalkedSinceBuild);
     }
     for (uint32_t ancestor = index; ancestor > 0;) {
         ancestor = (ancestor - 1) / kChildren<Tree>;
-        Cell* cell = cellAt(tree, ancestor);
-        if (!cell) continue;
-        if (tree->walkOrderCurrent)
-            appendOrdered(tree, result, cell->ownBegin, cell->end, mask);
-        else
-            appendMatching(result, &cell->list, mask);
+        if (Cell* cell = cellAt(tree, ancestor)) appendOwn(tree, result, cell, mask);
     }
 }
 
@@ -363,9 +386,9 @@ void pelSpatialRemove(PEL_SPATIAL_TREE* tree, void* object) {
     PEL_SPATIAL_LINK* link = linkOf(tree, object);
     if (!link->cell) return;
     pelListRemove(link->cell, &link->link);
+    markChanged(reinterpret_cast<Cell*>(link->cell));
     link->cell = nullptr;
     --tree->objectCount;
-    markChanged(tree);
 }
 
 void pelQuadtreeCollect(const int32_t cornerA[2], PEL_ARRAY* result, PEL_QUADTREE* tree,

@@ -24,14 +24,12 @@ struct PEL_SPATIAL_TREE {
     uint32_t liveCellCount;
     size_t linkOffset;  // where each object's PEL_SPATIAL_LINK lies
     uint32_t objectCount;
-    // Every object in the order a query of the root lists them, and where each cell's objects
-    // lie in it: queries of a tree that has not changed since copy ranges of it instead of
-    // walking cells. Built once the queries since the last change have walked as many cells
-    // as the tree holds; any insertion or removal makes it stale.
+    // Every object in the order a query of the root lists them, as it was when last built; the
+    // cells that have not changed since know their ranges in it, and queries copy those
+    // instead of walking the cells.
     void** walkOrder;
     uint32_t walkOrderCapacity;
-    bool walkOrderCurrent;
-    uint32_t cellsWalkedSinceChange;
+    uint32_t cellsWalkedSinceBuild;
 };
 
 struct PEL_QUADTREE : PEL_SPATIAL_TREE {

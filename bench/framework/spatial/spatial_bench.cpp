@@ -1,7 +1,9 @@
-// 10,000 objects with random small boxes (up to 1/256 or 1/4096 of the side, the argument) in
-// a 10-level quadtree over 0 to 1,048,575, queried with boxes of 1/64 of the side at random
-// places, against a brute-force scan of the same objects. Reports both times per query and
-// scan_over_tree. Target: the tree at least 10 times faster.
+// 10,000 objects with random small boxes (up to 1/256 or 1/4096 of the side, the first
+// argument) in a 10-level quadtree over 0 to 1,048,575, queried with boxes of 1/64 of the side
+// at random places, against a brute-force scan of the same objects. With the second argument
+// 1, one object moves to a new box before every query (reinserted into the tree, its box
+// rewritten for the scan), so that no two queries see the same tree. Reports both times per
+// query and scan_over_tree. Target: the tree at least 10 times faster.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +32,11 @@ struct Box {
     int32_t high[2];
 };
 
+struct Move {
+    size_t thing;
+    Box to;
+};
+
 double seconds(auto&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -42,12 +49,15 @@ void QuadtreeAgainstScan(benchmark::State& state) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int32_t> at(0, kSide - 1);
     std::uniform_int_distribution<int32_t> extent(0, kSide / int32_t(state.range(0)));
+    auto randomBox = [&](int32_t* low, int32_t* high) {
+        for (int axis = 0; axis < 2; ++axis) {
+            low[axis] = at(random);
+            high[axis] = std::min(kSide - 1, low[axis] + extent(random));
+        }
+    };
     std::vector<Thing> things(kObjects);
     for (Thing& thing : things) {
-        for (int axis = 0; axis < 2; ++axis) {
-            thing.low[axis] = at(random);
-            thing.high[axis] = std::min(kSide - 1, thing.low[axis] + extent(random));
-        }
+        randomBox(thing.low, thing.high);
         thing.link.flags = 1;
     }
     std::vector<Box> queries(kQueries);
@@ -57,6 +67,17 @@ void QuadtreeAgainstScan(benchmark::State& state) {
             box.high[axis] = box.low[axis] + kSide / 64 - 1;
         }
     }
+    const bool moving = state.range(1) != 0;
+    std::vector<Move> moves(moving ? kQueries : 0);
+    for (Move& move : moves) {
+        move.thing = static_cast<size_t>(at(random)) % things.size();
+        randomBox(move.to.low, move.to.high);
+    }
+    auto moveThing = [&](const Move& move) {
+        Thing& thing = things[move.thing];
+        std::copy(move.to.low, move.to.low + 2, thing.low);
+        std::copy(move.to.high, move.to.high + 2, thing.high);
+    };
 
     PEL_QUADTREE tree{};
     const int32_t minimum[2] = {0, 0};
@@ -71,13 +92,20 @@ void QuadtreeAgainstScan(benchmark::State& state) {
     size_t sink = 0;
     for (auto _ : state) {
         const double treeTime = seconds([&] {
-            for (const Box& box : queries) {
-                pelQuadtreeCollect(box.low, &result, &tree, box.high, 1);
+            for (size_t q = 0; q < queries.size(); ++q) {
+                if (moving) {
+                    moveThing(moves[q]);
+                    Thing& thing = things[moves[q].thing];
+                    pelQuadtreeInsert(&tree, &thing, thing.low, thing.high);
+                }
+                pelQuadtreeCollect(queries[q].low, &result, &tree, queries[q].high, 1);
                 sink += result.count;
             }
         });
         const double scanTime = seconds([&] {
-            for (const Box& box : queries) {
+            for (size_t q = 0; q < queries.size(); ++q) {
+                if (moving) moveThing(moves[q]);
+                const Box& box = queries[q];
                 for (const Thing& thing : things) {
                     sink += thing.high[0] >= box.low[0] && box.high[0] >= thing.low[0] &&
                             thing.high[1] >= box.low[1] && box.high[1] >= thing.low[1];
@@ -97,8 +125,11 @@ void QuadtreeAgainstScan(benchmark::State& state) {
     pelFinalize();
 }
 BENCHMARK(QuadtreeAgainstScan)
-    ->Arg(256)
-    ->Arg(4096)
+    ->ArgNames({"size", "moves"})
+    ->Args({256, 0})
+    ->Args({4096, 0})
+    ->Args({256, 1})
+    ->Args({4096, 1})
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

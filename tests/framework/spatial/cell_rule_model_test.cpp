@@ -167,8 +167,8 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
             const int32_t side = maximum[axis] - minimum[axis];
             std::uniform_int_distribution<int32_t> at(minimum[axis] - side / 50,
                                                       maximum[axis] + side / 50);
-            low[axis] = random() % 10 ? std::clamp(at(random), minimum[axis], maximum[axis])
-                                      : at(random);
+            low[axis] =
+                random() % 10 ? std::clamp(at(random), minimum[axis], maximum[axis]) : at(random);
             high[axis] = low[axis] + static_cast<int32_t>(random() % (side / divisor + 1));
         }
     };
@@ -200,7 +200,8 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
     auto sameCells = [&](int step) {
         uint32_t live = 0;
         for (uint32_t c = 0; c < tree.cellCount; ++c) {
-            ASSERT_EQ(tree.cells[c] != nullptr, model.live()[c]) << "step " << step << " cell " << c;
+            ASSERT_EQ(tree.cells[c] != nullptr, model.live()[c])
+                << "step " << step << " cell " << c;
             live += model.live()[c];
         }
         ASSERT_EQ(tree.liveCellCount, live) << "step " << step;
