@@ -10,15 +10,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "framework/core/core.h"
-#include "framework/spatial/spatial.h"
+#include "tests/framework/spatial/spatial_fixture.h"
 
+namespace tessera::test {
 namespace {
-
-struct Thing {
-    int id = 0;
-    PEL_SPATIAL_LINK link{};
-};
 
 constexpr uint32_t kNowhere = UINT32_MAX;
 
@@ -155,9 +150,9 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
     const int32_t maximum[3] = {5000, 20000, 9001};
     Tree tree{};
     if constexpr (quad)
-        pelQuadtreeCreate(s.levels, &tree, offsetof(Thing, link), minimum, maximum);
+        pelQuadtreeCreate(s.levels, &tree, kLinkOffset, minimum, maximum);
     else
-        pelOctreeCreate(s.levels, &tree, offsetof(Thing, link), minimum, maximum);
+        pelOctreeCreate(s.levels, &tree, kLinkOffset, minimum, maximum);
     Model model(axes, tree.levels, minimum, tree.unit);
     std::mt19937 random(s.seed);
 
@@ -245,22 +240,7 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
         pelOctreeDestroy(&tree);
 }
 
-class SpatialCellRule : public testing::Test {
-protected:
-    void SetUp() override {
-        pelFinalize();
-        pelSpatialRegisterModule();
-        pelInitialize();
-        pelArrayInit(&result_, sizeof(void*), 16);
-    }
-    void TearDown() override {
-        pelArrayDestroy(&result_);
-        pelFinalize();
-    }
-    PEL_ARRAY result_{};
-};
-
-TEST_F(SpatialCellRule, QueriesMatchAPlainModelOfTheRule) {
+TEST_F(SpatialTrees, QueriesMatchAPlainModelOfTheCellRule) {
     const Scenario scenarios[] = {
         {"quadtree, one cell", false, 0, 20, 8, 1},
         {"quadtree, few levels, big boxes", false, 2, 60, 3, 2},
@@ -282,3 +262,4 @@ TEST_F(SpatialCellRule, QueriesMatchAPlainModelOfTheRule) {
 }
 
 }  // namespace
+}  // namespace tessera::test

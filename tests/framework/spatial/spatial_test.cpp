@@ -7,41 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/core.h"
+#include "tests/framework/spatial/spatial_fixture.h"
 
+namespace tessera::test {
 namespace {
-
-struct Thing {
-    int id = 0;
-    PEL_SPATIAL_LINK link{};
-    int32_t low[3] = {0, 0, 0};
-    int32_t high[3] = {0, 0, 0};
-};
-
-constexpr size_t kLinkOffset = offsetof(Thing, link);
-
-class SpatialTrees : public testing::Test {
-protected:
-    void SetUp() override {
-        pelFinalize();
-        pelSpatialRegisterModule();
-        pelInitialize();
-        pelArrayInit(&result_, sizeof(void*), 16);
-    }
-    void TearDown() override {
-        pelArrayDestroy(&result_);
-        pelFinalize();
-    }
-
-    std::vector<int> ids() const {
-        std::vector<int> out;
-        for (uint32_t i = 0; i < result_.count; ++i)
-            out.push_back(static_cast<Thing**>(result_.data)[i]->id);
-        return out;
-    }
-
-    PEL_ARRAY result_{};
-};
 
 // A quadtree of 2 levels over 0..1023 on both axes: units of 256.
 struct SmallQuadtree {
@@ -335,3 +304,4 @@ TEST_F(SpatialTrees, QueriesFindEveryOverlappingObject) {
 }
 
 }  // namespace
+}  // namespace tessera::test
