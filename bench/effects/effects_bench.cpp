@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/support/bench_device.h"
+#include "bench/support/ring_effects.h"
 #include "bench/support/time_against.h"
 #include "effects/L3DEffectDraw.h"
 #include "effects/L3DEffectManager.h"
-#include "effects/events/effect_events.h"
 #include "foundation/DApplication.h"
 #include "foundation/DFile.h"
 #include "foundation/pack/pack_registry.h"
@@ -26,77 +26,14 @@
 #include "render3d/scene/scene_module.h"
 #include "tests/render3d/support/matrices.h"
 #include "tests/support/temp_dir.h"
-#include "tools/writers/effect_writers.h"
-#include "tools/writers/png_writer.h"
 
 namespace {
 
-using namespace tools::writers;
+using tessera::bench::kRingChildren;
+using tessera::bench::kRingInstances;
 
-constexpr uint32_t kInstances = 500;
-constexpr uint32_t kChildren = 7;
-constexpr uint32_t kQuads = kInstances * (kChildren + 1);
+constexpr uint32_t kQuads = kRingInstances * (kRingChildren + 1);
 constexpr uint32_t kMaxBatchVertices = 65535 / 4 * 4;
-constexpr float kPi = 3.14159265f;
-
-EffectEvent event(int32_t time, uint32_t kind, std::vector<float> values) {
-    EffectEvent e;
-    e.time = time;
-    e.kind = kind;
-    for (size_t i = 0; i < values.size(); ++i) e.words[i] = effectFloatWord(values[i]);
-    return e;
-}
-
-EffectEvent integers(int32_t time, uint32_t kind, std::vector<int32_t> values) {
-    EffectEvent e;
-    e.time = time;
-    e.kind = kind;
-    for (size_t i = 0; i < values.size(); ++i) e.words[i] = static_cast<uint32_t>(values[i]);
-    return e;
-}
-
-// The root part: a camera-facing disc that spawns seven quads in a ring, each turning about
-// its own axis and fading. Nothing ends within a run.
-EffectData ringEffect() {
-    constexpr int32_t kEnd = 1 << 30;
-    EffectRoot root;
-    root.rootPart.events = {integers(0, L3DEffectEventImage, {0, -4, 0}),
-                            event(0, L3DEffectEventScale, {0.06f, 0.06f, 0.06f}),
-                            event(0, L3DEffectEventAngularVelocity, {0, 0, 1, 2.0f})};
-    for (uint32_t c = 0; c < kChildren; ++c) {
-        root.rootPart.events.push_back(integers(0, L3DEffectEventSpawn, {static_cast<int32_t>(c)}));
-        const float a = 2.0f * kPi * static_cast<float>(c) / kChildren;
-        EffectPart part;
-        part.events = {
-            integers(0, L3DEffectEventImage, {0, -1, 1}),
-            event(0, L3DEffectEventPosition, {0.12f * std::cos(a), 0.12f * std::sin(a), 0.0f}),
-            event(0, L3DEffectEventScale, {0.06f, 0.06f, 0.06f}),
-            event(0, L3DEffectEventAngularVelocity, {std::cos(a), std::sin(a), 1.0f, 5.0f}),
-            event(0, L3DEffectEventColourVelocity, {0.0f, -0.001f, -0.002f, 0.0f}),
-            integers(kEnd, L3DEffectEventEnd, {})};
-        root.parts.push_back(part);
-    }
-    root.rootPart.events.push_back(integers(kEnd, L3DEffectEventEnd, {}));
-    EffectData data;
-    data.roots.push_back(root);
-    return data;
-}
-
-EffectDefinition discDefinition() {
-    EffectDefinition definition;
-    definition.imageOptions = {0};
-    EffectImageDef def;
-    def.blend = 1;
-    definition.imageDefs.push_back(def);
-    return definition;
-}
-
-// Where instance i plays: a grid of 25 x 20 across the view at depth 2.
-void instancePosition(uint32_t i, float out[3]) {
-    out[0] = -1.8f + 3.6f * static_cast<float>(i % 25) / 24.0f;
-    out[1] = -1.3f + 2.6f * static_cast<float>(i / 25) / 19.0f;
-    out[2] = 2.0f;
-}
 
 // One quad of the plain loop: where it is, how it turns and its colour.
 struct PlainQuad {
@@ -114,7 +51,7 @@ public:
         application_.Init(nullptr, 10);
         mirel::DApplication::SetCurrent(&application_);
         const uint32_t pack = lfmRegistPack("");
-        writeFiles();
+        tessera::bench::writeRingEffectFiles(dir_);
 
         tessera::bench::createBenchDevice(device_, 640, 480);
         mirel::DFile archive;
@@ -123,21 +60,12 @@ public:
         renderer_.Create(mirel::rcptr<L3DDevice>::NonOwning(&device_), {}, archive);
         renderer_.SetViewProjection(LMat::Identity(), tessera::test::perspective43());
 
-        L3DEffectManager& effects = *renderer_.effectManager;
-        effects.SetProp(pack, "effect/effdef");
-        const L3D_EFFECT_DATA* data =
-            effects.LoadData(renderer_.names.AddNnid("effect/ring"), pack, "effect/ring");
-        const float rotation[4] = {0, 0, 0, 1}, scale[3] = {1, 1, 1};
-        for (uint32_t i = 0; i < kInstances; ++i) {
-            float position[3];
-            instancePosition(i, position);
-            effects.PlayAt(nullptr, nullptr, data, 0, 0xFFFFFFFF, position, rotation, scale);
-        }
+        tessera::bench::playRingEffects(renderer_, pack);
 
         for (uint32_t q = 0; q < kQuads; ++q) {
             PlainQuad quad{};
-            instancePosition(q / (kChildren + 1), quad.position);
-            quad.position[0] += 0.01f * static_cast<float>(q % (kChildren + 1));
+            tessera::bench::ringInstancePosition(q / (kRingChildren + 1), quad.position);
+            quad.position[0] += 0.01f * static_cast<float>(q % (kRingChildren + 1));
             quad.scale = 0.06f;
             quad.spin = 0.05f;
             quad.colour[0] = quad.colour[1] = quad.colour[2] = quad.colour[3] = 1.0f;
@@ -147,7 +75,7 @@ public:
         for (uint32_t q = 0; q < kMaxBatchVertices / 4; ++q)
             for (uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u})
                 plainIndices_.push_back(static_cast<uint16_t>(4 * q + k));
-        plainKey_ = &effects.images[0].keys[1];
+        plainKey_ = &renderer_.effectManager->images[0].keys[1];
     }
     ~Scene() {
         renderer_.Release();
@@ -212,21 +140,6 @@ public:
     }
 
 private:
-    void writeFiles() {
-        dir_.write("effect/effdef.dat", effectDefinitionFile(discDefinition()));
-        dir_.write("effect/ring.dat", effectDataFile(ringEffect()));
-        std::vector<uint32_t> disc;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const float dx = (static_cast<float>(x) - 7.5f) / 7.5f;
-                const float dy = (static_cast<float>(y) - 7.5f) / 7.5f;
-                const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-                disc.push_back(0xFF000000u | static_cast<uint32_t>(a * 255.0f) * 0x010101u);
-            }
-        writePng(dir_.file("effect/effdef0.png"), 16, 16, std::vector<uint32_t>(256, 0xFFFFC080));
-        writePng(dir_.file("effect/effdef0_a.png"), 16, 16, disc);
-    }
-
     tessera::test::TempDir dir_;
     mirel::DApplication application_;
     L3DDevice device_;

@@ -33,3 +33,28 @@ void releaseBenchDevice(L3DDevice& device) {
 }
 
 }  // namespace tessera::bench
+
+namespace tessera::bench {
+
+using namespace platform::d3d9;
+
+void CachedMeshStates::renderState(D3DRENDERSTATETYPE state, DWORD value) {
+    device_.SetStateRender(state, value);
+}
+void CachedMeshStates::samplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD value) {
+    device_.SetStateSampler(sampler, state, value);
+}
+void CachedMeshStates::stageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+    device_.SetStateTexStage(stage, state, value);
+}
+void CachedMeshStates::texture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    device_.SetStateTexture(stage, texture);
+}
+void CachedMeshStates::fvf(DWORD fvf) { device_.SetFVF(fvf); }
+void CachedMeshStates::vertexShader(IDirect3DVertexShader9* shader) {
+    device_.SetVShader(0, shader);
+}
+void CachedMeshStates::pixelShader(IDirect3DPixelShader9* shader) { device_.SetPShader(shader); }
+void CachedMeshStates::apply() { device_.ApplyStates(); }
+
+}  // namespace tessera::bench

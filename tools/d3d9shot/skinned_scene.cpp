@@ -204,11 +204,44 @@ bool SkinnedScene::makeTarget(Target& target, unsigned width, unsigned height) {
            SUCCEEDED(target.texture->GetSurfaceLevel(0, &target.surface));
 }
 
+namespace {
+
+// The mesh pass's states straight to the device.
+class DeviceStates final : public SkinnedScene::MeshStates {
+public:
+    explicit DeviceStates(IDirect3DDevice9& device) : device_(device) {}
+    void renderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        device_.SetRenderState(state, value);
+    }
+    void samplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD value) override {
+        device_.SetSamplerState(sampler, state, value);
+    }
+    void stageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override {
+        device_.SetTextureStageState(stage, state, value);
+    }
+    void texture(DWORD stage, IDirect3DBaseTexture9* texture) override {
+        device_.SetTexture(stage, texture);
+    }
+    void fvf(DWORD fvf) override { device_.SetFVF(fvf); }
+    void vertexShader(IDirect3DVertexShader9* shader) override { device_.SetVertexShader(shader); }
+    void pixelShader(IDirect3DPixelShader9* shader) override { device_.SetPixelShader(shader); }
+    void apply() override {}
+
+private:
+    IDirect3DDevice9& device_;
+};
+
+}  // namespace
+
 bool SkinnedScene::renderMesh(float seconds) {
     bool ok = SUCCEEDED(device_.SetRenderTarget(0, scene_.surface));
     ok = ok && SUCCEEDED(device_.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030,
                                        1.0f, 0));
+    DeviceStates states(device_);
+    return drawMesh(seconds, states) && ok;
+}
 
+bool SkinnedScene::drawMesh(float seconds, MeshStates& states) {
     // Projection (right-handed, 60 degrees, near 1, far 6) of a view 3 units back, transposed.
     const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
     const float f = 1.0f / std::tan(0.5236f);
@@ -230,28 +263,30 @@ bool SkinnedScene::renderMesh(float seconds) {
         const float rows[12] = {c, 0, s, lean, 0, 1, 0, 0, -s, 0, c, 0};
         device_.SetVertexShaderConstantF(8 + 3 * bone, rows, 3);
     }
-    device_.SetVertexShader(skinning_);
-    device_.SetPixelShader(nullptr);
-    device_.SetFVF(kSkinnedFvf);
-    device_.SetTexture(0, meshTexture_);
-    device_.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device_.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device_.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device_.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
-    device_.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_.SetRenderState(D3DRS_LIGHTING, FALSE);
-    device_.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    device_.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    device_.SetRenderState(D3DRS_FOGENABLE, TRUE);
-    device_.SetRenderState(D3DRS_FOGCOLOR, 0xFF102030);
-    ok = ok && SUCCEEDED(device_.DrawIndexedPrimitiveUP(
-                   D3DPT_TRIANGLELIST, 0, vertexCount_, static_cast<UINT>(indices_.size() / 3),
-                   indices_.data(), D3DFMT_INDEX16, vertices_.data(), sizeof(SkinnedVertex)));
-    device_.SetVertexShader(nullptr);
-    device_.SetRenderState(D3DRS_FOGENABLE, FALSE);
-    device_.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    states.vertexShader(skinning_);
+    states.pixelShader(nullptr);
+    states.fvf(kSkinnedFvf);
+    states.texture(0, meshTexture_);
+    states.samplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    states.samplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    states.samplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    states.samplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    states.stageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    states.stageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    states.renderState(D3DRS_LIGHTING, FALSE);
+    states.renderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    states.renderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    states.renderState(D3DRS_ZWRITEENABLE, TRUE);
+    states.renderState(D3DRS_FOGENABLE, TRUE);
+    states.renderState(D3DRS_FOGCOLOR, 0xFF102030);
+    states.apply();
+    const bool ok = SUCCEEDED(device_.DrawIndexedPrimitiveUP(
+        D3DPT_TRIANGLELIST, 0, vertexCount_, static_cast<UINT>(indices_.size() / 3),
+        indices_.data(), D3DFMT_INDEX16, vertices_.data(), sizeof(SkinnedVertex)));
+    states.vertexShader(nullptr);
+    states.renderState(D3DRS_FOGENABLE, FALSE);
+    states.renderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    states.apply();
     return ok;
 }
 

@@ -26,6 +26,33 @@ public:
     bool render(float seconds);
     // The scene alone: the skinned mesh into the scene render target.
     bool renderMesh(float seconds);
+
+    // Where the mesh pass sends its states. A caller that keeps its own view of the device's
+    // states (the 3D library's state cache) takes them, so that its view stays true after the
+    // pass; without one they go straight to the device.
+    class MeshStates {
+    public:
+        virtual ~MeshStates() = default;
+        virtual void renderState(platform::d3d9::D3DRENDERSTATETYPE state,
+                                 platform::d3d9::DWORD value) = 0;
+        virtual void samplerState(platform::d3d9::DWORD sampler,
+                                  platform::d3d9::D3DSAMPLERSTATETYPE state,
+                                  platform::d3d9::DWORD value) = 0;
+        virtual void stageState(platform::d3d9::DWORD stage,
+                                platform::d3d9::D3DTEXTURESTAGESTATETYPE state,
+                                platform::d3d9::DWORD value) = 0;
+        virtual void texture(platform::d3d9::DWORD stage,
+                             platform::d3d9::IDirect3DBaseTexture9* texture) = 0;
+        virtual void fvf(platform::d3d9::DWORD fvf) = 0;
+        virtual void vertexShader(platform::d3d9::IDirect3DVertexShader9* shader) = 0;
+        virtual void pixelShader(platform::d3d9::IDirect3DPixelShader9* shader) = 0;
+        // Sends what was set before the draw.
+        virtual void apply() = 0;
+    };
+    // The skinned mesh into the current render target, its depth tested against the current
+    // depth buffer, with its states set through `states`; afterwards fog and the depth test are
+    // off and no vertex shader is bound.
+    bool drawMesh(float seconds, MeshStates& states);
     // The full-screen textured copy of the scene render target into the back buffer.
     bool copyToBackBuffer();
 

@@ -7,64 +7,22 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
-#include <optional>
+#include <string>
 
-#include "bench/support/bench_device.h"
-#include "foundation/DApplication.h"
+#include "bench/render3d/posteffect/posteffect_fixture.h"
 #include "platform/d3d9/api/direct3d9.h"
-#include "platform/os/module_path.h"
-#include "render3d/L3DDevice.h"
-#include "render3d/posteffect/PostEffect.h"
 
 namespace {
 
 using namespace platform::d3d9;
 using Clock = std::chrono::steady_clock;
+using tessera::bench::queueBloom;
 
-class BenchHost : public PostEffectHost {
+// The post effect on a window device of the size, with the shaders the build assembled.
+class Bench : public tessera::bench::PostEffectBench {
 public:
-    BenchHost(L3DDevice& device, uint32_t width, uint32_t height)
-        : device_(device), mode_{width, height, false} {}
-    L3DDevice& device() override { return device_; }
-    PostEffectMode mode() const override { return mode_; }
-    mirel::rcptr<L3DTexture> loadTexture(const char16_t*) override { return {}; }
-    const L3DRenderer* renderer() const override { return nullptr; }
-    mirel::rcptr<L3DObjectData> loadModel(const char16_t*, const char16_t*) override { return {}; }
-
-private:
-    L3DDevice& device_;
-    PostEffectMode mode_;
-};
-
-// The library, a window device of the size and a post effect on it.
-class Bench {
-public:
-    Bench(uint32_t width, uint32_t height, unsigned threads = 1) {
-        platform::os::overrideModuleFileName(std::string(POSTEFFECT_PROGRAM_DIR) + "/bench");
-        application_.Init(nullptr, 10);
-        mirel::DApplication::SetCurrent(&application_);
-        tessera::bench::createBenchDevice(device_, width, height, threads);
-        host_.emplace(device_, width, height);
-        ready_ = effect_.setup(&*host_);
-        device_.device()->BeginScene();
-    }
-    ~Bench() {
-        device_.device()->EndScene();
-        effect_.release();
-        tessera::bench::releaseBenchDevice(device_);
-        mirel::DApplication::SetCurrent(nullptr);
-    }
-    bool ready() const { return ready_; }
-    PostEffect& effect() { return effect_; }
-    L3DDevice& device() { return device_; }
-
-private:
-    mirel::DApplication application_;
-    L3DDevice device_;
-    std::optional<BenchHost> host_;
-    PostEffect effect_;
-    bool ready_ = false;
+    Bench(uint32_t width, uint32_t height, unsigned threads = 1)
+        : PostEffectBench(std::string(POSTEFFECT_PROGRAM_DIR) + "/bench", width, height, threads) {}
 };
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -97,10 +55,6 @@ void runAgainstCopy(benchmark::State& state, void (*queue)(PostEffect&)) {
     state.counters["render_ms"] = 1000.0 * render / static_cast<double>(state.iterations());
     state.counters["ratio"] = render / copy;
     state.counters["chain_ratio"] = (render - copy) / copy;
-}
-
-void queueBloom(PostEffect& effect) {
-    effect.addBrightRequest({0.6f, {{0, 0.6f}, {2, 0.5f}, {4, 0.5f}, {6, 0.5f}}});
 }
 
 void bloom(benchmark::State& state) { runAgainstCopy(state, queueBloom); }

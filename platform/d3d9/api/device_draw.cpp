@@ -137,7 +137,7 @@ HRESULT IDirect3DDevice9::drawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCou
         }
         shaded.resize(addresses.size());
         if (shaderVertices) {
-            shaderVertices->process(addresses.data(), addresses.size(), shaded.data());
+            shaderVertices->process(addresses.data(), addresses.size(), shaded.data(), *workers_);
         } else {
             for (std::size_t i = 0; i < addresses.size(); ++i)
                 fetchFixedFunctionVertex(addresses[i], layout, shaded[i]);

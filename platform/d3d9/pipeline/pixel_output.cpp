@@ -44,6 +44,19 @@ void storePixels(const QuadTarget& target, unsigned mask, __m128i argb) {
         if (mask & (1u << p)) *pixelAt(target.colour, target.colourPitch, p) = pixels[p];
 }
 
+// The covered pixels of the quad at `target`, 0 for the others; a whole quad is two rows of two.
+__m128i loadPixels(const QuadTarget& target, unsigned mask) {
+    const std::uint32_t* top = target.colour;
+    const std::uint32_t* bottom = target.colour + target.colourPitch;
+    if (mask == 0xF)
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    const auto at = [&](unsigned p, const std::uint32_t* row) {
+        return mask & (1u << p) ? static_cast<int>(row[p & 1]) : 0;
+    };
+    return _mm_setr_epi32(at(0, top), at(1, top), at(2, bottom), at(3, bottom));
+}
+
 // std::clamp(v, 0, 1) lane by lane, NaN passing through as it does there.
 __m128 clampKeepingNaN(__m128 v) {
     const __m128 one = _mm_set1_ps(1.0f);
@@ -255,12 +268,8 @@ void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFra
     if (mask == 0) return;
 
     // A plain write ignores the destination. Only covered pixels are read: the others may lie
-    // past the target's edge.
-    alignas(16) std::uint32_t destination[4] = {};
-    if (!state.plainWrite)
-        for (unsigned p = 0; p < 4; ++p)
-            if (mask & (1u << p)) destination[p] = *pixelAt(target.colour, target.colourPitch, p);
-    const __m128i dest = _mm_load_si128(reinterpret_cast<const __m128i*>(destination));
+    // past the target's edge (they read as 0).
+    const __m128i dest = state.plainWrite ? _mm_setzero_si128() : loadPixels(target, mask);
 
     if (state.blend) {
         const __m128 d[4] = {channelOf(dest, 16), channelOf(dest, 8), channelOf(dest, 0),

@@ -26,6 +26,24 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
             samplers_[s]->sampleQuads(
                 lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
                 LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+    if (fastPath_ == FastPath::modulate) {
+        // Stage 0 alone, straight from the texels and the diffuse rows: the products and
+        // selections the stage would make.
+        for (int q = 0; q < count; ++q) {
+            const Quad& quad = quads[q];
+            const auto texel = [&](int k, int p) { return texels[0][k][4 * q + p]; };
+            LaneColours colour;
+            for (int k = 0; k < 3; ++k)
+                for (int p = 0; p < 4; ++p) colour.c[k][p] = texel(k, p) * quad.attr[k][p];
+            for (int p = 0; p < 4; ++p)
+                colour.c[3][p] = spriteAlpha_ == SpriteAlpha::product
+                                     ? texel(3, p) * quad.attr[3][p]
+                                 : spriteAlpha_ == SpriteAlpha::diffuse ? quad.attr[3][p]
+                                                                        : texel(3, p);
+            outputQuad(quad, colour);
+        }
+        return;
+    }
     for (int q = 0; q < count; ++q) {
         const Quad& quad = quads[q];
         QuadStageInputs in;
@@ -42,13 +60,7 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
             std::copy_n(quad.attr[4 + k], 4, in.specular.c[k]);
         }
         LaneColours colour;
-        if (fastPath_ == FastPath::modulate) {
-            for (int k = 0; k < 4; ++k)
-                for (int p = 0; p < 4; ++p)
-                    colour.c[k][p] = in.texture[0].c[k][p] * in.diffuse.c[k][p];
-        } else {
-            stages_.runQuad(in, colour);
-        }
+        stages_.runQuad(in, colour);
         outputQuad(quad, colour);
     }
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/d3d9/pipeline/shaded_vertex.h"
+#include "platform/d3d9/pipeline/tile_workers.h"
 #include "platform/d3d9/resources/vertex_format.h"
 #include "platform/d3d9/shader/vertex_shader_interpreter.h"
 
@@ -17,10 +18,17 @@ public:
     ShaderVertexProcessor(const shader::DecodedShader& shader,
                           std::span<const shader::Float4> constants, const FvfLayout& layout);
 
-    // Shades vertices[0..count) into out[0..count); any count.
-    void process(const std::uint8_t* const vertices[], std::size_t count, ShadedVertex out[]);
+    // Shades vertices[0..count) into out[0..count); any count. Batches of lanes are shared
+    // out among `workers`; every vertex is shaded alone in its lane, so the results do not
+    // depend on which thread shades it.
+    void process(const std::uint8_t* const vertices[], std::size_t count, ShadedVertex out[],
+                 TileWorkers& workers);
 
 private:
+    // Shades the batch of vertices[first..first + live) in `lanes`.
+    void shadeBatch(const std::uint8_t* const vertices[], std::size_t first, std::uint32_t live,
+                    shader::VertexLanes& lanes, ShadedVertex out[]) const;
+
     const shader::DecodedShader& shader_;
     shader::VertexShaderInterpreter interpreter_;
     FvfLayout layout_;

@@ -42,6 +42,8 @@ public:
     // modulation of it by the texture, or a selection of it) is left out of the evaluation.
     explicit TextureStages(const StateStore& states, std::uint32_t whiteTextures = 0);
     UINT count() const { return count_; }
+    // True when stage 0 is the only one evaluated: the others leave the current colour as it is.
+    bool evaluatesFirstOnly() const { return evaluatedCount_ == 1 && evaluated_[0] == 0; }
     // True when an active stage takes an argument from the specular colour.
     bool readsSpecular() const;
     Colour run(const StageInputs& inputs) const;

@@ -137,26 +137,36 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
     raster_.emplace(queues, attributes, cull_, clip_, copies ? TileShape::band : TileShape::square);
 }
 
-TrianglePipeline::FastPath TrianglePipeline::chooseFastPath(const StateStore& states) const {
-    if (activeStageCount(states) != 1 || !samplers_[0]) return FastPath::none;
+TrianglePipeline::FastPath TrianglePipeline::chooseFastPath(const StateStore& states) {
+    if (!samplers_[0] || !stages_.evaluatesFirstOnly()) return FastPath::none;
     const auto& stage = states.stage[0];
-    const bool modulate =
-        stage[D3DTSS_COLOROP] == D3DTOP_MODULATE && stage[D3DTSS_ALPHAOP] == D3DTOP_MODULATE;
     const bool select =
         stage[D3DTSS_COLOROP] == D3DTOP_SELECTARG1 && stage[D3DTSS_ALPHAOP] == D3DTOP_SELECTARG1 &&
         stage[D3DTSS_COLORARG1] == D3DTA_TEXTURE && stage[D3DTSS_ALPHAARG1] == D3DTA_TEXTURE;
-    if (modulate) {
+    if (stage[D3DTSS_COLOROP] == D3DTOP_MODULATE) {
         // At stage 0 the current colour is the diffuse one.
         const auto diffuse = [](DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; };
         const auto pairs = [&diffuse](DWORD a, DWORD b) {
             return (a == D3DTA_TEXTURE && diffuse(b)) || (diffuse(a) && b == D3DTA_TEXTURE);
         };
-        const bool sprite = pairs(stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2]) &&
-                            pairs(stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2]);
-        return sprite ? FastPath::modulate : FastPath::none;
+        if (!pairs(stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2])) return FastPath::none;
+        // The argument a selection of alpha reads.
+        const DWORD alphaOp = stage[D3DTSS_ALPHAOP];
+        const DWORD selected = alphaOp == D3DTOP_SELECTARG1   ? stage[D3DTSS_ALPHAARG1]
+                               : alphaOp == D3DTOP_SELECTARG2 ? stage[D3DTSS_ALPHAARG2]
+                                                              : ~DWORD{0};
+        if (alphaOp == D3DTOP_MODULATE && pairs(stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2]))
+            spriteAlpha_ = SpriteAlpha::product;
+        else if (diffuse(selected))
+            spriteAlpha_ = SpriteAlpha::diffuse;
+        else if (selected == D3DTA_TEXTURE)
+            spriteAlpha_ = SpriteAlpha::texture;
+        else
+            return FastPath::none;
+        return FastPath::modulate;
     }
-    if (!select || !samplers_[0]->readsSingleTexels() || output_.fog || output_.alphaTest ||
-        output_.depthTest || output_.writeMask != 0xF)
+    if (!select || activeStageCount(states) != 1 || !samplers_[0]->readsSingleTexels() ||
+        output_.fog || output_.alphaTest || output_.depthTest || output_.writeMask != 0xF)
         return FastPath::none;
     if (!output_.blend) return FastPath::copy;
     const bool addsOne =

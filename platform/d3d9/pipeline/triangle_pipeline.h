@@ -81,9 +81,13 @@ private:
     // Shortcuts for the most frequent draws, each giving exactly what the general path gives:
     // a single-texel texture copy (stage 0 selects the texture, no blending, tests or fog), the
     // same added onto the target (blending ONE + ONE), and a sprite (stage 0 modulates texture
-    // and diffuse, or current, which is diffuse there; any output states).
+    // and diffuse, or current, which is diffuse there; any output states; later stages may
+    // only pass the current colour on).
     enum class FastPath { none, copy, add, modulate };
-    FastPath chooseFastPath(const StateStore& states) const;
+    // Where a sprite's alpha comes from: the product of texture and diffuse alpha, or either
+    // one selected (screen passes take the quad's alpha from its vertices).
+    enum class SpriteAlpha { product, diffuse, texture };
+    FastPath chooseFastPath(const StateStore& states);
     void copyQuad(const Quad& quad, bool add);
 
     RasterVertex toRaster(const ShadedVertex& v, bool project) const;
@@ -108,6 +112,7 @@ private:
     int texCoordSet_[kStageCount] = {};
     bool targetOpaque_;
     FastPath fastPath_ = FastPath::none;
+    SpriteAlpha spriteAlpha_ = SpriteAlpha::product;
     std::optional<shader::PixelShaderInterpreter> pixelShader_;
     std::uint32_t shaderColourInputs_ = 0;    // bit i: the pixel shader declares v_i
     std::uint32_t shaderTexcoordInputs_ = 0;  // bit i: the pixel shader declares t_i

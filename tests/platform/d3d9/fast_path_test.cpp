@@ -1,8 +1,9 @@
-// The fast paths for copies, additive copies and sprites against the general pipeline. A
-// second stage that selects the current colour changes no pixel but keeps a draw off the fast
-// paths, so each case is drawn both ways and the frames must match bit for bit. Copies and
-// adds of rectangles whose texels line up with rows and columns go as row spans: their cases
-// cover offsets, sizes, stepping, clipping, addressing, formats and the split into triangles.
+// The fast paths for copies, additive copies and sprites (alpha modulated or selected) against
+// the general pipeline. A second stage that multiplies the current colour by a white texture
+// factor changes no pixel but keeps a draw off the fast paths, so each case is drawn both ways and
+// the frames must match bit for bit. Copies and adds of rectangles whose texels line up with rows
+// and columns go as row spans: their cases cover offsets, sizes, stepping, clipping, addressing,
+// formats and the split into triangles.
 #include <gtest/gtest.h>
 
 #include "tests/platform/d3d9/device_fixture.h"
@@ -16,7 +17,8 @@ std::vector<std::uint32_t> randomTexels(std::size_t count, std::uint32_t seed) {
     return texels;
 }
 
-enum class Pass { copy, add, modulate };
+// A sprite's alpha is the product of texture and diffuse, or either one selected.
+enum class Pass { copy, add, modulate, modulateDiffuseAlpha, modulateTextureAlpha };
 
 // Which diagonal the quad's two triangles share.
 enum class Diagonal { rising, falling };
@@ -32,6 +34,7 @@ struct Case {
     float u0, v0, u1, v1;
     Diagonal diagonal = Diagonal::rising;
     D3DVIEWPORT9 viewport = {0, 0, 80, 60, 0, 1};
+    bool passThrough = false;  // a second, untextured stage that passes the colour on
 };
 
 class FastPaths : public DeviceTest, public ::testing::WithParamInterface<Case> {
@@ -60,11 +63,17 @@ protected:
         device_->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80C04020);
         device_->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
         device_->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
-        const DWORD op = c.pass == Pass::modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
+        const bool sprite = c.pass != Pass::copy && c.pass != Pass::add;
+        const DWORD op = sprite ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
+        const DWORD alphaOp = c.pass == Pass::modulateDiffuseAlpha   ? D3DTOP_SELECTARG2
+                              : c.pass == Pass::modulateTextureAlpha ? D3DTOP_SELECTARG1
+                                                                     : op;
         device_->SetTextureStageState(0, D3DTSS_COLOROP, op);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, op);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
         device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device_->SetTextureStageState(
+            0, D3DTSS_ALPHAARG2,
+            c.pass == Pass::modulateDiffuseAlpha ? D3DTA_CURRENT : D3DTA_DIFFUSE);
         if (c.pass != Pass::copy) {
             device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
             device_->SetRenderState(D3DRS_SRCBLEND,
@@ -73,10 +82,20 @@ protected:
                                     c.pass == Pass::add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
         }
         if (general) {
-            device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+            device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
             device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
             device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
             device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        } else if (c.passThrough) {
+            // A stage without a texture that hands the colour on leaves the shortcut open.
+            device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
         }
         device_->SetViewport(&c.viewport);
         drawQuad(c);
@@ -204,7 +223,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LinearSprite", Pass::modulate, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP,
              D3DTEXF_LINEAR, 4.2f, 3.9f, 66.6f, 51.3f, 0, 0, 1, 1},
         Case{"PointSpriteOnAnOpaqueTarget", Pass::modulate, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8,
-             D3DTADDRESS_WRAP, D3DTEXF_POINT, -0.5f, -0.5f, 40.5f, 30.5f, 0, 0, 2, 2}),
+             D3DTADDRESS_WRAP, D3DTEXF_POINT, -0.5f, -0.5f, 40.5f, 30.5f, 0, 0, 2, 2},
+        // Screen passes: the colour modulated, alpha taken from the vertices or the texture.
+        Case{"LinearSpriteWithDiffuseAlpha", Pass::modulateDiffuseAlpha, D3DFMT_A8R8G8B8,
+             D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, -0.5f, -0.5f, 79.5f, 59.5f, 0.02f,
+             0.03f, 0.97f, 0.99f},
+        Case{"PointSpriteWithDiffuseAlphaOnTheOtherDiagonal", Pass::modulateDiffuseAlpha,
+             D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTEXF_POINT, 3.3f, 2.7f, 71.1f,
+             55.2f, -1.3f, -0.7f, 2.6f, 3.1f, Diagonal::falling},
+        Case{"LinearSpriteWithTextureAlpha", Pass::modulateTextureAlpha, D3DFMT_A8R8G8B8,
+             D3DFMT_X8R8G8B8, D3DTADDRESS_BORDER, D3DTEXF_LINEAR, 4.2f, 3.9f, 66.6f, 51.3f, -0.2f,
+             -0.2f, 1.2f, 1.2f},
+        Case{"SpriteBeforeAStageThatPassesItOn",
+             Pass::modulate,
+             D3DFMT_A8R8G8B8,
+             D3DFMT_A8R8G8B8,
+             D3DTADDRESS_WRAP,
+             D3DTEXF_LINEAR,
+             1.5f,
+             2.5f,
+             70.5f,
+             50.5f,
+             -0.1f,
+             0.2f,
+             2.3f,
+             1.7f,
+             Diagonal::rising,
+             {0, 0, 80, 60, 0, 1},
+             true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

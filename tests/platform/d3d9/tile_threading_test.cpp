@@ -1,5 +1,6 @@
-// Tile-parallel rasterisation: frames do not depend on the number of threads, the tiles of a
-// large draw really are shared between threads, and every tile runs once however they share.
+// Tile-parallel drawing: frames do not depend on the number of threads (rasterisation, and the
+// vertex shader's batches shared out among them), the tiles of a large draw really are shared
+// between threads, and every tile runs once however they share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/d3d9/pipeline/tile_workers.h"
 #include "platform/os/float_mode.h"
 #include "tests/platform/d3d9/device_fixture.h"
+#include "tools/d3d9shot/skinned_scene.h"
 
 namespace tessera::test {
 namespace {
@@ -75,6 +77,26 @@ protected:
         return frame;
     }
 
+    // The skinned test scene: 1,066 vertices through a vs_2_0 shader in batches the threads
+    // share, then the post passes; two animation times, so that the bones move between frames.
+    std::vector<std::uint32_t> renderSkinnedScene(unsigned threads) {
+        rasterThreads_ = threads;
+        createDevice(160, 120);
+        std::vector<std::uint32_t> frame;
+        {
+            d3d9shot::SkinnedScene scene(*device_, 160, 120);
+            EXPECT_TRUE(scene.ready());
+            EXPECT_TRUE(scene.render(0.4f));
+            EXPECT_TRUE(scene.render(1.3f));
+            frame = readTarget();
+        }
+        EXPECT_EQ(device_->Release(), 0u);
+        device_ = nullptr;
+        d3d_->Release();
+        d3d_ = nullptr;
+        return frame;
+    }
+
     unsigned threadsUsed_ = 0;
 };
 
@@ -87,6 +109,19 @@ TEST_F(TileThreading, FramesAreIdenticalWithOneTwoAndEightThreads) {
         std::size_t differing = 0;
         for (std::size_t i = 0; i < frame.size(); ++i) differing += frame[i] != single[i];
         EXPECT_EQ(differing, 0u) << threads << " threads";
+    }
+}
+
+TEST_F(TileThreading, SkinnedFramesAreIdenticalWithOneTwoAndEightThreads) {
+    std::vector<std::uint32_t> frames[3];
+    const unsigned threads[3] = {1, 2, 8};
+    for (int i = 0; i < 3; ++i) frames[i] = renderSkinnedScene(threads[i]);
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_EQ(frames[i].size(), frames[0].size());
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < frames[0].size(); ++p)
+            differing += frames[i][p] != frames[0][p];
+        EXPECT_EQ(differing, 0u) << threads[i] << " threads";
     }
 }
 
