@@ -30,7 +30,7 @@ struct PEL_SPRITE_BATCH {
     int32_t alphaTest;
     float alphaReference;
     uint32_t vertexCount;
-    PEL_SPRITE_VERTEX vertices[kPelSpriteBatchVertices];
+    alignas(16) PEL_SPRITE_VERTEX vertices[kPelSpriteBatchVertices];  // whole 16-byte lanes
 };
 
 // The user pointer followed by 21 callbacks, in this order. The library never calls

@@ -86,12 +86,9 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
            std::fabs(batch.alphaReference - state.effectiveAlphaReference) < kReferenceTolerance;
 }
 
-}  // namespace
-}  // namespace tessera::sprite
-
-using namespace tessera::sprite;
-
-PEL_SPRITE_BATCH* pelSpriteRendererPushQuad(PEL_SPRITE* sprite) {
+// The body of pelSpriteRendererPushQuad, inlined into the draw loop: a call per sprite is a
+// noticeable part of a frame of small quads.
+[[gnu::always_inline]] inline PEL_SPRITE_BATCH* pushQuad(PEL_SPRITE* sprite) {
     if (!sprite->rect) return nullptr;
     const bool rebuild = !(sprite->flags & PEL_SPRITE_QUAD_VALID);
     if (rebuild) {
@@ -128,6 +125,13 @@ PEL_SPRITE_BATCH* pelSpriteRendererPushQuad(PEL_SPRITE* sprite) {
     return batch;
 }
 
+}  // namespace
+}  // namespace tessera::sprite
+
+using namespace tessera::sprite;
+
+PEL_SPRITE_BATCH* pelSpriteRendererPushQuad(PEL_SPRITE* sprite) { return pushQuad(sprite); }
+
 void pelSpriteRendererFlushBatches(PEL_SPRITE_RENDERER* renderer) {
     const PEL_SPRITE_BACKEND& backend = renderer->context->backend;
     const uint32_t current = renderer->currentBatch;
@@ -146,7 +150,10 @@ void pelSpriteRendererDraw(PEL_SPRITE_RENDERER* renderer) {
     for (uint32_t level = 0; level < renderer->levelCount; ++level) {
         PEL_LIST* const list = &renderer->levels[level];
         for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next) {
-            pelSpriteRendererPushQuad(static_cast<PEL_SPRITE*>(pelListElement(list, link)));
+            if (link->next != pelListEnd(list)) {
+                prefetchForDraw(static_cast<PEL_SPRITE*>(pelListElement(list, link->next)));
+            }
+            pushQuad(static_cast<PEL_SPRITE*>(pelListElement(list, link)));
         }
     }
     pelSpriteRendererFlushBatches(renderer);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/core/mempool.h"
@@ -45,6 +46,21 @@ inline void unlinkFrom(PEL_LIST* list, void* element) {
 PEL_LIST* placeList(PEL_SPRITE* sprite);
 void joinLevel(PEL_SPRITE* sprite);
 void leaveLevel(PEL_SPRITE* sprite);
+
+// Asks for the cache lines of a sprite that the update or the draw reads, a sprite ahead of the
+// walk: neither walk finds the records of a large tree in cache, and the next sprite of a list
+// is known as soon as the current one is reached.
+inline void prefetchLines(const void* start, size_t bytes) {
+    const auto* const first = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+}
+inline void prefetchForUpdate(const PEL_SPRITE* sprite) {
+    prefetchLines(sprite, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
+}
+inline void prefetchForDraw(const PEL_SPRITE* sprite) {
+    prefetchLines(&sprite->flags,
+                  offsetof(PEL_SPRITE, quad) + sizeof sprite->quad - offsetof(PEL_SPRITE, flags));
+}
 
 // Calls f on every sprite of the list; the next link is taken before each call, so f may move
 // the sprite to another list or destroy it.

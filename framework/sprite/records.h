@@ -101,32 +101,38 @@ enum : uint32_t {
 struct PEL_SPRITE_ANIMATION;
 struct PEL_SPRITE_CURSOR;
 
+// A frame walks the sprites twice: the update reads the children lists, the fields from `link`
+// to `alpha` and writes the state; the draw reads the fields from `flags` to `renderer`, the
+// state and the quad. The fields lie in that order so that each walk touches as few cache
+// lines of a sprite as it can; what only rotated, transformed or animated sprites and the tree
+// operations read lies behind the quad.
 struct PEL_SPRITE {
-    PEL_SPRITE_RECT* rect;
-    uint32_t level;
-    PEL_LIST_LINK levelLink;
-    PEL_SPRITE* parent;
     PEL_LIST visibleChildren;
     PEL_LIST hiddenChildren;
-    uint32_t flags;
+    PEL_LIST_LINK link;  // in the parent's or the renderer's visible or hidden list
+    PEL_SPRITE* parent;
+    PEL_SPRITE_ANIMATION* animation;
+    float animationSpeed;
     float x, y;
     float scaleX, scaleY;
-    float rotationX, rotationY, rotationZ;
     int32_t blend;
     int32_t alphaTest;
     float alphaReference;
     int32_t scaling;
     float red, green, blue, alpha;
-    float transform[4][3];
-    float animationSpeed;
-    PEL_SPRITE_ANIMATION* animation;
-    PEL_SPRITE_CURSOR* cursor;
+    uint32_t flags;
+    PEL_LIST_LINK levelLink;
+    PEL_SPRITE_RECT* rect;
+    PEL_SPRITE_RENDERER* renderer;
     PEL_SPRITE_STATE state;
-    PEL_SPRITE_VERTEX quad[4];
+    alignas(16) PEL_SPRITE_VERTEX quad[4];  // whole 16-byte lanes, as the quad is built
+
+    uint32_t level;
+    float rotationX, rotationY, rotationZ;
+    float transform[4][3];
+    PEL_SPRITE_CURSOR* cursor;
     int32_t internalCount;
     int32_t scriptCount;
-    PEL_SPRITE_RENDERER* renderer;
-    PEL_LIST_LINK link;  // in the parent's or the renderer's visible or hidden list
 };
 
 // An animation: a header followed, in the same heap block, by the typed table of its rects and

@@ -82,8 +82,9 @@ void localMatrix(const PEL_SPRITE* sprite, Matrix& local) {
 }
 
 // The world matrix of an unrotated, untransformed, unmirrored sprite: the same products as the
-// general path without the terms that are zero.
-void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& world) {
+// general path without the terms that are zero. The two matrices never overlap (a sprite's own
+// state is never its parent's), which spares the compiler a run-time overlap test.
+void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& __restrict world) {
     const float sx = sprite->scaleX, sy = sprite->scaleY, x = sprite->x, y = sprite->y;
     for (int column = 0; column < 3; ++column) {
         world[0][column] = sx * parent[0][column];
@@ -147,7 +148,11 @@ bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
         forEachSprite(&sprite->hiddenChildren,
                       [](PEL_SPRITE* child) { child->flags |= PEL_SPRITE_DIRTY; });
     }
-    forEachSprite(&sprite->visibleChildren, [sprite](PEL_SPRITE* child) {
+    PEL_LIST* const children = &sprite->visibleChildren;
+    forEachSprite(children, [sprite, children](PEL_SPRITE* child) {
+        if (child->link.next != pelListEnd(children)) {
+            prefetchForUpdate(static_cast<PEL_SPRITE*>(pelListElement(children, child->link.next)));
+        }
         if (!pelSpriteUpdateTree(child, &sprite->state)) {
             sprite->flags |= child->flags & PEL_SPRITE_ANIMATING;
         }
@@ -183,6 +188,9 @@ void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
     for (PEL_LIST_LINK* link = sprites->head.next; link != pelListEnd(sprites);) {
         PEL_LIST_LINK* const previous = link->prev;
         auto* sprite = static_cast<PEL_SPRITE*>(pelListElement(sprites, link));
+        if (link->next != pelListEnd(sprites)) {
+            prefetchForUpdate(static_cast<PEL_SPRITE*>(pelListElement(sprites, link->next)));
+        }
         const uint32_t root = ((sprite->flags & PEL_SPRITE_MIRROR_X) ? 1 : 0) |
                               ((sprite->flags & PEL_SPRITE_MIRROR_Y) ? 2 : 0);
         const bool destroyed = pelSpriteUpdateTree(sprite, &renderer->roots[root]);
