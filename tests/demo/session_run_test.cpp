@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "net/lobby_records.h"
 #include "tests/engine/startup/settings_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +54,8 @@ std::map<std::string, Peer> runSession(const TempDir& home, const std::string& o
     for (const char* role : kRoles) {
         const std::string data = home.file(std::string(role) + "/data/TesseraDemo");
         std::filesystem::create_directories(data);
-        writeWindowSettings(data + "/tessera.ini", 640, 480);
+        // A game the lobby starts reads its own section of the settings.
+        writeWindowSettings(data + "/tessera.ini", 640, 480, u"NetConfig");
     }
     const std::string command =
         std::string("'" TESSERA_FAKELOBBY_PATH "' --app '" TESSERA_APP_PATH "' --game '") +
@@ -77,9 +79,13 @@ std::map<std::string, Peer> runSession(const TempDir& home, const std::string& o
     return peers;
 }
 
-// One peer's state hashes, by engine run and frame: the named components except the engine's
-// own, which counts the frames of the run.
-using Stream = std::map<int, std::vector<std::string>>;
+// One peer's state hashes, by engine run: the kind of engine and, frame by frame, the named
+// components except the engine's own, which counts the frames of the run.
+struct Round {
+    EngineKind kind = EngineKind::Simple;
+    std::vector<std::string> frames;
+};
+using Stream = std::map<int, Round>;
 
 Stream stateHashes(const TempDir& home, const std::string& role) {
     Stream runs;
@@ -91,7 +97,8 @@ Stream stateHashes(const TempDir& home, const std::string& role) {
         std::string component, kept;
         while (components >> component)
             if (component.rfind("engine=", 0) != 0) kept += component + " ";
-        runs[run].push_back(std::to_string(kind) + " " + kept);
+        runs[run].kind = static_cast<EngineKind>(kind);
+        runs[run].frames.push_back(kept);
     }
     return runs;
 }
@@ -119,14 +126,18 @@ TEST(DemoSession, ThreePeersPlayInStepAndReportInOrder) {
         EXPECT_EQ(peers[role].exitCode, 0);
         EXPECT_EQ(peers[role].records, records.at(role));
     }
+    // The start hands over at once; the duel and the yard are the session's two rounds.
     const Stream host = stateHashes(home, "host");
-    ASSERT_EQ(host.size(), 2u) << "the start and the duel, one round each";
+    std::vector<EngineKind> kinds;
+    for (const auto& [run, round] : host) kinds.push_back(round.kind);
+    ASSERT_EQ(kinds,
+              (std::vector<EngineKind>{EngineKind::Simple, EngineKind::Action, EngineKind::Field}));
     for (const char* role : {"participant", "spectator"}) {
         const Stream other = stateHashes(home, role);
         ASSERT_EQ(other.size(), host.size()) << role;
-        for (const auto& [run, frames] : host) {
-            const std::vector<std::string> ours = fromFirstChange(frames);
-            const std::vector<std::string> theirs = fromFirstChange(other.at(run));
+        for (const auto& [run, round] : host) {
+            const std::vector<std::string> ours = fromFirstChange(round.frames);
+            const std::vector<std::string> theirs = fromFirstChange(other.at(run).frames);
             if (run > 0) {
                 ASSERT_GT(ours.size(), 500u) << "run " << run;
             }
