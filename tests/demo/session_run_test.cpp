@@ -152,7 +152,8 @@ TEST(DemoSession, ThreePeersPlayInStepAndReportInOrder) {
 // the failure record (a set-up failure its own reason first) and exits with 1; a session
 // already running writes "finished" as it closes. The participant killed in play, the lobby
 // cancelling the host in play, and a participant of another version at set-up. The spectator
-// fails whether it was still setting up or already watching.
+// fails whether it was still setting up or already watching; one that the lobby cancels while
+// it watches writes "finished" (as it stops reading and again as it closes) and no failure.
 TEST(DemoSession, AFailureEndsEveryGameWithoutAHang) {
     const OneAtATime turn;
     const int killed = 128 + 9;
@@ -163,22 +164,33 @@ TEST(DemoSession, AFailureEndsEveryGameWithoutAHang) {
         std::map<std::string, int> exitCodes;
         // The last records of the games whose end does not depend on timing.
         std::map<std::string, std::vector<uint32_t>> lastRecords;
+        // The game the lobby cancels, which fails without the failure record.
+        std::string cancelled;
     } cases[] = {
         {"participant killed",
          "--spectator 1000 --kill participant@6000",
          false,
          {{"host", 1}, {"participant", killed}, {"spectator", 1}},
-         {{"host", {4, 6, 5}}, {"participant", {4}}}},
+         {{"host", {4, 6, 5}}, {"participant", {4}}},
+         ""},
+        {"the lobby cancels the watching spectator, then the participant is killed in the yard",
+         "--spectator 1000 --send spectator:10@1000 --kill participant@20000",
+         false,
+         {{"host", 1}, {"participant", killed}, {"spectator", 1}},
+         {{"host", {4, 6, 5}}, {"participant", {4}}, {"spectator", {4, 5, 5}}},
+         "spectator"},
         {"the lobby cancels the host in play",
          "--spectator 1000 --send host:10@6000",
          false,
          {{"host", 1}, {"participant", 1}, {"spectator", 1}},
-         {{"host", {4, 6, 5}}, {"participant", {4, 6, 5}}}},
+         {{"host", {4, 6, 5}}, {"participant", {4, 6, 5}}},
+         ""},
         {"another version",
          "",
          true,
          {{"host", 1}, {"participant", 1}},
-         {{"host", {3, 9, 6}}, {"participant", {3, 9, 6}}}},
+         {{"host", {3, 9, 6}}, {"participant", {3, 9, 6}}},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +212,7 @@ TEST(DemoSession, AFailureEndsEveryGameWithoutAHang) {
             EXPECT_EQ(peer.exitCode, code);
             const bool failed = std::find(peer.records.begin(), peer.records.end(),
                                           kLobbyAnswerFailure) != peer.records.end();
-            EXPECT_EQ(failed, code == 1);
+            EXPECT_EQ(failed, code == 1 && role != c.cancelled);
             const auto last = c.lastRecords.find(role);
             if (last == c.lastRecords.end()) continue;
             const std::vector<uint32_t>& tail = last->second;
