@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "net/lobby_records.h"
 #include "tests/engine/startup/settings_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +54,8 @@ std::map<std::string, Peer> runSession(const TempDir& home, const std::string& o
     for (const char* role : kRoles) {
         const std::string data = home.file(std::string(role) + "/data/TesseraDemo");
         std::filesystem::create_directories(data);
-        writeWindowSettings(data + "/tessera.ini", 640, 480);
+        // A game the lobby starts reads its own section of the settings.
+        writeWindowSettings(data + "/tessera.ini", 640, 480, u"NetConfig");
     }
     const std::string command =
         std::string("'" TESSERA_FAKELOBBY_PATH "' --app '" TESSERA_APP_PATH "' --game '") +
@@ -77,9 +79,13 @@ std::map<std::string, Peer> runSession(const TempDir& home, const std::string& o
     return peers;
 }
 
-// One peer's state hashes, by engine run and frame: the named components except the engine's
-// own, which counts the frames of the run.
-using Stream = std::map<int, std::vector<std::string>>;
+// One peer's state hashes, by engine run: the kind of engine and, frame by frame, the named
+// components except the engine's own, which counts the frames of the run.
+struct Round {
+    EngineKind kind = EngineKind::Simple;
+    std::vector<std::string> frames;
+};
+using Stream = std::map<int, Round>;
 
 Stream stateHashes(const TempDir& home, const std::string& role) {
     Stream runs;
@@ -91,7 +97,8 @@ Stream stateHashes(const TempDir& home, const std::string& role) {
         std::string component, kept;
         while (components >> component)
             if (component.rfind("engine=", 0) != 0) kept += component + " ";
-        runs[run].push_back(std::to_string(kind) + " " + kept);
+        runs[run].kind = static_cast<EngineKind>(kind);
+        runs[run].frames.push_back(kept);
     }
     return runs;
 }
@@ -119,14 +126,18 @@ TEST(DemoSession, ThreePeersPlayInStepAndReportInOrder) {
         EXPECT_EQ(peers[role].exitCode, 0);
         EXPECT_EQ(peers[role].records, records.at(role));
     }
+    // The start hands over at once; the duel and the yard are the session's two rounds.
     const Stream host = stateHashes(home, "host");
-    ASSERT_EQ(host.size(), 2u) << "the start and the duel, one round each";
+    std::vector<EngineKind> kinds;
+    for (const auto& [run, round] : host) kinds.push_back(round.kind);
+    ASSERT_EQ(kinds,
+              (std::vector<EngineKind>{EngineKind::Simple, EngineKind::Action, EngineKind::Field}));
     for (const char* role : {"participant", "spectator"}) {
         const Stream other = stateHashes(home, role);
         ASSERT_EQ(other.size(), host.size()) << role;
-        for (const auto& [run, frames] : host) {
-            const std::vector<std::string> ours = fromFirstChange(frames);
-            const std::vector<std::string> theirs = fromFirstChange(other.at(run));
+        for (const auto& [run, round] : host) {
+            const std::vector<std::string> ours = fromFirstChange(round.frames);
+            const std::vector<std::string> theirs = fromFirstChange(other.at(run).frames);
             if (run > 0) {
                 ASSERT_GT(ours.size(), 500u) << "run " << run;
             }
@@ -141,7 +152,8 @@ TEST(DemoSession, ThreePeersPlayInStepAndReportInOrder) {
 // the failure record (a set-up failure its own reason first) and exits with 1; a session
 // already running writes "finished" as it closes. The participant killed in play, the lobby
 // cancelling the host in play, and a participant of another version at set-up. The spectator
-// fails whether it was still setting up or already watching.
+// fails whether it was still setting up or already watching; one that the lobby cancels while
+// it watches writes "finished" (as it stops reading and again as it closes) and no failure.
 TEST(DemoSession, AFailureEndsEveryGameWithoutAHang) {
     const OneAtATime turn;
     const int killed = 128 + 9;
@@ -152,22 +164,33 @@ TEST(DemoSession, AFailureEndsEveryGameWithoutAHang) {
         std::map<std::string, int> exitCodes;
         // The last records of the games whose end does not depend on timing.
         std::map<std::string, std::vector<uint32_t>> lastRecords;
+        // The game the lobby cancels, which fails without the failure record.
+        std::string cancelled;
     } cases[] = {
         {"participant killed",
          "--spectator 1000 --kill participant@6000",
          false,
          {{"host", 1}, {"participant", killed}, {"spectator", 1}},
-         {{"host", {4, 6, 5}}, {"participant", {4}}}},
+         {{"host", {4, 6, 5}}, {"participant", {4}}},
+         ""},
+        {"the lobby cancels the watching spectator, then the participant is killed in the yard",
+         "--spectator 1000 --send spectator:10@1000 --kill participant@20000",
+         false,
+         {{"host", 1}, {"participant", killed}, {"spectator", 1}},
+         {{"host", {4, 6, 5}}, {"participant", {4}}, {"spectator", {4, 5, 5}}},
+         "spectator"},
         {"the lobby cancels the host in play",
          "--spectator 1000 --send host:10@6000",
          false,
          {{"host", 1}, {"participant", 1}, {"spectator", 1}},
-         {{"host", {4, 6, 5}}, {"participant", {4, 6, 5}}}},
+         {{"host", {4, 6, 5}}, {"participant", {4, 6, 5}}},
+         ""},
         {"another version",
          "",
          true,
          {{"host", 1}, {"participant", 1}},
-         {{"host", {3, 9, 6}}, {"participant", {3, 9, 6}}}},
+         {{"host", {3, 9, 6}}, {"participant", {3, 9, 6}}},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +212,7 @@ TEST(DemoSession, AFailureEndsEveryGameWithoutAHang) {
             EXPECT_EQ(peer.exitCode, code);
             const bool failed = std::find(peer.records.begin(), peer.records.end(),
                                           kLobbyAnswerFailure) != peer.records.end();
-            EXPECT_EQ(failed, code == 1);
+            EXPECT_EQ(failed, code == 1 && role != c.cancelled);
             const auto last = c.lastRecords.find(role);
             if (last == c.lastRecords.end()) continue;
             const std::vector<uint32_t>& tail = last->second;

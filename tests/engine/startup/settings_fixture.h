@@ -6,7 +6,10 @@
 
 namespace tessera::test {
 
-// Writes (or rewrites) the settings file at the UTF-8 path. Needs the framework core started.
-void writeWindowSettings(const std::string& path, uint32_t width, uint32_t height);
+// Writes (or rewrites) the settings file at the UTF-8 path, in the given section: "Config" for
+// a game started by the player, "NetConfig" for one started by a lobby program. Needs the
+// framework core started.
+void writeWindowSettings(const std::string& path, uint32_t width, uint32_t height,
+                         const char16_t* section = u"Config");
 
 }  // namespace tessera::test

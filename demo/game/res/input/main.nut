@@ -6,12 +6,14 @@
 // Buttons as "sys/config" lists them.
 buttons <- {up = 0, left = 2, right = 3, choose = 4, back = 5};
 // Frames of the cycle: a button is held from the first frame up to the last one, inclusive.
+// A press lasts a few frames: the session reads the local buttons on its own clock, not once
+// a frame, and could miss a press of one frame.
 pattern <- [
     {button = buttons.up, first = 0, last = 39},
     {button = buttons.left, first = 40, last = 54},
-    {button = buttons.choose, first = 60, last = 60},
+    {button = buttons.choose, first = 60, last = 63},
     {button = buttons.up, first = 70, last = 99},
-    {button = buttons.back, first = 100, last = 100},
+    {button = buttons.back, first = 100, last = 103},
     {button = buttons.right, first = 105, last = 114}
 ];
 cycle <- 120;

@@ -2,7 +2,7 @@
 // fades in, a line of text drawn with the glyph font joins it, and both fade out before the
 // title menu takes over. The choose button skips ahead to the fade-out.
 // Started by the lobby program for a network session, it shows nothing: the session plays the
-// duel, each engine one round of the session, and ends.
+// duel and then the yard, each engine one round of the session, and ends.
 
 splash <- {
     renderer = null,

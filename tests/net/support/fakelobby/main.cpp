@@ -4,7 +4,9 @@
 //   <role> record <type>
 //   <role> exit <code>        (128 + n: ended by signal n)
 //   <role> hung               (still running at the limit: killed)
-// Times of the actions count from the host's "running" record, when play begins.
+// The spectator's start counts from the host's "running" record, when play begins; an action
+// on a game counts from that game's own "running" record, so that a spectator, whose set-up
+// takes its own time, is acted on while it watches.
 //
 //   fakelobby --app PATH --game DIR --home DIR [--participant-game DIR] [--spectator MS]
 //             [--kill ROLE@MS] [--send ROLE:TYPE@MS] [--limit SECONDS]
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +33,7 @@ struct Action {
     std::string role;
     uint32_t type = 0;  // the record to send; unused for a kill
     bool kill = false;
-    int64_t at = 0;  // milliseconds after play began
+    int64_t at = 0;  // milliseconds after the target began to play
     bool done = false;
 };
 
@@ -165,6 +168,8 @@ private:
         for (LobbyChild* child : children()) {
             for (uint32_t type : child->answers()) {
                 std::printf("%s record %u\n", child->role().c_str(), type);
+                if (type == kLobbyAnswerRunning && !runningSince_.count(child))
+                    runningSince_[child] = nowMs();
                 if (child != host_.get()) continue;
                 if (type == kLobbyAnswerWaiting && !participant_) startParticipant();
                 if (type == kLobbyAnswerRunning && playSince_ < 0) playSince_ = nowMs();
@@ -178,11 +183,12 @@ private:
         }
         std::fflush(stdout);
         if (playSince_ < 0) return;
-        const int64_t played = nowMs() - playSince_;
-        if (spectatorDue() && played >= options_.spectatorAt) startSpectator();
+        if (spectatorDue() && nowMs() - playSince_ >= options_.spectatorAt) startSpectator();
         for (Action& action : options_.actions) {
             LobbyChild* target = child(action.role);
-            if (action.done || !target || played < action.at) continue;
+            if (action.done || !target || !runningSince_.count(target) ||
+                nowMs() - runningSince_[target] < action.at)
+                continue;
             action.done = true;
             if (action.kill)
                 target->kill();
@@ -235,6 +241,7 @@ private:
     uint16_t port_;
     std::unique_ptr<LobbyChild> host_, participant_, spectator_;
     std::vector<LobbyChild*> reported_;
+    std::map<LobbyChild*, int64_t> runningSince_;
     int64_t playSince_ = -1;
     bool limit_ = false;
 };

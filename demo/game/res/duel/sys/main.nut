@@ -4,7 +4,7 @@
 //   0  a player against the brain, then back to the title;
 //   1  the attract match of two brains, recorded to the user's data folder, then its replay;
 //   2  that replay, then the field engine's yard toured by its own system script;
-//   3  the round of a network session, two people, after which the game ends.
+//   3  the first round of a network session, two people, then the yard as the last round.
 modes <- {play = 0, attractRecord = 1, attractReplay = 2, session = 3};
 frameLimits <- [3600, 600, 600, 900];
 replayFile <- "//<localappdata>/attract.rep";
@@ -48,8 +48,10 @@ function work() {
     if (mode() == modes.attractRecord) prepareReplay();
     else if (mode() == modes.attractReplay)
         globalPrepareNextVorEngine({dir = "yard/", args = {attract = true}});
-    // After a session's duel nothing follows: the game ends.
-    else if (mode() != modes.session)
+    // The yard sees the session itself and plays it with both players.
+    else if (mode() == modes.session)
+        globalPrepareNextVorEngine({dir = "yard/", args = {attract = false}});
+    else
         globalPrepareNextBasicEngine({dir = "menu", args = {cursor = mode() == modes.play ? 1 : 0}});
     systemRequestExit();
 }

@@ -1,14 +1,22 @@
 // The yard's system script, run by the field engine. It builds the yard with the hero, the
-// target and the lift, and publishes what the other scripts need in its share value: the
-// hero's id and the motion of the hero's shots. The args say who plays:
+// target and the lift, and publishes what the other scripts need in its share value: the id of
+// the hero the camera follows and the motion of the heroes' shots. The args say who plays:
 //   attract = false  the keyboard or pad walks the hero (controller 0 reads input slot 0);
 //                    choose and cancel together go back to the title;
 //   attract = true   this script drives the hero itself by writing controller 0's buttons,
 //                    following the tour below; afterwards it goes back to the title, or ends
 //                    the program when no input device exists to play with.
+// In a network session the yard is the session's last round: two heroes, each walked by one
+// player's inputs (controller i reads the session's input slot i), for a fixed number of
+// frames counted from the round's first inputs, after which the game ends.
 buttons <- {up = 0, down = 1, left = 2, right = 3, jump = 4, fire = 5};
 shared <- {hero = 0, shot = null};
 attract <- false;
+session <- false;
+// The frames of a session's round, counted from its first inputs.
+sessionFrames <- 600;
+// Where each player's hero starts in a session, side by side at the south wall.
+sessionStarts <- [Vec3(-2.0, 0.0, -8.0), Vec3(2.0, 0.0, -8.0)];
 
 // The tour of the attract sequence: the buttons held and for how many frames. Left and right
 // are as the camera behind the hero sees them: right is -x.
@@ -54,15 +62,41 @@ function defineShots() {
 }
 
 function init() {
+    session = globalIsNetSync();
+    // A session builds its world once the round's first inputs are there (see playSession).
+    if (session) return;
     local args = baseGetArgsVar(0);
     attract = args != null && "attract" in args && args.attract;
+    buildYard([Vec3(0.0, 0.0, -8.0)], 0);
+    if (!attract) systemSetControllerInputDevice(0, 0);
+}
+
+// The map, the shots, a hero at each start (walked by controller i), the target and the lift;
+// the camera follows the hero of the given player.
+function buildYard(starts, watched) {
     systemResetMap("yard", "ground");
     defineShots();
-    shared.hero = objectCreate("hero", "hero", {flag = 3, pos = Vec3(0.0, 0.0, -8.0)});
+    foreach (player, start in starts) {
+        local hero = objectCreate("hero", "hero",
+            {flag = 3, pos = start, args = {controller = player}});
+        if (player == watched) shared.hero = hero;
+    }
     objectCreate("target", "target", {flag = 2, pos = Vec3(0.0, 0.0, 10.0)});
     objectCreate("lift", "lift", {pos = Vec3(-5.0, 0.0, -5.0)});
-    if (!attract) systemSetControllerInputDevice(0, 0);
     baseSetShareVar(0, shared);
+}
+
+// How many frames each peer runs before the round's first inputs differs, and the world must
+// not move in them: the yard is built in the first frame with inputs, the same frame on every
+// peer (a spectator is ready from its first frame, which still comes before the inputs). Each
+// peer's camera follows its own player's hero, a spectator's player 0's.
+function playSession() {
+    while (!globalIsNetSyncReady()) suspend();
+    if (globalGetNetSyncId() == -2) suspend();
+    buildYard(sessionStarts, globalGetNetSyncId() == 1 ? 1 : 0);
+    foreach (player, start in sessionStarts) systemSetControllerInputDevice(player, player);
+    for (local frame = 0; frame < sessionFrames; frame++) suspend();
+    systemRequestExit();
 }
 
 // Holds the named buttons of controller 0 for this frame; a button held now but not in the
@@ -97,6 +131,10 @@ function backToTitle() {
 }
 
 function work() {
+    if (session) {
+        playSession();
+        return;
+    }
     if (attract) {
         takeTour();
         if (systemIsInputDeviceExist(0)) backToTitle();

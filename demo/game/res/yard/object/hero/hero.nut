@@ -1,7 +1,7 @@
-// The hero, walked by controller 0: the arrows walk (up away from the camera, which looks
-// north), choose jumps and cancel fires a shot. Walking is slower in the puddle's water, a
-// slope steeper than the slip angle stops the hero at its foot, and a ceiling ends a jump's
-// rise. A soft shadow follows the hero and every landing leaves a mark that fades.
+// The hero, walked by the controller its args name (controller 0 without one): the arrows walk
+// (up away from the camera, which looks north), choose jumps and cancel fires a shot. Walking
+// is slower in the puddle's water, a slope steeper than the slip angle stops the hero at its
+// foot, and a ceiling ends a jump's rise. A soft shadow follows the hero and every landing leaves a mark that fades.
 buttons <- {up = 0, down = 1, left = 2, right = 3, jump = 4, fire = 5};
 walkSpeed <- 0.1;
 jumpSpeed <- 0.3;
@@ -11,8 +11,11 @@ hitCeiling <- 4;
 onMapEvent <- 16;
 
 hero <- {rising = 0.0, airborne = false, facing = 0.0, mark = 0};
+pad <- 0;
 
 function init() {
+    local args = baseGetArgsVar(0);
+    if (args != null && "controller" in args) pad = args.controller;
     objectSetCurrentAnimation(objectGetAnimationDefault(objectLoadGeometry("body")));
     // Directions are absolute on land and in the air; slopes above 35 degrees are too steep.
     objectSetMoveLandOption(7, {slideAngle = 60.0, slipAngle = 35.0, slipFall = 0.2});
@@ -27,10 +30,10 @@ headings <- [-135.0, -90.0, -45.0, 180.0, null, 0.0, 135.0, 90.0, 45.0];
 // The direction of the held arrows in degrees (0 is +z, 90 is +x), or null.
 function heading() {
     local x = 0, z = 0;
-    if (ctrlGetStatus(0, buttons.up)) z += 1;
-    if (ctrlGetStatus(0, buttons.down)) z -= 1;
-    if (ctrlGetStatus(0, buttons.left)) x += 1;
-    if (ctrlGetStatus(0, buttons.right)) x -= 1;
+    if (ctrlGetStatus(pad, buttons.up)) z += 1;
+    if (ctrlGetStatus(pad, buttons.down)) z -= 1;
+    if (ctrlGetStatus(pad, buttons.left)) x += 1;
+    if (ctrlGetStatus(pad, buttons.right)) x -= 1;
     return headings[(x + 1) * 3 + z + 1];
 }
 
@@ -47,7 +50,7 @@ function fire() {
 }
 
 function walk(direction) {
-    if (ctrlGetEvent(0, buttons.jump)) {
+    if (ctrlGetEvent(pad, buttons.jump)) {
         hero.airborne = true;
         hero.rising = jumpSpeed;
         return;
@@ -82,7 +85,7 @@ function work() {
         // A jump starts on land and takes its first step in the air at once.
         if (!hero.airborne) walk(direction);
         if (hero.airborne) fly(direction);
-        if (ctrlGetEvent(0, buttons.fire)) fire();
+        if (ctrlGetEvent(pad, buttons.fire)) fire();
         suspend();
     }
 }
