@@ -572,6 +572,7 @@ void resetLaneRegisters(const LaneProgram& program, LaneRegisterFiles& files) {
 namespace {
 
 using ProgramFunction = void (*)(const Context&, const LaneProgram&);
+using OperationFunction = void (*)(const Context&, const LaneOperation&);
 
 __attribute__((target("avx2"), flatten)) void runProgramAvx2(const Context& context,
                                                              const LaneProgram& program) {
@@ -583,21 +584,38 @@ __attribute__((flatten)) void runProgramBaseline(const Context& context,
     for (const LaneOperation& op : program.operations) executeOperation(context, op);
 }
 
-ProgramFunction chooseProgramFunction() {
-    return __builtin_cpu_supports("avx2") ? runProgramAvx2 : runProgramBaseline;
+__attribute__((target("avx2"), flatten)) void runOperationAvx2(const Context& context,
+                                                               const LaneOperation& op) {
+    executeOperation(context, op);
+}
+
+__attribute__((flatten)) void runOperationBaseline(const Context& context,
+                                                   const LaneOperation& op) {
+    executeOperation(context, op);
+}
+
+bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+Context contextOf(LaneRegisterFiles& files, uint32_t laneCount) {
+    return {files,
+            {files.temps, files.inputs, files.textures, files.broadcastConstants, files.position,
+             files.fog, files.colours, files.texcoords},
+            {files.temps, nullptr, nullptr, nullptr, files.position, files.fog, files.colours,
+             files.texcoords},
+            laneCount};
 }
 
 }  // namespace
 
 void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount) {
-    const Context context{files,
-                          {files.temps, files.inputs, files.textures, files.broadcastConstants,
-                           files.position, files.fog, files.colours, files.texcoords},
-                          {files.temps, nullptr, nullptr, nullptr, files.position, files.fog,
-                           files.colours, files.texcoords},
-                          laneCount};
-    static const ProgramFunction run = chooseProgramFunction();
-    run(context, program);
+    static const ProgramFunction run = hasAvx2() ? runProgramAvx2 : runProgramBaseline;
+    run(contextOf(files, laneCount), program);
+}
+
+void executeLaneOperation(const LaneOperation& operation, LaneRegisterFiles& files,
+                          uint32_t laneCount) {
+    static const OperationFunction run = hasAvx2() ? runOperationAvx2 : runOperationBaseline;
+    run(contextOf(files, laneCount), operation);
 }
 
 std::vector<Float4> mergeConstants(const DecodedShader& shader, const Float4* values,

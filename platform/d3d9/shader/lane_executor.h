@@ -83,6 +83,10 @@ void resetLaneRegisters(const LaneProgram& program, LaneRegisterFiles& files);
 // operation is safe on any value); texld samples lanes 0..laneCount-1 only.
 void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount);
 
+// Runs one operation of a program as executeLanes() runs it.
+void executeLaneOperation(const LaneOperation& operation, LaneRegisterFiles& files,
+                          uint32_t laneCount);
+
 // The constant file a shader sees: `count` registers from the caller (missing ones read 0),
 // then the shader's own definitions over them.
 std::vector<Float4> mergeConstants(const DecodedShader& shader, const Float4* values,

@@ -7,8 +7,8 @@
 
 namespace platform::d3d9::shader {
 
-VertexShaderInterpreter::VertexShaderInterpreter(const DecodedShader& shader)
-    : shader_(shader), program_(compileLanes(shader)) {
+VertexShaderInterpreter::VertexShaderInterpreter(const DecodedShader& shader, ShaderPath path)
+    : shader_(shader), program_(compileLanes(shader)), fused_(compileFused(program_)), path_(path) {
     if (shader.kind != ShaderKind::Vertex) throw std::invalid_argument("not a vertex shader");
     setConstants({});
 }
@@ -35,7 +35,10 @@ void VertexShaderInterpreter::run(VertexLanes& lanes, uint32_t laneCount) const 
     files.colours = lanes.colours;
     files.texcoords = lanes.texcoords;
     resetLaneRegisters(program_, files);
-    executeLanes(program_, files, laneCount);
+    if (path_ == ShaderPath::Fused)
+        executeFused(fused_, program_, files, laneCount);
+    else
+        executeLanes(program_, files, laneCount);
 }
 
 }  // namespace platform::d3d9::shader

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/d3d9/shader/decoded_shader.h"
+#include "platform/d3d9/shader/fused_program.h"
 #include "platform/d3d9/shader/lane_executor.h"
 #include "platform/d3d9/shader/lane_vector.h"
 
@@ -26,7 +27,9 @@ class VertexShaderInterpreter {
 public:
     // `shader` must be a vertex shader and outlive the interpreter (std::invalid_argument
     // otherwise). The constants start at 0 apart from the shader's definitions.
-    explicit VertexShaderInterpreter(const DecodedShader& shader);
+    // `path` chooses how batches run; both give the same bits.
+    explicit VertexShaderInterpreter(const DecodedShader& shader,
+                                     ShaderPath path = ShaderPath::Fused);
 
     // The device's constant registers c0.. (at most kSoftwareVertexConstantRegisters are
     // used); the shader's def values take precedence over them.
@@ -39,6 +42,8 @@ public:
 private:
     const DecodedShader& shader_;
     LaneProgram program_;
+    FusedProgram fused_;
+    ShaderPath path_;
     std::vector<Float4> constants_;
     std::vector<LaneVector> broadcastConstants_;  // program_.broadcastRegisters' values
 };
