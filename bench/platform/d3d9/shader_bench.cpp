@@ -1,8 +1,7 @@
 // Speed of the shader interpreters on the shaders the renderer and the post effects run: the
 // pixel interpreter on a down-sample, a blur tap pass and a full-screen composite (with a
 // sampler that does next to nothing, so the figures are the interpreter's own), and the vertex
-// interpreter on 4-bone skinning. Figures are per pixel or per vertex, each for the fused
-// program (fused:1) and for the lane executor it is held to (fused:0), in the same run.
+// interpreter on 4-bone skinning. Figures are per pixel or per vertex.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -102,13 +101,9 @@ std::vector<Float4> patternConstants(uint32_t count) {
     return constants;
 }
 
-ShaderPath pathOf(const benchmark::State& state) {
-    return state.range(0) != 0 ? ShaderPath::Fused : ShaderPath::Executor;
-}
-
 void runPixelShader(benchmark::State& state, const std::string& text) {
     const DecodedShader shader = decoded(text);
-    PixelShaderInterpreter interpreter(shader, pathOf(state));
+    PixelShaderInterpreter interpreter(shader);
     interpreter.setConstants(patternConstants(kPixelConstantRegisters));
     auto lanes = std::make_unique<PixelLanes>();
     std::memset(lanes.get(), 0, sizeof(PixelLanes));
@@ -133,7 +128,7 @@ void composite(benchmark::State& state) { runPixelShader(state, kComposite); }
 
 void skinning(benchmark::State& state) {
     const DecodedShader shader = decoded(d3d9shot::kSkinningShader);
-    VertexShaderInterpreter interpreter(shader, pathOf(state));
+    VertexShaderInterpreter interpreter(shader);
     std::vector<Float4> constants = patternConstants(8 + 3 * 64);
     constants[0] = {1, -0.01f, 1.5f, 765.01f};
     interpreter.setConstants(constants);
@@ -159,7 +154,7 @@ void skinning(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(downSample)->ArgName("fused")->Arg(0)->Arg(1);
-BENCHMARK(blurPass)->ArgName("fused")->Arg(0)->Arg(1);
-BENCHMARK(composite)->ArgName("fused")->Arg(0)->Arg(1);
-BENCHMARK(skinning)->ArgName("fused")->Arg(0)->Arg(1);
+BENCHMARK(downSample);
+BENCHMARK(blurPass);
+BENCHMARK(composite);
+BENCHMARK(skinning);

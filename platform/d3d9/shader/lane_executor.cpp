@@ -572,7 +572,6 @@ void resetLaneRegisters(const LaneProgram& program, LaneRegisterFiles& files) {
 namespace {
 
 using ProgramFunction = void (*)(const Context&, const LaneProgram&);
-using OperationFunction = void (*)(const Context&, const LaneOperation&);
 
 __attribute__((target("avx2"), flatten)) void runProgramAvx2(const Context& context,
                                                              const LaneProgram& program) {
@@ -584,38 +583,22 @@ __attribute__((flatten)) void runProgramBaseline(const Context& context,
     for (const LaneOperation& op : program.operations) executeOperation(context, op);
 }
 
-__attribute__((target("avx2"), flatten)) void runOperationAvx2(const Context& context,
-                                                               const LaneOperation& op) {
-    executeOperation(context, op);
-}
-
-__attribute__((flatten)) void runOperationBaseline(const Context& context,
-                                                   const LaneOperation& op) {
-    executeOperation(context, op);
-}
-
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-
-Context contextOf(LaneRegisterFiles& files, uint32_t laneCount) {
-    return {files,
-            {files.temps, files.inputs, files.textures, files.broadcastConstants, files.position,
-             files.fog, files.colours, files.texcoords},
-            {files.temps, nullptr, nullptr, nullptr, files.position, files.fog, files.colours,
-             files.texcoords},
-            laneCount};
+ProgramFunction chooseProgramFunction() {
+    return __builtin_cpu_supports("avx2") ? runProgramAvx2 : runProgramBaseline;
 }
 
 }  // namespace
 
-void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount) {
-    static const ProgramFunction run = hasAvx2() ? runProgramAvx2 : runProgramBaseline;
-    run(contextOf(files, laneCount), program);
-}
-
-void executeLaneOperation(const LaneOperation& operation, LaneRegisterFiles& files,
-                          uint32_t laneCount) {
-    static const OperationFunction run = hasAvx2() ? runOperationAvx2 : runOperationBaseline;
-    run(contextOf(files, laneCount), operation);
+void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount,
+                  LaneBuild build) {
+    const Context context{files,
+                          {files.temps, files.inputs, files.textures, files.broadcastConstants,
+                           files.position, files.fog, files.colours, files.texcoords},
+                          {files.temps, nullptr, nullptr, nullptr, files.position, files.fog,
+                           files.colours, files.texcoords},
+                          laneCount};
+    static const ProgramFunction native = chooseProgramFunction();
+    (build == LaneBuild::Native ? native : runProgramBaseline)(context, program);
 }
 
 std::vector<Float4> mergeConstants(const DecodedShader& shader, const Float4* values,

@@ -7,8 +7,8 @@
 
 namespace platform::d3d9::shader {
 
-PixelShaderInterpreter::PixelShaderInterpreter(const DecodedShader& shader, ShaderPath path)
-    : shader_(shader), program_(compileLanes(shader)), fused_(compileFused(program_)), path_(path) {
+PixelShaderInterpreter::PixelShaderInterpreter(const DecodedShader& shader, LaneBuild build)
+    : shader_(shader), program_(compileLanes(shader)), build_(build) {
     if (shader.kind != ShaderKind::Pixel) throw std::invalid_argument("not a pixel shader");
     setConstants({});
 }
@@ -33,10 +33,7 @@ void PixelShaderInterpreter::run(PixelLanes& lanes, uint32_t laneCount,
     files.colours = &lanes.colour;
     files.sampler = &sampler;
     resetLaneRegisters(program_, files);
-    if (path_ == ShaderPath::Fused)
-        executeFused(fused_, program_, files, laneCount);
-    else
-        executeLanes(program_, files, laneCount);
+    executeLanes(program_, files, laneCount, build_);
 }
 
 }  // namespace platform::d3d9::shader

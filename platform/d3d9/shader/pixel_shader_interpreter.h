@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/d3d9/shader/decoded_shader.h"
-#include "platform/d3d9/shader/fused_program.h"
 #include "platform/d3d9/shader/lane_executor.h"
 #include "platform/d3d9/shader/lane_vector.h"
 #include "platform/d3d9/shader/shader_sampler.h"
@@ -25,9 +24,9 @@ class PixelShaderInterpreter {
 public:
     // `shader` must be a pixel shader and outlive the interpreter (std::invalid_argument
     // otherwise). The constants start at 0 apart from the shader's definitions.
-    // `path` chooses how batches run; both give the same bits.
+    // `build` chooses the executor's build (tests compare the two).
     explicit PixelShaderInterpreter(const DecodedShader& shader,
-                                    ShaderPath path = ShaderPath::Fused);
+                                    LaneBuild build = LaneBuild::Native);
 
     // The device's constant registers c0.. (at most 32 are used); def values take precedence.
     void setConstants(std::span<const Float4> constants);
@@ -40,8 +39,7 @@ public:
 private:
     const DecodedShader& shader_;
     LaneProgram program_;
-    FusedProgram fused_;
-    ShaderPath path_;
+    LaneBuild build_;
     std::vector<Float4> constants_;
     std::vector<LaneVector> broadcastConstants_;  // program_.broadcastRegisters' values
 };

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/d3d9/shader/decoded_shader.h"
-#include "platform/d3d9/shader/fused_program.h"
 #include "platform/d3d9/shader/lane_executor.h"
 #include "platform/d3d9/shader/lane_vector.h"
 
@@ -27,9 +26,9 @@ class VertexShaderInterpreter {
 public:
     // `shader` must be a vertex shader and outlive the interpreter (std::invalid_argument
     // otherwise). The constants start at 0 apart from the shader's definitions.
-    // `path` chooses how batches run; both give the same bits.
+    // `build` chooses the executor's build (tests compare the two).
     explicit VertexShaderInterpreter(const DecodedShader& shader,
-                                     ShaderPath path = ShaderPath::Fused);
+                                     LaneBuild build = LaneBuild::Native);
 
     // The device's constant registers c0.. (at most kSoftwareVertexConstantRegisters are
     // used); the shader's def values take precedence over them.
@@ -42,8 +41,7 @@ public:
 private:
     const DecodedShader& shader_;
     LaneProgram program_;
-    FusedProgram fused_;
-    ShaderPath path_;
+    LaneBuild build_;
     std::vector<Float4> constants_;
     std::vector<LaneVector> broadcastConstants_;  // program_.broadcastRegisters' values
 };

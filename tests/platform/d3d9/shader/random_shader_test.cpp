@@ -219,9 +219,10 @@ void fillRandom(ShaderGenerator& generator, Lanes& lanes) {
     for (size_t i = 0; i < sizeof(Lanes) / sizeof(float); ++i) values[i] = generator.value();
 }
 
-// The two ways each program runs: the reference and the one held to its bits.
-constexpr ShaderPath kReference = ShaderPath::Executor;
-constexpr ShaderPath kCompared = ShaderPath::Fused;
+// The two ways each program runs: the executor's build for this processor and its build for
+// every x86-64 processor (on a processor without AVX2 both are the baseline build).
+constexpr LaneBuild kReference = LaneBuild::Native;
+constexpr LaneBuild kCompared = LaneBuild::Baseline;
 
 TEST(RandomShaders, VertexProgramsGiveTheSameBitsBothWays) {
     ShaderGenerator generator(69);
