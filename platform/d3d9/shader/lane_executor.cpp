@@ -589,15 +589,16 @@ ProgramFunction chooseProgramFunction() {
 
 }  // namespace
 
-void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount) {
+void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount,
+                  LaneBuild build) {
     const Context context{files,
                           {files.temps, files.inputs, files.textures, files.broadcastConstants,
                            files.position, files.fog, files.colours, files.texcoords},
                           {files.temps, nullptr, nullptr, nullptr, files.position, files.fog,
                            files.colours, files.texcoords},
                           laneCount};
-    static const ProgramFunction run = chooseProgramFunction();
-    run(context, program);
+    static const ProgramFunction native = chooseProgramFunction();
+    (build == LaneBuild::Native ? native : runProgramBaseline)(context, program);
 }
 
 std::vector<Float4> mergeConstants(const DecodedShader& shader, const Float4* values,

@@ -79,9 +79,15 @@ struct LaneRegisterFiles {
 // whatever the batch, as it has no branches.
 void resetLaneRegisters(const LaneProgram& program, LaneRegisterFiles& files);
 
+// The builds of the executor: the one for this processor (AVX2 where it has it) and the one for
+// every x86-64 processor. Both run the same operations in the same order, so they give the same
+// bits; tests hold them to that.
+enum class LaneBuild : uint8_t { Native, Baseline };
+
 // Runs every lane of the batch (lanes past laneCount compute on whatever they hold; every
 // operation is safe on any value); texld samples lanes 0..laneCount-1 only.
-void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount);
+void executeLanes(const LaneProgram& program, LaneRegisterFiles& files, uint32_t laneCount,
+                  LaneBuild build = LaneBuild::Native);
 
 // The constant file a shader sees: `count` registers from the caller (missing ones read 0),
 // then the shader's own definitions over them.

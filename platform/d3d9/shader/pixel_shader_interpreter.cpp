@@ -7,8 +7,8 @@
 
 namespace platform::d3d9::shader {
 
-PixelShaderInterpreter::PixelShaderInterpreter(const DecodedShader& shader)
-    : shader_(shader), program_(compileLanes(shader)) {
+PixelShaderInterpreter::PixelShaderInterpreter(const DecodedShader& shader, LaneBuild build)
+    : shader_(shader), program_(compileLanes(shader)), build_(build) {
     if (shader.kind != ShaderKind::Pixel) throw std::invalid_argument("not a pixel shader");
     setConstants({});
 }
@@ -33,7 +33,7 @@ void PixelShaderInterpreter::run(PixelLanes& lanes, uint32_t laneCount,
     files.colours = &lanes.colour;
     files.sampler = &sampler;
     resetLaneRegisters(program_, files);
-    executeLanes(program_, files, laneCount);
+    executeLanes(program_, files, laneCount, build_);
 }
 
 }  // namespace platform::d3d9::shader

@@ -24,7 +24,9 @@ class PixelShaderInterpreter {
 public:
     // `shader` must be a pixel shader and outlive the interpreter (std::invalid_argument
     // otherwise). The constants start at 0 apart from the shader's definitions.
-    explicit PixelShaderInterpreter(const DecodedShader& shader);
+    // `build` chooses the executor's build (tests compare the two).
+    explicit PixelShaderInterpreter(const DecodedShader& shader,
+                                    LaneBuild build = LaneBuild::Native);
 
     // The device's constant registers c0.. (at most 32 are used); def values take precedence.
     void setConstants(std::span<const Float4> constants);
@@ -37,6 +39,7 @@ public:
 private:
     const DecodedShader& shader_;
     LaneProgram program_;
+    LaneBuild build_;
     std::vector<Float4> constants_;
     std::vector<LaneVector> broadcastConstants_;  // program_.broadcastRegisters' values
 };

@@ -7,8 +7,8 @@
 
 namespace platform::d3d9::shader {
 
-VertexShaderInterpreter::VertexShaderInterpreter(const DecodedShader& shader)
-    : shader_(shader), program_(compileLanes(shader)) {
+VertexShaderInterpreter::VertexShaderInterpreter(const DecodedShader& shader, LaneBuild build)
+    : shader_(shader), program_(compileLanes(shader)), build_(build) {
     if (shader.kind != ShaderKind::Vertex) throw std::invalid_argument("not a vertex shader");
     setConstants({});
 }
@@ -35,7 +35,7 @@ void VertexShaderInterpreter::run(VertexLanes& lanes, uint32_t laneCount) const 
     files.colours = lanes.colours;
     files.texcoords = lanes.texcoords;
     resetLaneRegisters(program_, files);
-    executeLanes(program_, files, laneCount);
+    executeLanes(program_, files, laneCount, build_);
 }
 
 }  // namespace platform::d3d9::shader

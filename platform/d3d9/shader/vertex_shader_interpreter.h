@@ -26,7 +26,9 @@ class VertexShaderInterpreter {
 public:
     // `shader` must be a vertex shader and outlive the interpreter (std::invalid_argument
     // otherwise). The constants start at 0 apart from the shader's definitions.
-    explicit VertexShaderInterpreter(const DecodedShader& shader);
+    // `build` chooses the executor's build (tests compare the two).
+    explicit VertexShaderInterpreter(const DecodedShader& shader,
+                                     LaneBuild build = LaneBuild::Native);
 
     // The device's constant registers c0.. (at most kSoftwareVertexConstantRegisters are
     // used); the shader's def values take precedence over them.
@@ -39,6 +41,7 @@ public:
 private:
     const DecodedShader& shader_;
     LaneProgram program_;
+    LaneBuild build_;
     std::vector<Float4> constants_;
     std::vector<LaneVector> broadcastConstants_;  // program_.broadcastRegisters' values
 };
