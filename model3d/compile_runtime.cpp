@@ -62,8 +62,68 @@ L3D_RENDERER_VERTEX BaseVertex(const L3DPartData& part, const L3D_PARTDATA_MESH&
     return vertex;
 }
 
-void CompileMesh(const L3DPartData& part, uint32_t meshIndex, L3D_PARTDATA_RUNTIME& runtime,
-                 CompileMarks& marks) {
+// A weight of a corner: the bone's place in the flat table and the weight.
+struct CornerWeight {
+    uint32_t bone;
+    float weight;
+};
+
+// The weights above MinWeight of every corner of every mesh of the part, taken from the bones'
+// weight maps once for the whole part. A corner's weights keep the order of a walk over the
+// bones in table order and each map's entries in file order.
+class PartWeights {
+public:
+    explicit PartWeights(const L3DPartData& part) : firstCorner_(part.meshCount + 1, 0) {
+        for (uint32_t m = 0; m < part.meshCount; ++m)
+            firstCorner_[m + 1] = firstCorner_[m] + part.meshes[m].cornerCount;
+        std::vector<rcptr<L3D_PARTDATA_VERTEXMAP>> maps(part.flatBoneCount);
+        for (uint32_t k = 0; k < part.flatBoneCount; ++k)
+            maps[k] = part.GetBoneWeightMap(*part.flatBones[k]);
+        // Counted first, then placed: each corner's weights lie together in `weights_`.
+        start_.assign(firstCorner_.back() + 1, 0);
+        forEachWeight(part, maps, [&](uint32_t slot, uint32_t, float) { ++start_[slot + 1]; });
+        for (size_t slot = 1; slot < start_.size(); ++slot) start_[slot] += start_[slot - 1];
+        weights_.resize(start_.back());
+        std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+        forEachWeight(part, maps, [&](uint32_t slot, uint32_t bone, float weight) {
+            weights_[next[slot]++] = {bone, weight};
+        });
+    }
+
+    const CornerWeight* begin(uint32_t mesh, uint32_t corner) const {
+        return weights_.data() + start_[firstCorner_[mesh] + corner];
+    }
+    const CornerWeight* end(uint32_t mesh, uint32_t corner) const {
+        return weights_.data() + start_[firstCorner_[mesh] + corner + 1];
+    }
+
+private:
+    // Calls visit(corner slot, bone, weight) for every weight above MinWeight, bones in table
+    // order; entries naming a corner the part does not have are passed over.
+    template <class Visit>
+    void forEachWeight(const L3DPartData& part,
+                       const std::vector<rcptr<L3D_PARTDATA_VERTEXMAP>>& maps, Visit visit) const {
+        for (uint32_t k = 0; k < part.flatBoneCount; ++k) {
+            if (!maps[k]) continue;
+            const L3D_PARTDATA_VERTEXMAP& map = *maps[k];
+            for (uint32_t e = 0; e < map.entryCount; ++e) {
+                const L3D_PARTDATA_VERTEXMAP_ENTRY& entry = map.entries[e];
+                const float weight = entry.values[0];
+                if (entry.mesh >= part.meshCount ||
+                    entry.corner >= part.meshes[entry.mesh].cornerCount || !(weight > MinWeight))
+                    continue;
+                visit(firstCorner_[entry.mesh] + entry.corner, k, weight);
+            }
+        }
+    }
+
+    std::vector<uint32_t> firstCorner_;  // per mesh, and the total at the end
+    std::vector<uint32_t> start_;        // per corner slot, and the total at the end
+    std::vector<CornerWeight> weights_;
+};
+
+void CompileMesh(const L3DPartData& part, const PartWeights& weights, uint32_t meshIndex,
+                 L3D_PARTDATA_RUNTIME& runtime, CompileMarks& marks) {
     const L3D_PARTDATA_MESH& mesh = part.meshes[meshIndex];
     runtime.sourceMesh = &mesh;
     runtime.vertexCount = mesh.cornerCount;
@@ -71,35 +131,26 @@ void CompileMesh(const L3DPartData& part, uint32_t meshIndex, L3D_PARTDATA_RUNTI
     runtime.maxBlendCount = 0;
     std::vector<uint32_t> usedBones;
 
-    // The weight map of every bone, looked up once.
-    std::vector<rcptr<L3D_PARTDATA_VERTEXMAP>> maps(part.flatBoneCount);
-    for (uint32_t k = 0; k < part.flatBoneCount; ++k)
-        maps[k] = part.GetBoneWeightMap(*part.flatBones[k]);
-
     for (uint32_t j = 0; j < mesh.cornerCount; ++j) {
         L3D_RENDERER_VERTEX& vertex = runtime.vertices[j];
         vertex = BaseVertex(part, mesh, mesh.corners[j]);
         uint32_t blend = 0;
-        for (uint32_t k = 0; k < part.flatBoneCount; ++k) {
-            if (!maps[k]) continue;
-            const L3D_PARTDATA_VERTEXMAP& map = *maps[k];
-            uint32_t slotByte = 0;  // 1 + the bone's place in the used-bone list, once found
-            for (uint32_t e = 0; e < map.entryCount; ++e) {
-                const L3D_PARTDATA_VERTEXMAP_ENTRY& entry = map.entries[e];
-                const float weight = entry.values[0];
-                if (entry.mesh != meshIndex || entry.corner != j || !(weight > MinWeight)) continue;
-                if (++blend > MaxBlend) {
-                    blend = MaxBlend;
-                    marks.tooManyBlends = true;
-                }
-                if (slotByte == 0) {
-                    const auto found = std::find(usedBones.begin(), usedBones.end(), k + 1);
-                    slotByte = static_cast<uint32_t>(found - usedBones.begin()) + 1;
-                    if (found == usedBones.end()) usedBones.push_back(k + 1);
-                }
-                vertex.weights[blend - 1] = weight;
-                SetBoneByte(vertex, blend - 1, slotByte);
+        uint32_t bone = ~0u;    // the bone of the weights before
+        uint32_t slotByte = 0;  // 1 + that bone's place in the used-bone list
+        for (const CornerWeight* w = weights.begin(meshIndex, j); w != weights.end(meshIndex, j);
+             ++w) {
+            if (++blend > MaxBlend) {
+                blend = MaxBlend;
+                marks.tooManyBlends = true;
             }
+            if (w->bone != bone) {
+                bone = w->bone;
+                const auto found = std::find(usedBones.begin(), usedBones.end(), bone + 1);
+                slotByte = static_cast<uint32_t>(found - usedBones.begin()) + 1;
+                if (found == usedBones.end()) usedBones.push_back(bone + 1);
+            }
+            vertex.weights[blend - 1] = w->weight;
+            SetBoneByte(vertex, blend - 1, slotByte);
         }
         runtime.maxBlendCount = std::max(runtime.maxBlendCount, blend);
         Normalise(vertex);
@@ -139,11 +190,12 @@ void L3DPartData::CompileRuntime() {
     _BuildFlatBones();
     runtimeCount = meshCount;
     runtimes.Allocate(meshCount);
+    const PartWeights weights(*this);
     CompileMarks marks;
     uint32_t maxBlend = 0;
     uint32_t maxBone = 0;
     for (uint32_t i = 0; i < meshCount; ++i) {
-        CompileMesh(*this, i, runtimes[i], marks);
+        CompileMesh(*this, weights, i, runtimes[i], marks);
         maxBlend = std::max(maxBlend, runtimes[i].maxBlendCount);
         maxBone = std::max(maxBone, runtimes[i].usedBoneCount);
     }

@@ -2,7 +2,8 @@
 // reads the same member's bytes alone (unscrambled by the field reader in one call); reports
 // the ratio of their times. Then creates the model's object instance as the engines do (the
 // renderer over the software device, its texture found in the model's directory) and reports
-// that time against the same read.
+// that time against the same read, for the model as version 16 and as version 1 (whose
+// run-time mesh the first instance compiles).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,7 +37,7 @@ constexpr uint32_t kBones = 40;
 
 // One part: a mesh of 20,000 corners (each its own position), a chain of 40 bones with a
 // weight map each over 500 corners, and the run-time mesh of the same vertices.
-std::string modelBytes() {
+std::string modelBytes(uint32_t version = 16) {
     using namespace tools::writers;
     ModelPart part;
     ModelMesh& mesh = part.meshes[0];
@@ -85,6 +86,7 @@ std::string modelBytes() {
         }
     }
     ModelFile model;
+    model.version = version;
     model.parts = {part};
     return writeDmf({{"model.dgo", writeModelFile(model)}});
 }
@@ -193,16 +195,18 @@ void BM_LoadModel20kVertices40Bones(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadModel20kVertices40Bones)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The model file's version is the argument: 16 stores the run-time mesh, 1 has it compiled
+// from the weight maps when the instance is made.
 void BM_CreateInstance20kVertices40Bones(benchmark::State& state) {
-    const std::string archive = modelBytes();
-    mirel::DFile member;
-    openMember(archive, member);
-    mirel::rcptr<L3DObjectData> model;
-    model.Create();
-    model->Load(member);
+    const std::string archive = modelBytes(static_cast<uint32_t>(state.range(0)));
     Scene scene;
     double create = 0.0, read = 0.0;
     for (auto _ : state) {
+        mirel::DFile member;
+        openMember(archive, member);
+        mirel::rcptr<L3DObjectData> model;
+        model.Create();
+        model->Load(member);
         bool complete = false;
         create += scene.createInstance(model, complete);
         read += readBytes(archive);
@@ -216,6 +220,10 @@ void BM_CreateInstance20kVertices40Bones(benchmark::State& state) {
     state.counters["read_ms"] = 1000.0 * read / n;
     state.counters["time_ratio_create_to_read"] = create / read;
 }
-BENCHMARK(BM_CreateInstance20kVertices40Bones)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CreateInstance20kVertices40Bones)
+    ->Arg(16)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
