@@ -105,7 +105,12 @@ public:
     void _MarkBonesForReset();
     void _ResetPose();
     void _RewindBones();
+    // _RestoreVertices, then the object instance's collision groups reset.
     void _Restore();
+    // The vertex copies back from the run-time mesh: positions always, texture coordinates
+    // when the animation bound to the root asks. Callers restoring every part reset the
+    // collision groups once themselves.
+    void _RestoreVertices();
     void _RestorePositions();
     void _RestoreTexCoords();
 

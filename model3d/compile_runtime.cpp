@@ -62,8 +62,106 @@ L3D_RENDERER_VERTEX BaseVertex(const L3DPartData& part, const L3D_PARTDATA_MESH&
     return vertex;
 }
 
-void CompileMesh(const L3DPartData& part, uint32_t meshIndex, L3D_PARTDATA_RUNTIME& runtime,
-                 CompileMarks& marks) {
+// The weights above MinWeight of every corner of every mesh of the part. The entries of the
+// weight maps are gathered by corner once for the whole part, in map order and then file
+// order; a corner's weights are handed out bone by bone in table order, each bone's those of
+// its map. A map that several bones share is stored once, so the memory stays that of the
+// file's entries.
+class PartWeights {
+public:
+    explicit PartWeights(const L3DPartData& part) : firstCorner_(part.meshCount + 1, 0) {
+        for (uint32_t m = 0; m < part.meshCount; ++m)
+            firstCorner_[m + 1] = firstCorner_[m] + part.meshes[m].cornerCount;
+        gatherEntries(part);
+        listBonesOfMaps(part);
+    }
+
+    // Calls visit(bone's place in the flat table, weight) for the corner's weights.
+    template <class Visit>
+    void forCorner(uint32_t mesh, uint32_t corner, Visit visit) {
+        const uint32_t slot = firstCorner_[mesh] + corner;
+        // The entries of a slot come in runs of one map each.
+        touching_.clear();
+        for (uint32_t e = entryStart_[slot]; e < entryStart_[slot + 1];) {
+            const uint32_t map = entries_[e].map;
+            uint32_t end = e;
+            while (end < entryStart_[slot + 1] && entries_[end].map == map) ++end;
+            for (uint32_t b = boneStart_[map]; b < boneStart_[map + 1]; ++b)
+                touching_.push_back({bones_[b], e, end});
+            e = end;
+        }
+        std::sort(touching_.begin(), touching_.end(),
+                  [](const Run& x, const Run& y) { return x.bone < y.bone; });
+        for (const Run& run : touching_)
+            for (uint32_t e = run.first; e < run.end; ++e) visit(run.bone, entries_[e].weight);
+    }
+
+private:
+    struct Entry {
+        uint32_t map;
+        float weight;
+    };
+    // A bone and the entries of its map at one corner.
+    struct Run {
+        uint32_t bone;
+        uint32_t first, end;
+    };
+
+    // Counted per corner slot first, then placed.
+    void gatherEntries(const L3DPartData& part) {
+        entryStart_.assign(firstCorner_.back() + 1, 0);
+        forEachEntry(part, [&](uint32_t slot, uint32_t, float) { ++entryStart_[slot + 1]; });
+        for (size_t slot = 1; slot < entryStart_.size(); ++slot)
+            entryStart_[slot] += entryStart_[slot - 1];
+        entries_.resize(entryStart_.back());
+        std::vector<uint32_t> next(entryStart_.begin(), entryStart_.end() - 1);
+        forEachEntry(part, [&](uint32_t slot, uint32_t map, float weight) {
+            entries_[next[slot]++] = {map, weight};
+        });
+    }
+
+    // Calls visit(corner slot, map, weight) for every entry above MinWeight, maps in file
+    // order; entries naming a corner the part does not have are passed over.
+    template <class Visit>
+    void forEachEntry(const L3DPartData& part, Visit visit) const {
+        for (uint32_t m = 0; m < part.weightMapCount; ++m) {
+            const L3D_PARTDATA_VERTEXMAP& map = part.weightMaps[m];
+            for (uint32_t e = 0; e < map.entryCount; ++e) {
+                const L3D_PARTDATA_VERTEXMAP_ENTRY& entry = map.entries[e];
+                const float weight = entry.values[0];
+                if (entry.mesh >= part.meshCount ||
+                    entry.corner >= part.meshes[entry.mesh].cornerCount || !(weight > MinWeight))
+                    continue;
+                visit(firstCorner_[entry.mesh] + entry.corner, m, weight);
+            }
+        }
+    }
+
+    // The bones whose weight map each map is, in table order.
+    void listBonesOfMaps(const L3DPartData& part) {
+        std::vector<uint32_t> mapOf(part.flatBoneCount, part.weightMapCount);
+        boneStart_.assign(part.weightMapCount + 2, 0);
+        for (uint32_t k = 0; k < part.flatBoneCount; ++k) {
+            const rcptr<L3D_PARTDATA_VERTEXMAP> map = part.GetBoneWeightMap(*part.flatBones[k]);
+            if (map) mapOf[k] = static_cast<uint32_t>(map.Get() - part.weightMaps.Get());
+            ++boneStart_[mapOf[k] + 1];
+        }
+        for (size_t m = 1; m < boneStart_.size(); ++m) boneStart_[m] += boneStart_[m - 1];
+        bones_.resize(part.flatBoneCount);
+        std::vector<uint32_t> next(boneStart_.begin(), boneStart_.end() - 1);
+        for (uint32_t k = 0; k < part.flatBoneCount; ++k) bones_[next[mapOf[k]]++] = k;
+    }
+
+    std::vector<uint32_t> firstCorner_;  // per mesh, and the total at the end
+    std::vector<uint32_t> entryStart_;   // per corner slot, and the total at the end
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> boneStart_;  // per map (the last for bones without one), and the end
+    std::vector<uint32_t> bones_;
+    std::vector<Run> touching_;
+};
+
+void CompileMesh(const L3DPartData& part, PartWeights& weights, uint32_t meshIndex,
+                 L3D_PARTDATA_RUNTIME& runtime, CompileMarks& marks) {
     const L3D_PARTDATA_MESH& mesh = part.meshes[meshIndex];
     runtime.sourceMesh = &mesh;
     runtime.vertexCount = mesh.cornerCount;
@@ -71,36 +169,26 @@ void CompileMesh(const L3DPartData& part, uint32_t meshIndex, L3D_PARTDATA_RUNTI
     runtime.maxBlendCount = 0;
     std::vector<uint32_t> usedBones;
 
-    // The weight map of every bone, looked up once.
-    std::vector<rcptr<L3D_PARTDATA_VERTEXMAP>> maps(part.flatBoneCount);
-    for (uint32_t k = 0; k < part.flatBoneCount; ++k)
-        maps[k] = part.GetBoneWeightMap(*part.flatBones[k]);
-
     for (uint32_t j = 0; j < mesh.cornerCount; ++j) {
         L3D_RENDERER_VERTEX& vertex = runtime.vertices[j];
         vertex = BaseVertex(part, mesh, mesh.corners[j]);
         uint32_t blend = 0;
-        for (uint32_t k = 0; k < part.flatBoneCount; ++k) {
-            if (!maps[k]) continue;
-            const L3D_PARTDATA_VERTEXMAP& map = *maps[k];
-            uint32_t slotByte = 0;  // 1 + the bone's place in the used-bone list, once found
-            for (uint32_t e = 0; e < map.entryCount; ++e) {
-                const L3D_PARTDATA_VERTEXMAP_ENTRY& entry = map.entries[e];
-                const float weight = entry.values[0];
-                if (entry.mesh != meshIndex || entry.corner != j || !(weight > MinWeight)) continue;
-                if (++blend > MaxBlend) {
-                    blend = MaxBlend;
-                    marks.tooManyBlends = true;
-                }
-                if (slotByte == 0) {
-                    const auto found = std::find(usedBones.begin(), usedBones.end(), k + 1);
-                    slotByte = static_cast<uint32_t>(found - usedBones.begin()) + 1;
-                    if (found == usedBones.end()) usedBones.push_back(k + 1);
-                }
-                vertex.weights[blend - 1] = weight;
-                SetBoneByte(vertex, blend - 1, slotByte);
+        uint32_t lastBone = ~0u;  // the bone of the weight before
+        uint32_t slotByte = 0;    // 1 + that bone's place in the used-bone list
+        weights.forCorner(meshIndex, j, [&](uint32_t bone, float weight) {
+            if (++blend > MaxBlend) {
+                blend = MaxBlend;
+                marks.tooManyBlends = true;
             }
-        }
+            if (bone != lastBone) {
+                lastBone = bone;
+                const auto found = std::find(usedBones.begin(), usedBones.end(), bone + 1);
+                slotByte = static_cast<uint32_t>(found - usedBones.begin()) + 1;
+                if (found == usedBones.end()) usedBones.push_back(bone + 1);
+            }
+            vertex.weights[blend - 1] = weight;
+            SetBoneByte(vertex, blend - 1, slotByte);
+        });
         runtime.maxBlendCount = std::max(runtime.maxBlendCount, blend);
         Normalise(vertex);
     }
@@ -139,11 +227,12 @@ void L3DPartData::CompileRuntime() {
     _BuildFlatBones();
     runtimeCount = meshCount;
     runtimes.Allocate(meshCount);
+    PartWeights weights(*this);
     CompileMarks marks;
     uint32_t maxBlend = 0;
     uint32_t maxBone = 0;
     for (uint32_t i = 0; i < meshCount; ++i) {
-        CompileMesh(*this, i, runtimes[i], marks);
+        CompileMesh(*this, weights, i, runtimes[i], marks);
         maxBlend = std::max(maxBlend, runtimes[i].maxBlendCount);
         maxBone = std::max(maxBone, runtimes[i].usedBoneCount);
     }

@@ -220,9 +220,11 @@ void L3DObjectInstance::SetCurrentAnim(const rcptr<L3DAnimInstance>& anim, uint3
     }
 
     materialFlags = 0;
+    bool restored = false;
     forEach(parts, [&](const rcptr<L3DPartInstance>& part) {
         if (part->root.flags & L3DAnimState::FlagResetPose) {
-            part->_Restore();
+            part->_RestoreVertices();
+            restored = true;
             const float* pivot = part->root.motion ? part->root.motion->pivot : nullptr;
             for (int k = 0; k < 3; ++k) part->root.reference[k] = pivot ? pivot[k] : 0.0f;
         }
@@ -234,6 +236,8 @@ void L3DObjectInstance::SetCurrentAnim(const rcptr<L3DAnimInstance>& anim, uint3
                 materialFlags |= MaterialReadsFrameBuffer;
         }
     });
+    // What restoring a part does to the whole instance, done once for all of them.
+    if (restored) _ResetCollGroups();
 }
 
 void L3DObjectInstance::ForwardAnimFrame() {
@@ -275,10 +279,11 @@ void L3DObjectInstance::ForwardAnimFrame() {
 
 void L3DObjectInstance::ResetAnim() {
     forEach(parts, [](const rcptr<L3DPartInstance>& part) {
-        part->_Restore();
+        part->_RestoreVertices();
         part->root.Rewind();
         part->_RewindBones();
     });
+    if (parts.Count() != 0) _ResetCollGroups();
     forEach(eventSets, [](const rcptr<L3D_OBJINST_EVENTSET>& set) { rewindSet(*set); });
     residentEvents._EraseAllNodes();
 }

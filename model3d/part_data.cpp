@@ -30,8 +30,7 @@ void ReadMesh(DFile& file, uint32_t version, const L3DPartData& part, L3D_PARTDA
     lfmReadBytes(&mesh.primitiveType, 4, file);
     mesh.primitiveCount = lfmReadU32(file);
     mesh.indexCount = l3dReadModelCount(file, 4);
-    mesh.indices.Allocate(mesh.indexCount);
-    for (uint32_t i = 0; i < mesh.indexCount; ++i) mesh.indices[i] = lfmReadU32(file);
+    ReadTable(file, mesh.indexCount, 4, mesh.indices);
     mesh.cornerCount = lfmReadU32(file);
     ReadTable(file, mesh.cornerCount, 16, mesh.corners);
     mesh.extraUvs.Reset();

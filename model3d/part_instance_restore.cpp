@@ -70,8 +70,12 @@ void L3DPartInstance::_RestoreTexCoords() {
 }
 
 void L3DPartInstance::_Restore() {
-    _RestorePositions();
+    _RestoreVertices();
     object->_ResetCollGroups();
+}
+
+void L3DPartInstance::_RestoreVertices() {
+    _RestorePositions();
     // Texture coordinates that events changed survive unless the part's animation asks.
     if (root.motion && (root.motion->owner->anim->flags & L3DAnimRestoresTexCoords))
         _RestoreTexCoords();

@@ -100,8 +100,11 @@ public:
                                                     bool alpha, bool mip);
     mirel::rcptr<L3DTexture> CreateTextureDXTn(const char* name, mirel::DFile& data, uint32_t size,
                                                bool alpha, bool mip);
+    // `found`, when given, is what the pack search of the file name with the image
+    // extensions gave; the search is then not run again.
     mirel::rcptr<L3DTexture> CreateTexturePack(const char* name, uint32_t pack,
-                                               const char* fileName, bool mip);
+                                               const char* fileName, bool mip,
+                                               const char* found = nullptr);
     platform::d3d9::IDirect3DTexture9* CreateRenderTexture(uint32_t width, uint32_t height);
     mirel::rcptr<L3DTexture> CreateTextureBack(uint32_t width, uint32_t height);
     void _AdjustTextureSize(uint32_t& width, uint32_t& height) const;

@@ -147,11 +147,12 @@ void L3DRenderer::_StopVoices() {
         seManager->_StopVoice(voice);
 }
 
-rcptr<L3DTexture> L3DRenderer::GetTexture(uint32_t pack, const char* name, bool mip) {
+rcptr<L3DTexture> L3DRenderer::GetTexture(uint32_t pack, const char* name, bool mip,
+                                          const char* found) {
     const std::string key = std::to_string(pack) + "/" + name;
     rcptr<L3DTexture> texture = device->FindTexture(key.c_str());
     if (texture) return texture;
-    return device->CreateTexturePack(key.c_str(), pack, name, mip);
+    return device->CreateTexturePack(key.c_str(), pack, name, mip, found);
 }
 
 void L3DRenderer::BindDefaultMaterial(L3D_ANIMINST_MAT& material) {

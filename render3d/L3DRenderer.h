@@ -128,8 +128,10 @@ public:
     L3DShaderPassRecord _PassRecord(const L3DPartDraw& part, const L3D_PARTINST_MAT& record);
     void _QueueBlended(L3DPartDraw& part, L3D_PARTINST_MAT& record, uint32_t drawFlags);
 
-    // The texture "<pack>/<name>" of the device, loaded from the pack on first use.
-    mirel::rcptr<L3DTexture> GetTexture(uint32_t pack, const char* name, bool mip);
+    // The texture "<pack>/<name>" of the device, loaded from the pack on first use (from the
+    // file `found` when the caller has searched for it already, see CreateTexturePack).
+    mirel::rcptr<L3DTexture> GetTexture(uint32_t pack, const char* name, bool mip,
+                                        const char* found = nullptr);
     // Points the material at the renderer's default option and drops its textures.
     void BindDefaultMaterial(L3D_ANIMINST_MAT& material);
     // Binds the kind's vertex shader for the number of blend weights, with software vertex

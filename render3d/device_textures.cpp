@@ -311,10 +311,13 @@ rcptr<L3DTexture> L3DDevice::CreateTextureDXTn(const char* name, mirel::DFile& d
 }
 
 rcptr<L3DTexture> L3DDevice::CreateTexturePack(const char* name, uint32_t pack,
-                                               const char* fileName, bool mip) {
+                                               const char* fileName, bool mip, const char* found) {
     requireNewTextureName(name, "CreateTexturePack");
     char path[mirel::DPATH_SIZE];
-    lfmFindFirstExisting(path, pack, fileName, "dgt:dgi:png:jpg:jpeg:bmp");
+    if (found)
+        mirel::DStrCopyN(path, found, sizeof path);
+    else
+        lfmFindFirstExisting(path, pack, fileName, kTextureExtensions);
     mirel::DFile file;
     lfmOpenPackData(pack, file, path);
     mirel::DFile member;

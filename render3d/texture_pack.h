@@ -10,6 +10,9 @@
 inline constexpr uint32_t l3dTexturePackOpaque = 0x43435444;
 inline constexpr uint32_t l3dTexturePackAlpha = 0x41435444;
 
+// The extensions a texture's file name is tried with, in this order, after the name alone.
+inline constexpr const char* kTextureExtensions = "dgt:dgi:png:jpg:jpeg:bmp";
+
 // False, quietly, when the file is not a "DMF " archive. Otherwise reads "spec" (its magic
 // gives the alpha flag, then the edge size) and opens "compress" (when compressed data is
 // wanted) or "raw" into `member`; a bad "spec" or a missing member is fatal.

@@ -7,6 +7,7 @@
 #include "render3d/L3DRenderer.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "render3d/scene/scene_module.h"
+#include "render3d/texture_pack.h"
 
 using namespace mirel;
 
@@ -20,9 +21,10 @@ void l3dSceneNnidTexture(rcptr<L3DTexture>& texture, L3DObjectInstance& instance
     DPathMake(path, instance.context.resource->name, name, nullptr);
     const uint32_t pack = lfmRegistPack("");
     char found[DPATH_SIZE];
-    if (!lfmFindFirstExisting(found, pack, path, "dgt:dgi:png:jpg:jpeg:bmp")) {
+    if (!lfmFindFirstExisting(found, pack, path, kTextureExtensions)) {
         l3dLog(0, DSjis<"テクスチャファイルが見つからない(%s)">(), path);
         return;
     }
-    if (instance.renderer) texture = instance.renderer->GetTexture(pack, path, flags != 0);
+    // The device loads the file found here instead of searching for it again.
+    if (instance.renderer) texture = instance.renderer->GetTexture(pack, path, flags != 0, found);
 }

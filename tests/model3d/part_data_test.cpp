@@ -135,6 +135,52 @@ TEST_F(PartData, CompiledMeshesCopyTheCornersTablesAndIndices) {
               std::string::npos);
 }
 
+// Weights come per corner in the order of the bone table, whatever the order of the maps and
+// of their entries in the file: two meshes whose entries interleave, a map that two bones
+// share, and a weight at the threshold that is dropped.
+TEST_F(PartData, CompiledWeightsFollowTheBoneTableInEveryMesh) {
+    ModelFile model = weightedModel(0, 3);
+    ModelPart& part = model.parts[0];
+    part.meshes.push_back(part.meshes[0]);
+    part.bones = {ModelBone{"b0", "wa", {}, {}, 0, {}}, ModelBone{"b1", "wb", {}, {}, 0, {}},
+                  ModelBone{"b2", "WA", {}, {}, 0, {}}};
+    part.weightMaps = {{"wb", {{1, 2, {0.5f}}, {0, 1, {0.25f}}, {0, 1, {0.001f}}}},
+                       {"wa", {{1, 2, {0.5f}}, {0, 0, {1.0f}}, {0, 1, {0.75f}}}}};
+    L3DPartData& data = loadPart(model);
+    data.CompileRuntime();
+    ASSERT_EQ(data.runtimeCount, 2u);
+
+    struct Expected {
+        uint32_t mesh, corner;
+        std::vector<float> weights;
+        uint32_t boneBytes;
+    };
+    const Expected table[] = {
+        {0, 0, {0.5f, 0.5f}, 0x0201},
+        {0, 1, {0.75f / 1.75f, 0.25f / 1.75f, 0.75f / 1.75f}, 0x020301},
+        {0, 2, {1.0f}, 0},
+        {1, 0, {1.0f}, 0},
+        {1, 2, {1.0f / 3, 1.0f / 3, 1.0f / 3}, 0x030201},
+    };
+    for (const Expected& row : table) {
+        SCOPED_TRACE(testing::Message() << "mesh " << row.mesh << " corner " << row.corner);
+        const L3D_RENDERER_VERTEX& vertex = data.runtimes[row.mesh].vertices[row.corner];
+        for (size_t slot = 0; slot < 4; ++slot)
+            EXPECT_FLOAT_EQ(vertex.weights[slot],
+                            slot < row.weights.size() ? row.weights[slot] : 0.0f);
+        EXPECT_EQ(vertex.boneIndices, row.boneBytes);
+    }
+    // Bone numbers in the order the mesh's corners first name them.
+    const std::vector<std::vector<uint32_t>> used{{1, 3, 2}, {1, 2, 3}};
+    for (uint32_t m = 0; m < 2; ++m) {
+        const L3D_PARTDATA_RUNTIME& runtime = data.runtimes[m];
+        EXPECT_EQ(runtime.maxBlendCount, 3u);
+        EXPECT_EQ(std::vector<uint32_t>(runtime.usedBones.Get(),
+                                        runtime.usedBones.Get() + runtime.usedBoneCount),
+                  used[m]);
+    }
+}
+
 TEST_F(PartData, MoreThan255BonesInAMeshWarn) {
     for (uint32_t bones : {255u, 256u}) {
         SCOPED_TRACE(bones);

@@ -38,6 +38,15 @@ HRESULT validateSamplers(const StateStore& states) {
     return D3D_OK;
 }
 
+// The stages that sample no texture: those reading none and those without one bound.
+std::uint32_t untexturedStages(const StateStore& states,
+                               const IDirect3DTexture9* const textures[kStageCount]) {
+    std::uint32_t white = 0;
+    for (UINT i = 0; i < kStageCount; ++i)
+        if (!stageReadsTexture(states, i) || !textures[i]) white |= 1u << i;
+    return white;
+}
+
 }  // namespace
 
 HRESULT validatePipelineStates(const StateStore& states, const shader::DecodedShader* pixelShader) {
@@ -59,7 +68,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
                                    std::span<const shader::Float4> pixelConstants,
                                    TileQueues& queues)
     : targets_(targets),
-      stages_(states),
+      stages_(states, pixelShader ? 0 : untexturedStages(states, textures)),
       pretransformed_(pretransformed),
       output_(states),
       cull_(static_cast<D3DCULL>(states.render[D3DRS_CULLMODE])),
@@ -99,10 +108,6 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
             samplers_[i].emplace(*textures[i], states.sampler[i]);
             texSets = std::max(texSets, texCoordSet_[i] + 1);
         }
-        std::uint32_t white = 0;
-        for (UINT i = 0; i < kStageCount; ++i)
-            if (!samplers_[i]) white |= 1u << i;
-        stages_ = TextureStages(states, white);
         fastPath_ = chooseFastPath(states);
     }
     attributeCount_ = attributeCount(texSets);

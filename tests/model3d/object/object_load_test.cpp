@@ -3,6 +3,7 @@
 // lists handed to instances and copied by assign, and the fatal paths.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,19 @@ namespace {
 
 using tools::writers::seGroupFile;
 
-// Answers that no file exists and remembers what was asked.
+// Remembers what was asked; answers from the files of `folder`, or that no file exists when
+// it is empty.
 class RecordingPack : public mirel::LFmOverride {
 public:
     bool Exists(const char* name) override {
         asked.push_back(name);
-        return false;
+        return !folder.empty() && std::filesystem::is_regular_file(folder + "/" + name);
     }
-    void Open(mirel::DFile&, const char* path, uint32_t) override {
-        l3dError("unexpected open of \"%s\"", path);
+    void Open(mirel::DFile& file, const char* path, uint32_t flags) override {
+        if (folder.empty() || !file.Open((folder + "/" + path).c_str(), flags))
+            l3dError("unexpected open of \"%s\"", path);
     }
+    std::string folder;
     std::vector<std::string> asked;
 };
 
@@ -98,6 +102,31 @@ TEST_F(ObjectLoadTest, TexturesAreLookedUpInTheModelsDirectory) {
 
     body.instance->context.resource = nullptr;
     EXPECT_THROW(LResManager::GetNnidName(texture, *body.instance, "skin", 1), LExceptGame);
+}
+
+TEST_F(ObjectLoadTest, ATextureFileFoundIsNotSearchedForAgainToLoadIt) {
+    writeModel("chr/a/body.dgo");
+    ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("chr/a/face.png", ""), 2, 2,
+                                         std::vector<uint32_t>(4, 0xFF808080)));
+    System& system = startSystem();
+    Da3dObject body;
+    Da3dObject::load(u"chr/a/body", body, system, {});
+    mirel::rcptr<RecordingPack> pack;
+    pack.Create();
+    pack->folder = executableFolder();
+    lfmRegistOverride(pack);
+    mirel::rcptr<L3DTexture> texture;
+    LResManager::GetNnidName(texture, *body.instance, "face", 1);
+    lfmRegistOverride({});
+    ASSERT_TRUE(texture);
+    // The callback's search, then the image loader's own search of the colour image (its
+    // extensions leave "dgt" out) and of the alpha image.
+    const std::vector<std::string> expected{
+        "chr/a/face",       "chr/a/face.dgt",   "chr/a/face.dgi",   "chr/a/face.png",
+        "chr/a/face",       "chr/a/face.dgi",   "chr/a/face.png",   "chr/a/face_a",
+        "chr/a/face_a.dgi", "chr/a/face_a.png", "chr/a/face_a.jpg", "chr/a/face_a.jpeg",
+        "chr/a/face_a.bmp"};
+    EXPECT_EQ(pack->asked, expected);
 }
 
 TEST_F(ObjectLoadTest, GroupListsGoToTheInstanceAndAssignCopiesThem) {
