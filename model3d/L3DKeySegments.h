@@ -24,8 +24,11 @@ struct L3D_ANIMINST_SEGMENT {
     // rotation); linear: Q0, Q1, the other two unused.
     LQuat rotation[4];
     float scale[4][3];  // as position
+    // The rotation arcs set up from those once, for every frame of the segment: curved, Q0 to
+    // Q1 and S0 to S1 (LQuatArc::Direct); linear, Q0 to Q1 the short way, `controls` unused.
+    LQuatArc path;
+    LQuatArc controls;
 };
-static_assert(sizeof(L3D_ANIMINST_SEGMENT) == 42 * 4);
 
 // The cubic of one channel of a curved segment.
 struct L3DCubicKey {

@@ -42,6 +42,8 @@ void Curved(L3D_ANIMINST_SEGMENT& segment, const LVec& pivot, const L3D_ANIMDATA
     LQuat::SquadControl(segment.rotation[1], RotationOf(d), RotationOf(c), RotationOf(e));
     segment.rotation[2] = RotationOf(d);
     segment.rotation[3] = RotationOf(c);
+    segment.path = LQuatArc::Direct(segment.rotation[3], segment.rotation[2]);
+    segment.controls = LQuatArc::Direct(segment.rotation[0], segment.rotation[1]);
 }
 
 void Linear(L3D_ANIMINST_SEGMENT& segment, const LVec& pivot, const L3D_ANIMDATA_KEY& c,
@@ -56,6 +58,7 @@ void Linear(L3D_ANIMINST_SEGMENT& segment, const LVec& pivot, const L3D_ANIMDATA
     }
     segment.rotation[0] = RotationOf(c);
     segment.rotation[1] = RotationOf(d);
+    segment.path = LQuatArc::Short(segment.rotation[0], segment.rotation[1]);
 }
 
 // ((K3 t^3 + K2 t^2) + K1 t) + K0 per channel, or start + delta t.
@@ -178,10 +181,9 @@ void L3DKeyPose::Evaluate(const L3DKeySegments* keys, uint32_t k, float t) {
     const LVec moved = CurveAt(segment.position, curved, t, t2, t3);
     scale = CurveAt(segment.scale, curved, t, t2, t3);
     if (curved)
-        LQuat::Squad(rotation, segment.rotation[3], segment.rotation[2], segment.rotation[0],
-                     segment.rotation[1], t);
+        LQuat::Squad(rotation, segment.path, segment.controls, t);
     else
-        LQuat::Slerp(rotation, segment.rotation[0], segment.rotation[1], t);
+        segment.path.At(rotation, t);
     ComposeLocal(keys->pivot, scale, rotation, moved, local);
     position = {moved.x - keys->pivot.x, moved.y - keys->pivot.y, moved.z - keys->pivot.z};
 }

@@ -25,13 +25,25 @@ LQuat LinearBlend(const LQuat& q0, const LQuat& q1, float t) {
     return {blend.x / length, blend.y / length, blend.z / length, blend.w / length};
 }
 
-// q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta), theta = acos(dot).
-LQuat Spherical(const LQuat& q0, const LQuat& q1, float dot, float t) {
-    const float theta = DMathAcos(dot);
-    const float sine = DMathSin(theta);
+// q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta) for the angle theta between
+// q0 and q1 and its sine.
+LQuat Spherical(const LQuat& q0, const LQuat& q1, float theta, float sine, float t) {
     const float a = DMathSin((1.0f - t) * theta) / sine;
     const float b = DMathSin(t * theta) / sine;
     return {q0.x * a + q1.x * b, q0.y * a + q1.y * b, q0.z * a + q1.z * b, q0.w * a + q1.w * b};
+}
+
+// The arc from q0 to q1 whose dot product is `dot`, spherical or not.
+LQuatArc ArcOf(const LQuat& q0, const LQuat& q1, float dot, bool spherical) {
+    LQuatArc arc;
+    arc.from = q0;
+    arc.to = q1;
+    arc.spherical = spherical;
+    if (spherical) {
+        arc.theta = DMathAcos(dot);
+        arc.sine = DMathSin(arc.theta);
+    }
+    return arc;
 }
 
 struct Vec3 {
@@ -77,27 +89,23 @@ void LQuat::ToMatrix(const LQuat& q, LMat& out) {
 }
 
 void LQuat::Slerp(LQuat& out, const LQuat& q0, const LQuat& q1, float t) {
-    float dot = Dot(q0, q1);
-    LQuat end = q1;
-    if (dot < 0.0f) {
-        end = {-q1.x, -q1.y, -q1.z, -q1.w};
-        dot = -dot;
-    }
-    out = dot < kNearlyParallel ? Spherical(q0, end, dot, t) : LinearBlend(q0, end, t);
+    LQuatArc::Short(q0, q1).At(out, t);
 }
 
 void LQuat::SlerpDirect(LQuat& out, const LQuat& q0, const LQuat& q1, float t) {
-    const float dot = Dot(q0, q1);
-    out = (dot > -kNearlyParallel && dot < kNearlyParallel) ? Spherical(q0, q1, dot, t)
-                                                            : LinearBlend(q0, q1, t);
+    LQuatArc::Direct(q0, q1).At(out, t);
 }
 
 void LQuat::Squad(LQuat& out, const LQuat& q0, const LQuat& q1, const LQuat& s0, const LQuat& s1,
                   float t) {
-    LQuat path, controls;
-    SlerpDirect(path, q0, q1, t);
-    SlerpDirect(controls, s0, s1, t);
-    SlerpDirect(out, path, controls, 2.0f * t * (1.0f - t));
+    Squad(out, LQuatArc::Direct(q0, q1), LQuatArc::Direct(s0, s1), t);
+}
+
+void LQuat::Squad(LQuat& out, const LQuatArc& path, const LQuatArc& controls, float t) {
+    LQuat onPath, onControls;
+    path.At(onPath, t);
+    controls.At(onControls, t);
+    LQuatArc::Direct(onPath, onControls).At(out, 2.0f * t * (1.0f - t));
 }
 
 void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat& b) {
@@ -111,4 +119,19 @@ void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat
         exp = {u.x * sine / theta, u.y * sine / theta, u.z * sine / theta, DMathCos(theta)};
     }
     Multiply(out, q, exp);
+}
+
+LQuatArc LQuatArc::Short(const LQuat& q0, const LQuat& q1) {
+    const float dot = Dot(q0, q1);
+    if (dot < 0.0f) return ArcOf(q0, {-q1.x, -q1.y, -q1.z, -q1.w}, -dot, -dot < kNearlyParallel);
+    return ArcOf(q0, q1, dot, dot < kNearlyParallel);
+}
+
+LQuatArc LQuatArc::Direct(const LQuat& q0, const LQuat& q1) {
+    const float dot = Dot(q0, q1);
+    return ArcOf(q0, q1, dot, dot > -kNearlyParallel && dot < kNearlyParallel);
+}
+
+void LQuatArc::At(LQuat& out, float t) const {
+    out = spherical ? Spherical(from, to, theta, sine, t) : LinearBlend(from, to, t);
 }
