@@ -68,15 +68,22 @@ constexpr SeriesTable<8> kArcSine = {
     {0x1.55555554ee47bp-3, 0x1.333334ceb6520p-4, 0x1.6db5cfb6af282p-5, 0x1.f208eb1ddd0fbp-6,
      0x1.6a9e3262c37dbp-6, 0x1.3c5053c2afce1p-6, 0x1.64b97e009bd03p-8, 0x1.e0231588b1e55p-6}};
 
-double SinOfReduced(double r) {
-    const double z = r * r;
+// Of a double or of a vector of doubles (the same operations in every lane).
+template <class Real>
+Real SineOf(Real r) {
+    const Real z = r * r;
     return r + r * z * Polynomial(kSine, z);
 }
 
-double CosOfReduced(double r) {
-    const double z = r * r;
+template <class Real>
+Real CosineOf(Real r) {
+    const Real z = r * r;
     return 1.0 + z * Polynomial(kCosine, z);
 }
+
+// Float arguments convert to double here, before any arithmetic.
+double SinOfReduced(double r) { return SineOf(r); }
+double CosOfReduced(double r) { return CosineOf(r); }
 
 double ArcSine(double y) {
     const double z = y * y;
@@ -155,6 +162,39 @@ float DMathSin(float x) {
     const double r = Reduce(std::fabs(x), bits, quadrant);
     // sin(-x) = -sin(x) = sin(x + pi): two quarter turns more.
     return static_cast<float>(OfQuadrant(r, quadrant + ((signAndBits >> 30) & 2u)));
+}
+
+void DMathSinPair(float a, float b, float& sinA, float& sinB) {
+    using Doubles = double __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    const uint32_t bitsA = FloatBits(a), bitsB = FloatBits(b);
+    if ((bitsA & 0x7FFFFFFFu) >= kMediumLimitBits || (bitsB & 0x7FFFFFFFu) >= kMediumLimitBits) {
+        sinA = DMathSin(a);
+        sinB = DMathSin(b);
+        return;
+    }
+    // DMathSin's medium reduction in both lanes. Below pi/4 it leaves the argument as it is
+    // (quadrant 0), and sin(-x) is computed as sin(|x|) turned by two more quarter turns,
+    // which negates exactly: each lane gets the bits DMathSin gives, zeros' signs included.
+    const Doubles ax = {std::fabs(static_cast<double>(a)), std::fabs(static_cast<double>(b))};
+    const Doubles shifted = ax * kTwoOverPi + 0x1.8p52;
+    Words quadrant;
+    std::memcpy(&quadrant, &shifted, sizeof quadrant);
+    quadrant += Words{(bitsA >> 30) & 2u, (bitsB >> 30) & 2u};
+    const Doubles n = shifted - 0x1.8p52;
+    const Doubles r = ((ax - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
+    // Both series, chosen by the quadrant's parity and negated in quadrants 2 and 3, without
+    // a branch either lane could mispredict.
+    const Doubles sine = SineOf(r), cosine = CosineOf(r);
+    Words sineBits, cosineBits;
+    std::memcpy(&sineBits, &sine, sizeof sineBits);
+    std::memcpy(&cosineBits, &cosine, sizeof cosineBits);
+    const Words odd = -(quadrant & 1u);
+    const Words valueBits = ((cosineBits & odd) | (sineBits & ~odd)) ^ ((quadrant & 2u) << 62);
+    Doubles value;
+    std::memcpy(&value, &valueBits, sizeof value);
+    sinA = static_cast<float>(value[0]);
+    sinB = static_cast<float>(value[1]);
 }
 
 float DMathCos(float x) {

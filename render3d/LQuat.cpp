@@ -7,6 +7,7 @@
 using mirel::DMathAcos;
 using mirel::DMathCos;
 using mirel::DMathSin;
+using mirel::DMathSinPair;
 
 namespace {
 
@@ -28,8 +29,10 @@ LQuat LinearBlend(const LQuat& q0, const LQuat& q1, float t) {
 // q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta) for the angle theta between
 // q0 and q1 and its sine.
 LQuat Spherical(const LQuat& q0, const LQuat& q1, float theta, float sine, float t) {
-    const float a = DMathSin((1.0f - t) * theta) / sine;
-    const float b = DMathSin(t * theta) / sine;
+    float sinA, sinB;
+    DMathSinPair((1.0f - t) * theta, t * theta, sinA, sinB);
+    const float a = sinA / sine;
+    const float b = sinB / sine;
     return {q0.x * a + q1.x * b, q0.y * a + q1.y * b, q0.z * a + q1.z * b, q0.w * a + q1.w * b};
 }
 
