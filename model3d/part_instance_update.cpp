@@ -1,6 +1,6 @@
-// One frame of a part instance: each node steps its motion, takes its world matrix and world
-// block, moves its morphs and its collision spheres and fills its palette slot; the renderer's
-// record then shows whether the part is hidden and where it is.
+// One frame of a part instance: every node steps its motion, then each, top down, takes its
+// world matrix and world block, moves its morphs and its collision spheres and fills its
+// palette slot; the renderer's record then shows whether the part is hidden and where it is.
 #include <algorithm>
 
 #include "model3d/L3DAnimInstance.h"
@@ -47,10 +47,19 @@ void moveBlock(L3DAnimState& node, const LVec& position, const LQuat& rotation) 
     std::fill(b.scale, b.scale + 3, 1.0f);
 }
 
+// The node's pose `frames` frames on.
+void stepPose(L3DAnimState& node, uint32_t frames) {
+    node.key.Step(node.motion ? &node.motion->keys : nullptr, frames);
+}
+
 }  // namespace
 
 void L3DPartInstance::Update(const LMat& parent, const L3DWorldBlock& parentBlock) {
     for (uint32_t i = 0; i < draw.pieceCount; ++i) draw.pieces[i].flags &= ~PieceFrameFlags;
+    // Every node's local pose first: no pose depends on another, so the processor may overlap
+    // one node's interpolation with the next; then the hierarchy, top down.
+    stepPose(root, 1);
+    forEachBone([](L3DBoneInstance& bone) { stepPose(bone.node, 1); });
     _UpdateNode(root, 1, parent, parentBlock, bones, boneCount);
     draw.flags = (draw.flags & ~L3DPartDraw::FlagHidden) |
                  (root.key.keyFlags & L3D_ANIMDATA_KEY::FlagHidden ? L3DPartDraw::FlagHidden : 0);
@@ -61,8 +70,6 @@ void L3DPartInstance::_UpdateNode(L3DAnimState& node, uint32_t frames, const LMa
                                   const L3DWorldBlock& parentBlock,
                                   const rcptr<L3DBoneInstance>& children, uint32_t childCount) {
     L3D_ANIMINST_MOT* motion = node.motion;
-    node.key.Step(motion ? &motion->keys : nullptr, frames);
-
     LMat::Multiply(node.key.local, parent, node.world);
     LVec position;
     LMat::TransformCoord(LVec{node.reference[0], node.reference[1], node.reference[2]}, node.world,
