@@ -164,23 +164,20 @@ float DMathSin(float x) {
     return static_cast<float>(OfQuadrant(r, quadrant + ((signAndBits >> 30) & 2u)));
 }
 
-void DMathSinPair(float a, float b, float& sinA, float& sinB) {
-    using Doubles = double __attribute__((vector_size(16)));
-    using Words = uint64_t __attribute__((vector_size(16)));
-    const uint32_t bitsA = FloatBits(a), bitsB = FloatBits(b);
-    if ((bitsA & 0x7FFFFFFFu) >= kMediumLimitBits || (bitsB & 0x7FFFFFFFu) >= kMediumLimitBits) {
-        sinA = DMathSin(a);
-        sinB = DMathSin(b);
-        return;
-    }
-    // DMathSin's medium reduction in both lanes. Below pi/4 it leaves the argument as it is
-    // (quadrant 0), and sin(-x) is computed as sin(|x|) turned by two more quarter turns,
-    // which negates exactly: each lane gets the bits DMathSin gives, zeros' signs included.
-    const Doubles ax = {std::fabs(static_cast<double>(a)), std::fabs(static_cast<double>(b))};
+namespace {
+
+using Doubles = double __attribute__((vector_size(16)));
+using Words = uint64_t __attribute__((vector_size(16)));
+
+// DMathSin's medium reduction and series in two lanes, for magnitudes below 2^28; `turned` is 2
+// in a lane whose argument was negative. Below pi/4 the reduction leaves the magnitude as it is
+// (quadrant 0), and sin(-x) is computed as sin(|x|) turned by two more quarter turns, which
+// negates exactly: each lane gets the bits DMathSin gives, zeros' signs included.
+Doubles SinOfMedium(Doubles ax, Words turned) {
     const Doubles shifted = ax * kTwoOverPi + 0x1.8p52;
     Words quadrant;
     std::memcpy(&quadrant, &shifted, sizeof quadrant);
-    quadrant += Words{(bitsA >> 30) & 2u, (bitsB >> 30) & 2u};
+    quadrant += turned;
     const Doubles n = shifted - 0x1.8p52;
     const Doubles r = ((ax - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
     // Both series, chosen by the quadrant's parity and negated in quadrants 2 and 3, without
@@ -193,9 +190,39 @@ void DMathSinPair(float a, float b, float& sinA, float& sinB) {
     const Words valueBits = ((cosineBits & odd) | (sineBits & ~odd)) ^ ((quadrant & 2u) << 62);
     Doubles value;
     std::memcpy(&value, &valueBits, sizeof value);
-    sinA = static_cast<float>(value[0]);
-    sinB = static_cast<float>(value[1]);
+    return value;
 }
+
+// The sines of N (even) arguments, two lanes at a time; any argument beyond the medium range
+// (non-finite ones included) sends all N through DMathSin itself.
+template <int N>
+void SinLanes(const float* x, float* out) {
+    for (int i = 0; i < N; ++i)
+        if ((FloatBits(x[i]) & 0x7FFFFFFFu) >= kMediumLimitBits) {
+            for (int k = 0; k < N; ++k) out[k] = DMathSin(x[k]);
+            return;
+        }
+    for (int i = 0; i < N; i += 2) {
+        const Doubles ax = {std::fabs(static_cast<double>(x[i])),
+                            std::fabs(static_cast<double>(x[i + 1]))};
+        const Words turned = {(FloatBits(x[i]) >> 30) & 2u, (FloatBits(x[i + 1]) >> 30) & 2u};
+        const Doubles value = SinOfMedium(ax, turned);
+        out[i] = static_cast<float>(value[0]);
+        out[i + 1] = static_cast<float>(value[1]);
+    }
+}
+
+}  // namespace
+
+void DMathSinPair(float a, float b, float& sinA, float& sinB) {
+    const float x[2] = {a, b};
+    float out[2];
+    SinLanes<2>(x, out);
+    sinA = out[0];
+    sinB = out[1];
+}
+
+void DMathSin4(const float (&x)[4], float (&out)[4]) { SinLanes<4>(x, out); }
 
 float DMathCos(float x) {
     const uint32_t bits = FloatBits(x) & 0x7FFFFFFFu;

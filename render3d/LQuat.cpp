@@ -7,6 +7,7 @@
 using mirel::DMathAcos;
 using mirel::DMathCos;
 using mirel::DMathSin;
+using mirel::DMathSin4;
 using mirel::DMathSinPair;
 
 namespace {
@@ -26,14 +27,38 @@ LQuat LinearBlend(const LQuat& q0, const LQuat& q1, float t) {
     return {blend.x / length, blend.y / length, blend.z / length, blend.w / length};
 }
 
-// q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta) for the angle theta between
-// q0 and q1 and its sine.
-LQuat Spherical(const LQuat& q0, const LQuat& q1, float theta, float sine, float t) {
-    float sinA, sinB;
-    DMathSinPair((1.0f - t) * theta, t * theta, sinA, sinB);
+// The end of the short way from q0 to q1 (q1, or -q1 when it points away) and its dot product
+// with q0.
+LQuat ShortEnd(const LQuat& q0, const LQuat& q1, float& dot) {
+    dot = Dot(q0, q1);
+    if (dot < 0.0f) {
+        dot = -dot;
+        return {-q1.x, -q1.y, -q1.z, -q1.w};
+    }
+    return q1;
+}
+
+// Whether the spherical formula applies, the short way and the direct way.
+bool SphericalShort(float dot) { return dot < kNearlyParallel; }
+bool SphericalDirect(float dot) { return dot > -kNearlyParallel && dot < kNearlyParallel; }
+
+// q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta), from sin(theta) and the
+// two weights' sines.
+LQuat Spherical(const LQuat& q0, const LQuat& q1, float sine, float sinA, float sinB) {
     const float a = sinA / sine;
     const float b = sinB / sine;
     return {q0.x * a + q1.x * b, q0.y * a + q1.y * b, q0.z * a + q1.z * b, q0.w * a + q1.w * b};
+}
+
+// The point at t from q0 to q1 (dot product `dot`) for a pair that serves one t only: the
+// angle's sine and the two weights' sines come from one call.
+LQuat OnceAt(const LQuat& q0, const LQuat& q1, float dot, bool spherical, float t) {
+    if (!spherical) return LinearBlend(q0, q1, t);
+    const float theta = DMathAcos(dot);
+    const float angles[4] = {theta, (1.0f - t) * theta, t * theta, theta};
+    float sines[4];
+    DMathSin4(angles, sines);
+    return Spherical(q0, q1, sines[0], sines[1], sines[2]);
 }
 
 // The arc from q0 to q1 whose dot product is `dot`, spherical or not.
@@ -92,11 +117,14 @@ void LQuat::ToMatrix(const LQuat& q, LMat& out) {
 }
 
 void LQuat::Slerp(LQuat& out, const LQuat& q0, const LQuat& q1, float t) {
-    LQuatArc::Short(q0, q1).At(out, t);
+    float dot;
+    const LQuat end = ShortEnd(q0, q1, dot);
+    out = OnceAt(q0, end, dot, SphericalShort(dot), t);
 }
 
 void LQuat::SlerpDirect(LQuat& out, const LQuat& q0, const LQuat& q1, float t) {
-    LQuatArc::Direct(q0, q1).At(out, t);
+    const float dot = Dot(q0, q1);
+    out = OnceAt(q0, q1, dot, SphericalDirect(dot), t);
 }
 
 void LQuat::Squad(LQuat& out, const LQuat& q0, const LQuat& q1, const LQuat& s0, const LQuat& s1,
@@ -106,9 +134,20 @@ void LQuat::Squad(LQuat& out, const LQuat& q0, const LQuat& q1, const LQuat& s0,
 
 void LQuat::Squad(LQuat& out, const LQuatArc& path, const LQuatArc& controls, float t) {
     LQuat onPath, onControls;
-    path.At(onPath, t);
-    controls.At(onControls, t);
-    LQuatArc::Direct(onPath, onControls).At(out, 2.0f * t * (1.0f - t));
+    if (path.spherical && controls.spherical) {
+        // The four weights' sines of both arcs in one call.
+        const float angles[4] = {(1.0f - t) * path.theta, t * path.theta,
+                                 (1.0f - t) * controls.theta, t * controls.theta};
+        float sines[4];
+        DMathSin4(angles, sines);
+        onPath = Spherical(path.from, path.to, path.sine, sines[0], sines[1]);
+        onControls = Spherical(controls.from, controls.to, controls.sine, sines[2], sines[3]);
+    } else {
+        path.At(onPath, t);
+        controls.At(onControls, t);
+    }
+    const float dot = Dot(onPath, onControls);
+    out = OnceAt(onPath, onControls, dot, SphericalDirect(dot), 2.0f * t * (1.0f - t));
 }
 
 void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat& b) {
@@ -125,16 +164,22 @@ void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat
 }
 
 LQuatArc LQuatArc::Short(const LQuat& q0, const LQuat& q1) {
-    const float dot = Dot(q0, q1);
-    if (dot < 0.0f) return ArcOf(q0, {-q1.x, -q1.y, -q1.z, -q1.w}, -dot, -dot < kNearlyParallel);
-    return ArcOf(q0, q1, dot, dot < kNearlyParallel);
+    float dot;
+    const LQuat end = ShortEnd(q0, q1, dot);
+    return ArcOf(q0, end, dot, SphericalShort(dot));
 }
 
 LQuatArc LQuatArc::Direct(const LQuat& q0, const LQuat& q1) {
     const float dot = Dot(q0, q1);
-    return ArcOf(q0, q1, dot, dot > -kNearlyParallel && dot < kNearlyParallel);
+    return ArcOf(q0, q1, dot, SphericalDirect(dot));
 }
 
 void LQuatArc::At(LQuat& out, float t) const {
-    out = spherical ? Spherical(from, to, theta, sine, t) : LinearBlend(from, to, t);
+    if (!spherical) {
+        out = LinearBlend(from, to, t);
+        return;
+    }
+    float sinA, sinB;
+    DMathSinPair((1.0f - t) * theta, t * theta, sinA, sinB);
+    out = Spherical(from, to, sine, sinA, sinB);
 }

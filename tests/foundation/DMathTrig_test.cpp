@@ -81,16 +81,21 @@ TEST(DMathTrig, SineCosineAndTangentWithinOneUlpOverSeededArguments) {
     }
 }
 
-// The pair must give exactly DMathSin's bits: spherical interpolations take it in place of two
-// calls. Every 61st float below 2^29 of either sign (the pair's own reduction ends at 2^28),
-// then zeros, non-finite and huge arguments beside ordinary ones.
-TEST(DMathTrig, SinPairGivesTheBitsOfSinOfEach) {
+// The pair and the four must give exactly DMathSin's bits: spherical interpolations take them
+// in place of separate calls. Every 61st float below 2^29 of either sign (their own reduction
+// ends at 2^28), then zeros, non-finite and huge arguments beside ordinary ones.
+TEST(DMathTrig, SinLanesGiveTheBitsOfSinOfEach) {
     using testing_dmath::BitsOf;
     const auto expectPair = [](float a, float b) {
         float sinA = 0.0f, sinB = 0.0f;
         DMathSinPair(a, b, sinA, sinB);
         ASSERT_EQ(BitsOf(sinA), BitsOf(DMathSin(a))) << std::hexfloat << a;
         ASSERT_EQ(BitsOf(sinB), BitsOf(DMathSin(b))) << std::hexfloat << b;
+        const float four[4] = {b, a, a * 0.5f, b * 0.25f};
+        float sines[4];
+        DMathSin4(four, sines);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(BitsOf(sines[i]), BitsOf(DMathSin(four[i]))) << std::hexfloat << four[i];
     };
     for (uint32_t bits = 0; bits < 0x4E000000u; bits += 61)
         expectPair(FromBits(bits), FromBits(bits | 0x80000000u));
