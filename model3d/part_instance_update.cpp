@@ -47,19 +47,35 @@ void moveBlock(L3DAnimState& node, const LVec& position, const LQuat& rotation) 
     std::fill(b.scale, b.scale + 3, 1.0f);
 }
 
-// The node's pose `frames` frames on.
-void stepPose(L3DAnimState& node, uint32_t frames) {
-    node.key.Step(node.motion ? &node.motion->keys : nullptr, frames);
-}
+// Nodes whose poses step together (L3DKeyPose::StepMany), gathered as they come.
+class PoseBatch {
+public:
+    void add(L3DAnimState& node) {
+        poses_[count_] = &node.key;
+        keys_[count_] = node.motion ? &node.motion->keys : nullptr;
+        if (++count_ == L3DKeyPose::Batch) flush();
+    }
+    void flush() {
+        L3DKeyPose::StepMany(poses_, keys_, count_, 1);
+        count_ = 0;
+    }
+
+private:
+    L3DKeyPose* poses_[L3DKeyPose::Batch] = {};
+    const L3DKeySegments* keys_[L3DKeyPose::Batch] = {};
+    uint32_t count_ = 0;
+};
 
 }  // namespace
 
 void L3DPartInstance::Update(const LMat& parent, const L3DWorldBlock& parentBlock) {
     for (uint32_t i = 0; i < draw.pieceCount; ++i) draw.pieces[i].flags &= ~PieceFrameFlags;
-    // Every node's local pose first: no pose depends on another, so the processor may overlap
-    // one node's interpolation with the next; then the hierarchy, top down.
-    stepPose(root, 1);
-    forEachBone([](L3DBoneInstance& bone) { stepPose(bone.node, 1); });
+    // Every node's local pose first, a few nodes at a time: no pose depends on another, so
+    // their interpolations overlap; then the hierarchy, top down.
+    PoseBatch batch;
+    batch.add(root);
+    forEachBone([&](L3DBoneInstance& bone) { batch.add(bone.node); });
+    batch.flush();
     _UpdateNode(root, 1, parent, parentBlock, bones, boneCount);
     draw.flags = (draw.flags & ~L3DPartDraw::FlagHidden) |
                  (root.key.keyFlags & L3D_ANIMDATA_KEY::FlagHidden ? L3DPartDraw::FlagHidden : 0);

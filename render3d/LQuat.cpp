@@ -50,15 +50,19 @@ LQuat Spherical(const LQuat& q0, const LQuat& q1, float sine, float sinA, float 
     return {q0.x * a + q1.x * b, q0.y * a + q1.y * b, q0.z * a + q1.z * b, q0.w * a + q1.w * b};
 }
 
-// The point at t from q0 to q1 (dot product `dot`) for a pair that serves one t only: the
-// angle's sine and the two weights' sines come from one call.
-LQuat OnceAt(const LQuat& q0, const LQuat& q1, float dot, bool spherical, float t) {
-    if (!spherical) return LinearBlend(q0, q1, t);
-    const float theta = DMathAcos(dot);
+// The point at t on the spherical arc from q0 to q1 with the angle theta, for a pair that serves
+// one t only: the angle's sine and the two weights' sines come from one call.
+LQuat SphericalAt(const LQuat& q0, const LQuat& q1, float theta, float t) {
     const float angles[4] = {theta, (1.0f - t) * theta, t * theta, theta};
     float sines[4];
     DMathSin4(angles, sines);
     return Spherical(q0, q1, sines[0], sines[1], sines[2]);
+}
+
+// The point at t from q0 to q1 (dot product `dot`) for a pair that serves one t only.
+LQuat OnceAt(const LQuat& q0, const LQuat& q1, float dot, bool spherical, float t) {
+    if (!spherical) return LinearBlend(q0, q1, t);
+    return SphericalAt(q0, q1, DMathAcos(dot), t);
 }
 
 // The arc from q0 to q1 whose dot product is `dot`, spherical or not.
@@ -133,21 +137,45 @@ void LQuat::Squad(LQuat& out, const LQuat& q0, const LQuat& q1, const LQuat& s0,
 }
 
 void LQuat::Squad(LQuat& out, const LQuatArc& path, const LQuatArc& controls, float t) {
-    LQuat onPath, onControls;
-    if (path.spherical && controls.spherical) {
-        // The four weights' sines of both arcs in one call.
-        const float angles[4] = {(1.0f - t) * path.theta, t * path.theta,
-                                 (1.0f - t) * controls.theta, t * controls.theta};
-        float sines[4];
-        DMathSin4(angles, sines);
-        onPath = Spherical(path.from, path.to, path.sine, sines[0], sines[1]);
-        onControls = Spherical(controls.from, controls.to, controls.sine, sines[2], sines[3]);
-    } else {
-        path.At(onPath, t);
-        controls.At(onControls, t);
+    LQuat* outs[1] = {&out};
+    const LQuatArc* paths[1] = {&path};
+    const LQuatArc* controlArcs[1] = {&controls};
+    SquadMany(outs, paths, controlArcs, &t, 1);
+}
+
+void LQuat::SquadMany(LQuat* const* out, const LQuatArc* const* paths,
+                      const LQuatArc* const* controls, const float* t, uint32_t count) {
+    if (count > SquadBatch) count = SquadBatch;
+    // The points at t on both arcs: the four weights' sines of a squad in one call.
+    LQuat onPath[SquadBatch], onControls[SquadBatch];
+    for (uint32_t i = 0; i < count; ++i) {
+        const LQuatArc& path = *paths[i];
+        const LQuatArc& control = *controls[i];
+        if (path.spherical && control.spherical) {
+            const float angles[4] = {(1.0f - t[i]) * path.theta, t[i] * path.theta,
+                                     (1.0f - t[i]) * control.theta, t[i] * control.theta};
+            float sines[4];
+            DMathSin4(angles, sines);
+            onPath[i] = Spherical(path.from, path.to, path.sine, sines[0], sines[1]);
+            onControls[i] = Spherical(control.from, control.to, control.sine, sines[2], sines[3]);
+        } else {
+            path.At(onPath[i], t[i]);
+            control.At(onControls[i], t[i]);
+        }
     }
-    const float dot = Dot(onPath, onControls);
-    out = OnceAt(onPath, onControls, dot, SphericalDirect(dot), 2.0f * t * (1.0f - t));
+    // Between the two points, met once, at 2t(1 - t): first every angle, then every point.
+    float dot[SquadBatch], theta[SquadBatch];
+    bool spherical[SquadBatch];
+    for (uint32_t i = 0; i < count; ++i) {
+        dot[i] = Dot(onPath[i], onControls[i]);
+        spherical[i] = SphericalDirect(dot[i]);
+        if (spherical[i]) theta[i] = DMathAcos(dot[i]);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const float u = 2.0f * t[i] * (1.0f - t[i]);
+        *out[i] = spherical[i] ? SphericalAt(onPath[i], onControls[i], theta[i], u)
+                               : LinearBlend(onPath[i], onControls[i], u);
+    }
 }
 
 void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat& b) {

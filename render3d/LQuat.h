@@ -1,5 +1,7 @@
 #pragma once
 // Float quaternions (x, y, z, w); unit quaternions stand for rotations.
+#include <cstdint>
+
 #include "render3d/LMat.h"
 
 struct LQuatArc;
@@ -27,6 +29,12 @@ struct LQuat {
                       const LQuat& s1, float t);
     // The same with the arcs q0 to q1 and s0 to s1 set up beforehand (LQuatArc::Direct).
     static void Squad(LQuat& out, const LQuatArc& path, const LQuatArc& controls, float t);
+    // Up to SquadBatch independent squads of that kind, out[i] from paths[i], controls[i] and
+    // t[i], each with Squad's bits. They run stage by stage across the set, so that the long
+    // chains of dependent operations of one squad overlap those of the others.
+    static constexpr uint32_t SquadBatch = 4;
+    static void SquadMany(LQuat* const* out, const LQuatArc* const* paths,
+                          const LQuatArc* const* controls, const float* t, uint32_t count);
     // The inner control at q of a spherical cubic through a, q, b:
     // q (x) exp(-(log(q* (x) a) + log(q* (x) b)) / 4).
     static void SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat& b);
