@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace mirel::dmath {
 
@@ -14,27 +13,12 @@ struct SeriesTable {
     double c[N];
 };
 
-// A coefficient as a Real: itself for a double, in every lane for a vector of doubles.
-template <class Real>
-Real Coefficient(double c) {
-    if constexpr (std::is_same_v<Real, double>) {
-        return c;
-    } else {
-        Real lanes = {};
-        lanes += c;
-        return lanes;
-    }
-}
-
 // The polynomial c[0] + c[1] z + ... as two halves in z^2 (even and odd powers), which a
-// processor evaluates side by side. Real is double or a vector of doubles, each lane computed
-// in the same order.
-template <int N, class Real>
-Real Polynomial(const SeriesTable<N>& table, Real z) {
-    static_assert(!std::is_same_v<Real, float>, "the series compute in double");
-    const Real z2 = z * z;
-    Real even = Coefficient<Real>(table.c[(N - 1) & ~1]);
-    Real odd = Coefficient<Real>(table.c[(N - 2) | 1]);
+// processor evaluates side by side.
+template <int N>
+double Polynomial(const SeriesTable<N>& table, double z) {
+    const double z2 = z * z;
+    double even = table.c[(N - 1) & ~1], odd = table.c[(N - 2) | 1];
     for (int i = ((N - 1) & ~1) - 2; i >= 0; i -= 2) even = table.c[i] + z2 * even;
     for (int i = ((N - 2) | 1) - 2; i >= 1; i -= 2) odd = table.c[i] + z2 * odd;
     return even + z * odd;

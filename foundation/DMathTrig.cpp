@@ -68,22 +68,15 @@ constexpr SeriesTable<8> kArcSine = {
     {0x1.55555554ee47bp-3, 0x1.333334ceb6520p-4, 0x1.6db5cfb6af282p-5, 0x1.f208eb1ddd0fbp-6,
      0x1.6a9e3262c37dbp-6, 0x1.3c5053c2afce1p-6, 0x1.64b97e009bd03p-8, 0x1.e0231588b1e55p-6}};
 
-// Of a double or of a vector of doubles (the same operations in every lane).
-template <class Real>
-Real SineOf(Real r) {
-    const Real z = r * r;
+double SinOfReduced(double r) {
+    const double z = r * r;
     return r + r * z * Polynomial(kSine, z);
 }
 
-template <class Real>
-Real CosineOf(Real r) {
-    const Real z = r * r;
+double CosOfReduced(double r) {
+    const double z = r * r;
     return 1.0 + z * Polynomial(kCosine, z);
 }
-
-// Float arguments convert to double here, before any arithmetic.
-double SinOfReduced(double r) { return SineOf(r); }
-double CosOfReduced(double r) { return CosineOf(r); }
 
 double ArcSine(double y) {
     const double z = y * y;
@@ -163,66 +156,6 @@ float DMathSin(float x) {
     // sin(-x) = -sin(x) = sin(x + pi): two quarter turns more.
     return static_cast<float>(OfQuadrant(r, quadrant + ((signAndBits >> 30) & 2u)));
 }
-
-namespace {
-
-using Doubles = double __attribute__((vector_size(16)));
-using Words = uint64_t __attribute__((vector_size(16)));
-
-// DMathSin's medium reduction and series in two lanes, for magnitudes below 2^28; `turned` is 2
-// in a lane whose argument was negative. Below pi/4 the reduction leaves the magnitude as it is
-// (quadrant 0), and sin(-x) is computed as sin(|x|) turned by two more quarter turns, which
-// negates exactly: each lane gets the bits DMathSin gives, zeros' signs included.
-Doubles SinOfMedium(Doubles ax, Words turned) {
-    const Doubles shifted = ax * kTwoOverPi + 0x1.8p52;
-    Words quadrant;
-    std::memcpy(&quadrant, &shifted, sizeof quadrant);
-    quadrant += turned;
-    const Doubles n = shifted - 0x1.8p52;
-    const Doubles r = ((ax - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
-    // Both series, chosen by the quadrant's parity and negated in quadrants 2 and 3, without
-    // a branch either lane could mispredict.
-    const Doubles sine = SineOf(r), cosine = CosineOf(r);
-    Words sineBits, cosineBits;
-    std::memcpy(&sineBits, &sine, sizeof sineBits);
-    std::memcpy(&cosineBits, &cosine, sizeof cosineBits);
-    const Words odd = -(quadrant & 1u);
-    const Words valueBits = ((cosineBits & odd) | (sineBits & ~odd)) ^ ((quadrant & 2u) << 62);
-    Doubles value;
-    std::memcpy(&value, &valueBits, sizeof value);
-    return value;
-}
-
-// The sines of N (even) arguments, two lanes at a time; any argument beyond the medium range
-// (non-finite ones included) sends all N through DMathSin itself.
-template <int N>
-void SinLanes(const float* x, float* out) {
-    for (int i = 0; i < N; ++i)
-        if ((FloatBits(x[i]) & 0x7FFFFFFFu) >= kMediumLimitBits) {
-            for (int k = 0; k < N; ++k) out[k] = DMathSin(x[k]);
-            return;
-        }
-    for (int i = 0; i < N; i += 2) {
-        const Doubles ax = {std::fabs(static_cast<double>(x[i])),
-                            std::fabs(static_cast<double>(x[i + 1]))};
-        const Words turned = {(FloatBits(x[i]) >> 30) & 2u, (FloatBits(x[i + 1]) >> 30) & 2u};
-        const Doubles value = SinOfMedium(ax, turned);
-        out[i] = static_cast<float>(value[0]);
-        out[i + 1] = static_cast<float>(value[1]);
-    }
-}
-
-}  // namespace
-
-void DMathSinPair(float a, float b, float& sinA, float& sinB) {
-    const float x[2] = {a, b};
-    float out[2];
-    SinLanes<2>(x, out);
-    sinA = out[0];
-    sinB = out[1];
-}
-
-void DMathSin4(const float (&x)[4], float (&out)[4]) { SinLanes<4>(x, out); }
 
 float DMathCos(float x) {
     const uint32_t bits = FloatBits(x) & 0x7FFFFFFFu;

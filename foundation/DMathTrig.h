@@ -11,11 +11,6 @@ namespace mirel {
 float DMathSin(float x);
 float DMathCos(float x);
 float DMathTan(float x);
-// The sines of two arguments at once, bit for bit those of DMathSin, computed side by side (for
-// the two weights of a spherical interpolation).
-void DMathSinPair(float a, float b, float& sinA, float& sinB);
-// The same for four arguments.
-void DMathSin4(const float (&x)[4], float (&out)[4]);
 // Radians in [-pi/2, pi/2] and [0, pi]; arguments outside [-1, 1] and NaN give NaN.
 float DMathAsin(float x);
 float DMathAcos(float x);

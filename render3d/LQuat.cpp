@@ -7,8 +7,6 @@
 using mirel::DMathAcos;
 using mirel::DMathCos;
 using mirel::DMathSin;
-using mirel::DMathSin4;
-using mirel::DMathSinPair;
 
 namespace {
 
@@ -50,13 +48,9 @@ LQuat Spherical(const LQuat& q0, const LQuat& q1, float sine, float sinA, float 
     return {q0.x * a + q1.x * b, q0.y * a + q1.y * b, q0.z * a + q1.z * b, q0.w * a + q1.w * b};
 }
 
-// The point at t on the spherical arc from q0 to q1 with the angle theta, for a pair that serves
-// one t only: the angle's sine and the two weights' sines come from one call.
+// The point at t on the spherical arc from q0 to q1 with the angle theta.
 LQuat SphericalAt(const LQuat& q0, const LQuat& q1, float theta, float t) {
-    const float angles[4] = {theta, (1.0f - t) * theta, t * theta, theta};
-    float sines[4];
-    DMathSin4(angles, sines);
-    return Spherical(q0, q1, sines[0], sines[1], sines[2]);
+    return Spherical(q0, q1, DMathSin(theta), DMathSin((1.0f - t) * theta), DMathSin(t * theta));
 }
 
 // The point at t from q0 to q1 (dot product `dot`) for a pair that serves one t only.
@@ -146,22 +140,11 @@ void LQuat::Squad(LQuat& out, const LQuatArc& path, const LQuatArc& controls, fl
 void LQuat::SquadMany(LQuat* const* out, const LQuatArc* const* paths,
                       const LQuatArc* const* controls, const float* t, uint32_t count) {
     if (count > SquadBatch) count = SquadBatch;
-    // The points at t on both arcs: the four weights' sines of a squad in one call.
+    // The points at t on both arcs.
     LQuat onPath[SquadBatch], onControls[SquadBatch];
     for (uint32_t i = 0; i < count; ++i) {
-        const LQuatArc& path = *paths[i];
-        const LQuatArc& control = *controls[i];
-        if (path.spherical && control.spherical) {
-            const float angles[4] = {(1.0f - t[i]) * path.theta, t[i] * path.theta,
-                                     (1.0f - t[i]) * control.theta, t[i] * control.theta};
-            float sines[4];
-            DMathSin4(angles, sines);
-            onPath[i] = Spherical(path.from, path.to, path.sine, sines[0], sines[1]);
-            onControls[i] = Spherical(control.from, control.to, control.sine, sines[2], sines[3]);
-        } else {
-            path.At(onPath[i], t[i]);
-            control.At(onControls[i], t[i]);
-        }
+        paths[i]->At(onPath[i], t[i]);
+        controls[i]->At(onControls[i], t[i]);
     }
     // Between the two points, met once, at 2t(1 - t): first every angle, then every point.
     float dot[SquadBatch], theta[SquadBatch];
@@ -207,7 +190,5 @@ void LQuatArc::At(LQuat& out, float t) const {
         out = LinearBlend(from, to, t);
         return;
     }
-    float sinA, sinB;
-    DMathSinPair((1.0f - t) * theta, t * theta, sinA, sinB);
-    out = Spherical(from, to, sine, sinA, sinB);
+    out = Spherical(from, to, sine, DMathSin((1.0f - t) * theta), DMathSin(t * theta));
 }

@@ -81,32 +81,6 @@ TEST(DMathTrig, SineCosineAndTangentWithinOneUlpOverSeededArguments) {
     }
 }
 
-// The pair and the four must give exactly DMathSin's bits: spherical interpolations take them
-// in place of separate calls. Every 61st float below 2^29 of either sign (their own reduction
-// ends at 2^28), then zeros, non-finite and huge arguments beside ordinary ones.
-TEST(DMathTrig, SinLanesGiveTheBitsOfSinOfEach) {
-    using testing_dmath::BitsOf;
-    const auto expectPair = [](float a, float b) {
-        float sinA = 0.0f, sinB = 0.0f;
-        DMathSinPair(a, b, sinA, sinB);
-        ASSERT_EQ(BitsOf(sinA), BitsOf(DMathSin(a))) << std::hexfloat << a;
-        ASSERT_EQ(BitsOf(sinB), BitsOf(DMathSin(b))) << std::hexfloat << b;
-        const float four[4] = {b, a, a * 0.5f, b * 0.25f};
-        float sines[4];
-        DMathSin4(four, sines);
-        for (int i = 0; i < 4; ++i)
-            ASSERT_EQ(BitsOf(sines[i]), BitsOf(DMathSin(four[i]))) << std::hexfloat << four[i];
-    };
-    for (uint32_t bits = 0; bits < 0x4E000000u; bits += 61)
-        expectPair(FromBits(bits), FromBits(bits | 0x80000000u));
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float specials[] = {0.0f, -0.0f, 0x1.921fb4p-1f, 0x1.921fb6p-1f, 3.1415927f, 1e-45f, inf,
-                              -inf, nan,   268435456.f,    1e30f,          -FLT_MAX};
-    for (const float a : specials)
-        for (const float b : specials) expectPair(a, b);
-}
-
 TEST(DMathTrig, ArcSineAndArcCosineWithinOneUlpOverSeededArguments) {
     for (const UnaryFunction* f : {&kAsin, &kAcos}) {
         std::mt19937 random(20261211);
