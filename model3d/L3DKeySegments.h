@@ -24,8 +24,11 @@ struct L3D_ANIMINST_SEGMENT {
     // rotation); linear: Q0, Q1, the other two unused.
     LQuat rotation[4];
     float scale[4][3];  // as position
+    // The rotation arcs set up from those once, for every frame of the segment: curved, Q0 to
+    // Q1 and S0 to S1 (LQuatArc::Direct); linear, Q0 to Q1 the short way, `controls` unused.
+    LQuatArc path;
+    LQuatArc controls;
 };
-static_assert(sizeof(L3D_ANIMINST_SEGMENT) == 42 * 4);
 
 // The cubic of one channel of a curved segment.
 struct L3DCubicKey {
@@ -78,6 +81,13 @@ struct L3DKeyPose {
     void Step(const L3DKeySegments* keys, uint32_t frames);
     // The pose of segment k at t. Fatal without keys or with k out of range.
     void Evaluate(const L3DKeySegments* keys, uint32_t k, float t);
+    // Step and Evaluate for up to Batch independent poses at once (poses[i] with keys[i]),
+    // each with the bits of its own call: interpolations of several nodes run side by side.
+    static constexpr uint32_t Batch = LQuat::SquadBatch;
+    static void StepMany(L3DKeyPose* const* poses, const L3DKeySegments* const* keys,
+                         uint32_t count, uint32_t frames);
+    static void EvaluateMany(L3DKeyPose* const* poses, const L3DKeySegments* const* keys,
+                             const uint32_t* k, const float* t, uint32_t count);
     // Back to the start of segment 0, key flags 0.
     void Rewind(const L3DKeySegments* keys);
     // The rest pose: neutral without segments, segment 0 at t = 0 with exactly one (such a

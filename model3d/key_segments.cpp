@@ -42,6 +42,8 @@ void Curved(L3D_ANIMINST_SEGMENT& segment, const LVec& pivot, const L3D_ANIMDATA
     LQuat::SquadControl(segment.rotation[1], RotationOf(d), RotationOf(c), RotationOf(e));
     segment.rotation[2] = RotationOf(d);
     segment.rotation[3] = RotationOf(c);
+    segment.path = LQuatArc::Direct(segment.rotation[3], segment.rotation[2]);
+    segment.controls = LQuatArc::Direct(segment.rotation[0], segment.rotation[1]);
 }
 
 void Linear(L3D_ANIMINST_SEGMENT& segment, const LVec& pivot, const L3D_ANIMDATA_KEY& c,
@@ -56,6 +58,7 @@ void Linear(L3D_ANIMINST_SEGMENT& segment, const LVec& pivot, const L3D_ANIMDATA
     }
     segment.rotation[0] = RotationOf(c);
     segment.rotation[1] = RotationOf(d);
+    segment.path = LQuatArc::Short(segment.rotation[0], segment.rotation[1]);
 }
 
 // ((K3 t^3 + K2 t^2) + K1 t) + K0 per channel, or start + delta t.
@@ -168,38 +171,88 @@ bool L3DKeySegments::Build(DList<L3D_ANIMDATA_KEY>& keys, const LVec& pivotPoint
 }
 
 void L3DKeyPose::Evaluate(const L3DKeySegments* keys, uint32_t k, float t) {
-    if (!keys) l3dError(DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションがない">());
-    if (k >= keys->segmentCount)
-        l3dError(DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションキーが異常(%u/%u)">(), k,
-                 keys->segmentCount);
-    const L3D_ANIMINST_SEGMENT& segment = keys->segments[k];
-    const bool curved = (segment.flags & L3D_ANIMDATA_KEY::FlagCurved) != 0;
-    const float t2 = t * t, t3 = t2 * t;
-    const LVec moved = CurveAt(segment.position, curved, t, t2, t3);
-    scale = CurveAt(segment.scale, curved, t, t2, t3);
-    if (curved)
-        LQuat::Squad(rotation, segment.rotation[3], segment.rotation[2], segment.rotation[0],
-                     segment.rotation[1], t);
-    else
-        LQuat::Slerp(rotation, segment.rotation[0], segment.rotation[1], t);
-    ComposeLocal(keys->pivot, scale, rotation, moved, local);
-    position = {moved.x - keys->pivot.x, moved.y - keys->pivot.y, moved.z - keys->pivot.z};
+    L3DKeyPose* self = this;
+    EvaluateMany(&self, &keys, &k, &t, 1);
+}
+
+void L3DKeyPose::EvaluateMany(L3DKeyPose* const* poses, const L3DKeySegments* const* keys,
+                              const uint32_t* k, const float* t, uint32_t count) {
+    if (count > Batch) count = Batch;
+    const L3D_ANIMINST_SEGMENT* segments[Batch] = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!keys[i]) l3dError(DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションがない">());
+        if (k[i] >= keys[i]->segmentCount)
+            l3dError(DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションキーが異常(%u/%u)">(),
+                     k[i], keys[i]->segmentCount);
+        segments[i] = &keys[i]->segments[k[i]];
+    }
+    // Rotations first: the curved ones' squads together, so that their chains overlap.
+    LQuat* squadOut[Batch] = {};
+    const LQuatArc* paths[Batch] = {};
+    const LQuatArc* controls[Batch] = {};
+    float squadT[Batch] = {};
+    uint32_t squads = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const L3D_ANIMINST_SEGMENT& segment = *segments[i];
+        if (segment.flags & L3D_ANIMDATA_KEY::FlagCurved) {
+            squadOut[squads] = &poses[i]->rotation;
+            paths[squads] = &segment.path;
+            controls[squads] = &segment.controls;
+            squadT[squads] = t[i];
+            ++squads;
+        } else {
+            segment.path.At(poses[i]->rotation, t[i]);
+        }
+    }
+    LQuat::SquadMany(squadOut, paths, controls, squadT, squads);
+    for (uint32_t i = 0; i < count; ++i) {
+        L3DKeyPose& pose = *poses[i];
+        const L3D_ANIMINST_SEGMENT& segment = *segments[i];
+        const bool curved = (segment.flags & L3D_ANIMDATA_KEY::FlagCurved) != 0;
+        const float t2 = t[i] * t[i], t3 = t2 * t[i];
+        const LVec moved = CurveAt(segment.position, curved, t[i], t2, t3);
+        pose.scale = CurveAt(segment.scale, curved, t[i], t2, t3);
+        const LVec& pivot = keys[i]->pivot;
+        ComposeLocal(pivot, pose.scale, pose.rotation, moved, pose.local);
+        pose.position = {moved.x - pivot.x, moved.y - pivot.y, moved.z - pivot.z};
+    }
 }
 
 void L3DKeyPose::Step(const L3DKeySegments* keys, uint32_t frames) {
-    const uint32_t count = keys ? keys->segmentCount : 0;
-    if (count >= 2) {
-        uint32_t s = frames;
-        while (framesLeft < s) {
-            s -= framesLeft;
-            if (++segment >= count) segment = keys->loopSegment;
-            framesLeft = keys->segments[segment].duration;
+    L3DKeyPose* self = this;
+    StepMany(&self, &keys, 1, frames);
+}
+
+void L3DKeyPose::StepMany(L3DKeyPose* const* poses, const L3DKeySegments* const* keys,
+                          uint32_t count, uint32_t frames) {
+    if (count > Batch) count = Batch;
+    // Each pose moves on; those with two or more segments are evaluated together afterwards.
+    L3DKeyPose* moving[Batch] = {};
+    const L3DKeySegments* movingKeys[Batch] = {};
+    uint32_t segment[Batch] = {};
+    float t[Batch] = {};
+    uint32_t evaluated = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        L3DKeyPose& pose = *poses[i];
+        const uint32_t segmentCount = keys[i] ? keys[i]->segmentCount : 0;
+        if (segmentCount >= 2) {
+            uint32_t s = frames;
+            while (pose.framesLeft < s) {
+                s -= pose.framesLeft;
+                if (++pose.segment >= segmentCount) pose.segment = keys[i]->loopSegment;
+                pose.framesLeft = keys[i]->segments[pose.segment].duration;
+            }
+            pose.framesLeft -= s;
+            const float duration = static_cast<float>(keys[i]->segments[pose.segment].duration);
+            moving[evaluated] = &pose;
+            movingKeys[evaluated] = keys[i];
+            segment[evaluated] = pose.segment;
+            t[evaluated] = 1.0f - static_cast<float>(pose.framesLeft + 1) / duration;
+            ++evaluated;
         }
-        framesLeft -= s;
-        const float duration = static_cast<float>(keys->segments[segment].duration);
-        Evaluate(keys, segment, 1.0f - static_cast<float>(framesLeft + 1) / duration);
+        pose.keyFlags = pose.segment < segmentCount ? keys[i]->segments[pose.segment].flags : 0;
     }
-    keyFlags = segment < count ? keys->segments[segment].flags : 0;
+    EvaluateMany(moving, movingKeys, segment, t, evaluated);
 }
 
 void L3DKeyPose::Rewind(const L3DKeySegments* keys) {

@@ -1,6 +1,6 @@
-// One frame of a part instance: each node steps its motion, takes its world matrix and world
-// block, moves its morphs and its collision spheres and fills its palette slot; the renderer's
-// record then shows whether the part is hidden and where it is.
+// One frame of a part instance: every node steps its motion, then each, top down, takes its
+// world matrix and world block, moves its morphs and its collision spheres and fills its
+// palette slot; the renderer's record then shows whether the part is hidden and where it is.
 #include <algorithm>
 
 #include "model3d/L3DAnimInstance.h"
@@ -47,10 +47,35 @@ void moveBlock(L3DAnimState& node, const LVec& position, const LQuat& rotation) 
     std::fill(b.scale, b.scale + 3, 1.0f);
 }
 
+// Nodes whose poses step together (L3DKeyPose::StepMany), gathered as they come.
+class PoseBatch {
+public:
+    void add(L3DAnimState& node) {
+        poses_[count_] = &node.key;
+        keys_[count_] = node.motion ? &node.motion->keys : nullptr;
+        if (++count_ == L3DKeyPose::Batch) flush();
+    }
+    void flush() {
+        L3DKeyPose::StepMany(poses_, keys_, count_, 1);
+        count_ = 0;
+    }
+
+private:
+    L3DKeyPose* poses_[L3DKeyPose::Batch] = {};
+    const L3DKeySegments* keys_[L3DKeyPose::Batch] = {};
+    uint32_t count_ = 0;
+};
+
 }  // namespace
 
 void L3DPartInstance::Update(const LMat& parent, const L3DWorldBlock& parentBlock) {
     for (uint32_t i = 0; i < draw.pieceCount; ++i) draw.pieces[i].flags &= ~PieceFrameFlags;
+    // Every node's local pose first, a few nodes at a time: no pose depends on another, so
+    // their interpolations overlap; then the hierarchy, top down.
+    PoseBatch batch;
+    batch.add(root);
+    forEachBone([&](L3DBoneInstance& bone) { batch.add(bone.node); });
+    batch.flush();
     _UpdateNode(root, 1, parent, parentBlock, bones, boneCount);
     draw.flags = (draw.flags & ~L3DPartDraw::FlagHidden) |
                  (root.key.keyFlags & L3D_ANIMDATA_KEY::FlagHidden ? L3DPartDraw::FlagHidden : 0);
@@ -61,8 +86,6 @@ void L3DPartInstance::_UpdateNode(L3DAnimState& node, uint32_t frames, const LMa
                                   const L3DWorldBlock& parentBlock,
                                   const rcptr<L3DBoneInstance>& children, uint32_t childCount) {
     L3D_ANIMINST_MOT* motion = node.motion;
-    node.key.Step(motion ? &motion->keys : nullptr, frames);
-
     LMat::Multiply(node.key.local, parent, node.world);
     LVec position;
     LMat::TransformCoord(LVec{node.reference[0], node.reference[1], node.reference[2]}, node.world,

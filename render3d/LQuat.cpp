@@ -25,13 +25,51 @@ LQuat LinearBlend(const LQuat& q0, const LQuat& q1, float t) {
     return {blend.x / length, blend.y / length, blend.z / length, blend.w / length};
 }
 
-// q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta), theta = acos(dot).
-LQuat Spherical(const LQuat& q0, const LQuat& q1, float dot, float t) {
-    const float theta = DMathAcos(dot);
-    const float sine = DMathSin(theta);
-    const float a = DMathSin((1.0f - t) * theta) / sine;
-    const float b = DMathSin(t * theta) / sine;
+// The end of the short way from q0 to q1 (q1, or -q1 when it points away) and its dot product
+// with q0.
+LQuat ShortEnd(const LQuat& q0, const LQuat& q1, float& dot) {
+    dot = Dot(q0, q1);
+    if (dot < 0.0f) {
+        dot = -dot;
+        return {-q1.x, -q1.y, -q1.z, -q1.w};
+    }
+    return q1;
+}
+
+// Whether the spherical formula applies, the short way and the direct way.
+bool SphericalShort(float dot) { return dot < kNearlyParallel; }
+bool SphericalDirect(float dot) { return dot > -kNearlyParallel && dot < kNearlyParallel; }
+
+// q0 sin((1 - t) theta) / sin(theta) + q1 sin(t theta) / sin(theta), from sin(theta) and the
+// two weights' sines.
+LQuat Spherical(const LQuat& q0, const LQuat& q1, float sine, float sinA, float sinB) {
+    const float a = sinA / sine;
+    const float b = sinB / sine;
     return {q0.x * a + q1.x * b, q0.y * a + q1.y * b, q0.z * a + q1.z * b, q0.w * a + q1.w * b};
+}
+
+// The point at t on the spherical arc from q0 to q1 with the angle theta.
+LQuat SphericalAt(const LQuat& q0, const LQuat& q1, float theta, float t) {
+    return Spherical(q0, q1, DMathSin(theta), DMathSin((1.0f - t) * theta), DMathSin(t * theta));
+}
+
+// The point at t from q0 to q1 (dot product `dot`) for a pair that serves one t only.
+LQuat OnceAt(const LQuat& q0, const LQuat& q1, float dot, bool spherical, float t) {
+    if (!spherical) return LinearBlend(q0, q1, t);
+    return SphericalAt(q0, q1, DMathAcos(dot), t);
+}
+
+// The arc from q0 to q1 whose dot product is `dot`, spherical or not.
+LQuatArc ArcOf(const LQuat& q0, const LQuat& q1, float dot, bool spherical) {
+    LQuatArc arc;
+    arc.from = q0;
+    arc.to = q1;
+    arc.spherical = spherical;
+    if (spherical) {
+        arc.theta = DMathAcos(dot);
+        arc.sine = DMathSin(arc.theta);
+    }
+    return arc;
 }
 
 struct Vec3 {
@@ -77,27 +115,50 @@ void LQuat::ToMatrix(const LQuat& q, LMat& out) {
 }
 
 void LQuat::Slerp(LQuat& out, const LQuat& q0, const LQuat& q1, float t) {
-    float dot = Dot(q0, q1);
-    LQuat end = q1;
-    if (dot < 0.0f) {
-        end = {-q1.x, -q1.y, -q1.z, -q1.w};
-        dot = -dot;
-    }
-    out = dot < kNearlyParallel ? Spherical(q0, end, dot, t) : LinearBlend(q0, end, t);
+    float dot;
+    const LQuat end = ShortEnd(q0, q1, dot);
+    out = OnceAt(q0, end, dot, SphericalShort(dot), t);
 }
 
 void LQuat::SlerpDirect(LQuat& out, const LQuat& q0, const LQuat& q1, float t) {
     const float dot = Dot(q0, q1);
-    out = (dot > -kNearlyParallel && dot < kNearlyParallel) ? Spherical(q0, q1, dot, t)
-                                                            : LinearBlend(q0, q1, t);
+    out = OnceAt(q0, q1, dot, SphericalDirect(dot), t);
 }
 
 void LQuat::Squad(LQuat& out, const LQuat& q0, const LQuat& q1, const LQuat& s0, const LQuat& s1,
                   float t) {
-    LQuat path, controls;
-    SlerpDirect(path, q0, q1, t);
-    SlerpDirect(controls, s0, s1, t);
-    SlerpDirect(out, path, controls, 2.0f * t * (1.0f - t));
+    Squad(out, LQuatArc::Direct(q0, q1), LQuatArc::Direct(s0, s1), t);
+}
+
+void LQuat::Squad(LQuat& out, const LQuatArc& path, const LQuatArc& controls, float t) {
+    LQuat* outs[1] = {&out};
+    const LQuatArc* paths[1] = {&path};
+    const LQuatArc* controlArcs[1] = {&controls};
+    SquadMany(outs, paths, controlArcs, &t, 1);
+}
+
+void LQuat::SquadMany(LQuat* const* out, const LQuatArc* const* paths,
+                      const LQuatArc* const* controls, const float* t, uint32_t count) {
+    if (count > SquadBatch) count = SquadBatch;
+    // The points at t on both arcs.
+    LQuat onPath[SquadBatch], onControls[SquadBatch];
+    for (uint32_t i = 0; i < count; ++i) {
+        paths[i]->At(onPath[i], t[i]);
+        controls[i]->At(onControls[i], t[i]);
+    }
+    // Between the two points, met once, at 2t(1 - t): first every angle, then every point.
+    float dot[SquadBatch], theta[SquadBatch];
+    bool spherical[SquadBatch];
+    for (uint32_t i = 0; i < count; ++i) {
+        dot[i] = Dot(onPath[i], onControls[i]);
+        spherical[i] = SphericalDirect(dot[i]);
+        if (spherical[i]) theta[i] = DMathAcos(dot[i]);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const float u = 2.0f * t[i] * (1.0f - t[i]);
+        *out[i] = spherical[i] ? SphericalAt(onPath[i], onControls[i], theta[i], u)
+                               : LinearBlend(onPath[i], onControls[i], u);
+    }
 }
 
 void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat& b) {
@@ -111,4 +172,23 @@ void LQuat::SquadControl(LQuat& out, const LQuat& q, const LQuat& a, const LQuat
         exp = {u.x * sine / theta, u.y * sine / theta, u.z * sine / theta, DMathCos(theta)};
     }
     Multiply(out, q, exp);
+}
+
+LQuatArc LQuatArc::Short(const LQuat& q0, const LQuat& q1) {
+    float dot;
+    const LQuat end = ShortEnd(q0, q1, dot);
+    return ArcOf(q0, end, dot, SphericalShort(dot));
+}
+
+LQuatArc LQuatArc::Direct(const LQuat& q0, const LQuat& q1) {
+    const float dot = Dot(q0, q1);
+    return ArcOf(q0, q1, dot, SphericalDirect(dot));
+}
+
+void LQuatArc::At(LQuat& out, float t) const {
+    if (!spherical) {
+        out = LinearBlend(from, to, t);
+        return;
+    }
+    out = Spherical(from, to, sine, DMathSin((1.0f - t) * theta), DMathSin(t * theta));
 }

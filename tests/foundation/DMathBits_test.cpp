@@ -31,7 +31,10 @@ void ExpectBits(const char* name, float (*f)(float, float), const BinaryBits (&t
 }
 
 TEST(DMathBits, FixedArgumentsGiveTheRecordedBits) {
+    ExpectBits("sin", DMathSin, dmath_bits::kSinBits);
+    ExpectBits("cos", DMathCos, dmath_bits::kCosBits);
     ExpectBits("tan", DMathTan, dmath_bits::kTanBits);
+    ExpectBits("acos", DMathAcos, dmath_bits::kAcosBits);
     ExpectBits("asin", DMathAsin, dmath_bits::kAsinBits);
     ExpectBits("atan", DMathAtan, dmath_bits::kAtanBits);
     ExpectBits("atan2", DMathAtan2, dmath_bits::kAtan2Bits);
