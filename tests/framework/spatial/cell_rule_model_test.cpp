@@ -183,13 +183,7 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
         int32_t low[3], high[3];
         randomBox(low, high, random() % 2 ? s.sizeDivisor : 4);
         const uint32_t mask = random() % 8 ? static_cast<uint32_t>(random() % 8) : ~0u;
-        if constexpr (quad)
-            pelQuadtreeCollect(low, result, &tree, high, mask);
-        else
-            pelOctreeCollect(low, result, &tree, high, mask);
-        std::vector<int> found;
-        for (uint32_t i = 0; i < result->count; ++i)
-            found.push_back(static_cast<Thing**>(result->data)[i]->id);
+        const std::vector<int> found = collectIds(tree, low, high, mask, result);
         ASSERT_EQ(found, model.collect(model.cellOf(low, high), mask)) << "step " << step;
     };
     auto sameCells = [&](int step) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "framework/core/core.h"
@@ -20,6 +21,25 @@ struct Thing {
 
 constexpr size_t kLinkOffset = offsetof(Thing, link);
 
+// The ids of the objects in a result array, in its order.
+inline std::vector<int> idsOf(const PEL_ARRAY& result) {
+    std::vector<int> out;
+    for (uint32_t i = 0; i < result.count; ++i)
+        out.push_back(static_cast<Thing**>(result.data)[i]->id);
+    return out;
+}
+
+// A query of either tree kind over the box [low, high] with `mask`: the ids it returns, in order.
+template <typename Tree>
+std::vector<int> collectIds(Tree& tree, const int32_t* low, const int32_t* high, uint32_t mask,
+                            PEL_ARRAY* result) {
+    if constexpr (std::is_same_v<Tree, PEL_QUADTREE>)
+        pelQuadtreeCollect(low, result, &tree, high, mask);
+    else
+        pelOctreeCollect(low, result, &tree, high, mask);
+    return idsOf(*result);
+}
+
 class SpatialTrees : public testing::Test {
 protected:
     void SetUp() override {
@@ -34,12 +54,7 @@ protected:
     }
 
     // The ids of the objects in the result, in its order.
-    std::vector<int> ids() const {
-        std::vector<int> out;
-        for (uint32_t i = 0; i < result_.count; ++i)
-            out.push_back(static_cast<Thing**>(result_.data)[i]->id);
-        return out;
-    }
+    std::vector<int> ids() const { return idsOf(result_); }
 
     PEL_ARRAY result_{};
 };

@@ -267,13 +267,7 @@ void checkAgainstBruteForce(int axes, uint32_t levels, uint32_t seed, PEL_ARRAY*
         int32_t low[3], high[3];
         randomBox(low, high);
         const uint32_t mask = static_cast<uint32_t>(random() % 8);
-        if constexpr (std::is_same_v<Tree, PEL_QUADTREE>)
-            pelQuadtreeCollect(low, result, &tree, high, mask);
-        else
-            pelOctreeCollect(low, result, &tree, high, mask);
-        std::vector<int> found;
-        for (uint32_t i = 0; i < result->count; ++i)
-            found.push_back(static_cast<Thing**>(result->data)[i]->id);
+        std::vector<int> found = collectIds(tree, low, high, mask, result);
         std::sort(found.begin(), found.end());
         ASSERT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << round;
         for (const Thing& thing : things) {
