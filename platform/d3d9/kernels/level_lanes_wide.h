@@ -213,6 +213,36 @@ struct Wide {
         for (int k = 0; k < 4; ++k) store(out.channel[k], colours.c[k]);
     }
 
+    // Whether each quad's four lanes read the 2x2 texels (x, y) .. (x + 1, y + 1) in quad order
+    // at addressed (column, row), none of them the border, as a copy of a texture to a screen
+    // of its size does.
+    static bool readsBlocks(I column, I row) {
+        const I x = permute(column, spreadMask(0)), y = permute(row, spreadMask(0));
+        I right{}, below{};  // 1 in the lanes one texel right of and below the quad's first
+        for (int lane = 0; lane < W; ++lane) {
+            right[lane] = lane & 1;
+            below[lane] = (lane >> 1) & 1;
+        }
+        return all((column == x + right) & (row == y + below) & (x >= 0) & (y >= 0));
+    }
+
+    // The texels of lanes that read such blocks: each quad's two rows from two pair reads
+    // rather than four single ones.
+    static Texels blockTexels(const LevelTexels& level, I column, I row) {
+        HalfPairs pairs;
+        for (int q = 0; q < W / 4; ++q) {
+            pairs[2 * q] = pairAt(level, column[4 * q], row[4 * q]);
+            pairs[2 * q + 1] = pairAt(level, column[4 * q], row[4 * q] + 1);
+        }
+        return {reinterpret_cast<I>(pairs), I{}};
+    }
+
+    // The texels at addressed (column, row) of lanes that read one texel each.
+    static Texels singleTexels(const LevelTexels& level, I column, I row) {
+        return readsBlocks(column, row) ? blockTexels(level, column, row)
+                                        : fetch(level, column, row);
+    }
+
     // Each kernel is flattened into one function, so that its vectors stay in registers.
     [[gnu::flatten]] static void point(const LevelTexels& level, const float* u, const float* v,
                                        const LaneRows& out) {
@@ -220,7 +250,7 @@ struct Wide {
         const F tv = limit(load(v), level.addressV) * static_cast<float>(level.height);
         const I x = address(floor(tu), level.width, level.addressU);
         const I y = address(floor(tv), level.height, level.addressV);
-        store(unpack(level, fetch(level, x, y)), out);
+        store(unpack(level, singleTexels(level, x, y)), out);
     }
 
     // What bilinear filtering needs before it reads texels, as setUpBilinear.
@@ -273,7 +303,8 @@ struct Wide {
 
     static Row loadRow(const LevelTexels& level, const Setup& s, I y) {
         if (s.readsPairs) return pairRow(level, s.x, y);
-        return {fetch(level, s.x0, y), s.readsRight ? fetch(level, s.x1, y) : Texels{}};
+        if (!s.readsRight) return {singleTexels(level, s.x0, y), Texels{}};
+        return {fetch(level, s.x0, y), fetch(level, s.x1, y)};
     }
 
     static Channels filterRow(const LevelTexels& level, const Setup& s, const Row& row) {

@@ -121,13 +121,33 @@ void magnifiedQuad(std::mt19937& random, UINT width, UINT height, int factor, fl
     }
 }
 
+// A quad of a copy of a level `width` x `height` texels to a screen of its size, at a random
+// place from a little before the level to a little past it (and now and then a whole level
+// off, where WRAP reads it again): each lane at the centre of a texel of its own, or, as the
+// taps of a blur read, half a texel across or down from it.
+void copiedQuad(std::mt19937& random, UINT width, UINT height, float u[4], float v[4]) {
+    const auto place = [&](UINT size) {
+        const int span = static_cast<int>(size) / 2 + 3;
+        const int offset = random() % 6 == 0 ? static_cast<int>(size) : 0;
+        return 2 * static_cast<int>(random() % static_cast<unsigned>(span)) - 3 + offset;
+    };
+    const int x = place(width), y = place(height);
+    const unsigned tap = random() % 4;
+    const float across = tap == 1 ? 0.5f : 0.0f, down = tap == 2 ? 0.5f : 0.0f;
+    for (int p = 0; p < 4; ++p) {
+        u[p] = (static_cast<float>(x + (p & 1)) + 0.5f + across) / static_cast<float>(width);
+        v[p] = (static_cast<float>(y + (p >> 1)) + 0.5f + down) / static_cast<float>(height);
+    }
+}
+
 // Coordinates for `quads` quads, each of a kind of its own: random, on texel centres along
-// one axis or both, or magnified (so that pairs of neighbouring quads take every path).
+// one axis or both, magnified, or copied one texel a pixel (so that groups of neighbouring
+// quads take every path).
 void mixedQuads(std::mt19937& random, UINT width, UINT height, int quads, float* u, float* v) {
     for (int q = 0; q < quads; ++q) {
         float* qu = u + 4 * q;
         float* qv = v + 4 * q;
-        switch (random() % 5) {
+        switch (random() % 7) {
         case 0:
             randomQuad(random, qu, qv);
             break;
@@ -140,8 +160,12 @@ void mixedQuads(std::mt19937& random, UINT width, UINT height, int quads, float*
             snapToCentres(qu, width);
             snapToCentres(qv, height);
             break;
-        default:
+        case 3:
+        case 4:
             magnifiedQuad(random, width, height, 2 + static_cast<int>(random() % 3), qu, qv);
+            break;
+        default:
+            copiedQuad(random, width, height, qu, qv);
             break;
         }
     }
@@ -238,10 +262,14 @@ TEST(SamplerQuad, WideKernelsMatchSse2) {
                         constexpr int kMostQuads = 7;
                         const int quads = 1 + trial % kMostQuads;
                         float u[4 * kMostQuads], v[4 * kMostQuads];
-                        // Every fourth batch all magnified, where whole groups share footprints.
+                        // Every fourth batch all magnified, where whole groups share
+                        // footprints, and every fourth after it all copied.
                         if (trial % 4 == 0)
                             for (int q = 0; q < quads; ++q)
                                 magnifiedQuad(random, 13, 9, 2 + trial % 3, u + 4 * q, v + 4 * q);
+                        else if (trial % 4 == 1)
+                            for (int q = 0; q < quads; ++q)
+                                copiedQuad(random, 13, 9, u + 4 * q, v + 4 * q);
                         else
                             mixedQuads(random, 13, 9, quads, u, v);
                         for (bool linear : {false, true}) {
