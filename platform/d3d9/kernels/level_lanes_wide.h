@@ -237,12 +237,6 @@ struct Wide {
         return {reinterpret_cast<I>(pairs), I{}};
     }
 
-    // The texels at addressed (column, row) of lanes that read one texel each.
-    static Texels singleTexels(const LevelTexels& level, I column, I row) {
-        return readsBlocks(column, row) ? blockTexels(level, column, row)
-                                        : fetch(level, column, row);
-    }
-
     // Each kernel is flattened into one function, so that its vectors stay in registers.
     [[gnu::flatten]] static void point(const LevelTexels& level, const float* u, const float* v,
                                        const LaneRows& out) {
@@ -250,7 +244,7 @@ struct Wide {
         const F tv = limit(load(v), level.addressV) * static_cast<float>(level.height);
         const I x = address(floor(tu), level.width, level.addressU);
         const I y = address(floor(tv), level.height, level.addressV);
-        store(unpack(level, singleTexels(level, x, y)), out);
+        store(unpack(level, fetch(level, x, y)), out);
     }
 
     // What bilinear filtering needs before it reads texels, as setUpBilinear.
@@ -303,8 +297,7 @@ struct Wide {
 
     static Row loadRow(const LevelTexels& level, const Setup& s, I y) {
         if (s.readsPairs) return pairRow(level, s.x, y);
-        if (!s.readsRight) return {singleTexels(level, s.x0, y), Texels{}};
-        return {fetch(level, s.x0, y), fetch(level, s.x1, y)};
+        return {fetch(level, s.x0, y), s.readsRight ? fetch(level, s.x1, y) : Texels{}};
     }
 
     static Channels filterRow(const LevelTexels& level, const Setup& s, const Row& row) {
@@ -339,6 +332,10 @@ struct Wide {
     [[gnu::flatten]] static void bilinear(const LevelTexels& level, const float* u, const float* v,
                                           const LaneRows& out) {
         const Setup s = setUp(level, u, v);
+        if (!s.readsRight && !s.readsBelow && readsBlocks(s.x0, s.y0)) {
+            store(unpack(level, blockTexels(level, s.x0, s.y0)), out);
+            return;
+        }
         if (s.readsPairs && s.readsBelow && s.sharesFootprints) {
             bilinearShared(level, s, out);
             return;
