@@ -1,6 +1,7 @@
 // Texture sampling alone: a 256x256 texture read across a 512x512 screen of 2x2 quads (a
-// minifying, rotated mapping), one pixel at a time against a quad at a time, and the bilinear
-// level kernels of each build. Figures are per screen of 262,144 pixels.
+// minifying, rotated mapping), one pixel at a time against a quad at a time, trilinear
+// filtering of a mip chain in batches of quads, and the bilinear level kernels of each build.
+// Figures are per screen of 262,144 pixels.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,18 +18,23 @@ namespace {
 
 constexpr int kScreen = 512;
 constexpr int kTexture = 256;
+constexpr UINT kChainLevels = 9;  // 256 x 256 down to 1 x 1
 
 class SamplerScene {
 public:
-    explicit SamplerScene(DWORD filter)
-        : texture_(new IDirect3DTexture9(kTexture, kTexture, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                         nullptr)) {
+    // A single level, or with `mipFilter` the whole chain.
+    explicit SamplerScene(DWORD filter, DWORD mipFilter = D3DTEXF_NONE)
+        : texture_(new IDirect3DTexture9(kTexture, kTexture,
+                                         mipFilter == D3DTEXF_NONE ? 1 : kChainLevels, 0,
+                                         D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr)) {
         std::mt19937 random(1);
-        auto& level = const_cast<IDirect3DSurface9&>(texture_->level(0));
-        for (int t = 0; t < kTexture * kTexture; ++t)
-            level.texels()[t] = static_cast<std::uint32_t>(random());
+        for (UINT i = 0; i < texture_->GetLevelCount(); ++i) {
+            auto& level = const_cast<IDirect3DSurface9&>(texture_->level(i));
+            for (std::size_t t = 0; t < std::size_t{level.width()} * level.height(); ++t)
+                level.texels()[t] = static_cast<std::uint32_t>(random());
+        }
         states_[D3DSAMP_MAGFILTER] = states_[D3DSAMP_MINFILTER] = filter;
-        states_[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        states_[D3DSAMP_MIPFILTER] = mipFilter;
         states_[D3DSAMP_ADDRESSU] = states_[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
         sampler_.emplace(*texture_, states_);
     }
@@ -90,6 +96,32 @@ void sampleQuads(benchmark::State& state) {
     }
 }
 
+// Trilinear filtering of the mapping minified three times more (between levels 1 and 2), in
+// rows of sixteen quads a call, as the pipeline hands a batch over: each quad picks its level.
+void sampleMippedQuads(benchmark::State& state) {
+    const SamplerScene scene(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+    constexpr int kQuads = 16;
+    float u[4 * kQuads], v[4 * kQuads], out[4][4 * kQuads];
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int y = 0; y < kScreen; y += 2) {
+            for (int x = 0; x < kScreen; x += 2 * kQuads) {
+                for (int q = 0; q < kQuads; ++q) {
+                    SamplerScene::quad(x + 2 * q, y, u + 4 * q, v + 4 * q);
+                    for (int p = 0; p < 4; ++p) {
+                        u[4 * q + p] *= 3.0f;
+                        v[4 * q + p] *= 3.0f;
+                    }
+                }
+                scene.sampler().sampleQuads(u, v, kQuads,
+                                            LaneRows{{out[0], out[1], out[2], out[3]}});
+                sum += out[1][0] + out[1][4 * kQuads - 1];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void bilinearKernel(benchmark::State& state, const LevelLaneKernels& (*kernels)()) {
     if (kernels == avx2LevelLaneKernels && !__builtin_cpu_supports("avx2")) {
         state.SkipWithError("no AVX2");
@@ -128,6 +160,7 @@ BENCHMARK(sampleQuads)
     ->Arg(D3DTEXF_POINT)
     ->Arg(D3DTEXF_LINEAR)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(sampleMippedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, sse2, sse2LevelLaneKernels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, avx2, avx2LevelLaneKernels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, avx512, avx512LevelLaneKernels)->Unit(benchmark::kMillisecond);

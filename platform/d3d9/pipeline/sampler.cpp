@@ -124,29 +124,52 @@ LevelTexels TextureSampler::levelTexels(UINT level) const {
 
 void TextureSampler::sampleQuads(const float* u, const float* v, std::size_t quads,
                                  const LaneRows& out) const {
-    if (lodMatters_) {
-        for (std::size_t q = 0; q < quads; ++q)
-            sampleQuadAtItsLevel(u + 4 * q, v + 4 * q, out.advanced(4 * q));
+    if (!lodMatters_) {
+        const LevelQuadsFunction filter =
+            magFilter_ == D3DTEXF_LINEAR ? kernels_.bilinear : kernels_.point;
+        filter(levelTexels(firstLevel_), u, v, quads, out);
         return;
     }
-    const LevelQuadsFunction filter =
-        magFilter_ == D3DTEXF_LINEAR ? kernels_.bilinear : kernels_.point;
-    filter(levelTexels(firstLevel_), u, v, quads, out);
+    // Each quad picks its own level and filter; runs of neighbouring quads that pick the same
+    // are filtered in one call, as wide as the kernels go.
+    const auto same = [](const LevelChoice& a, const LevelChoice& b) {
+        return a.level == b.level && a.filter == b.filter && a.nextWeight == b.nextWeight;
+    };
+    LevelChoice run{};
+    std::size_t first = 0;
+    for (std::size_t q = 0; q < quads; ++q) {
+        const LevelChoice choice = chooseLevel(levelOfDetail(u + 4 * q, v + 4 * q));
+        if (q > first && !same(choice, run)) {
+            sampleRunAtItsLevel(run, u + 4 * first, v + 4 * first, q - first,
+                                out.advanced(4 * first));
+            first = q;
+        }
+        run = choice;
+    }
+    if (quads > first)
+        sampleRunAtItsLevel(run, u + 4 * first, v + 4 * first, quads - first,
+                            out.advanced(4 * first));
 }
 
-void TextureSampler::sampleQuadAtItsLevel(const float u[4], const float v[4],
-                                          const LaneRows& out) const {
-    const LevelChoice choice = chooseLevel(levelOfDetail(u, v));
+void TextureSampler::sampleRunAtItsLevel(const LevelChoice& choice, const float* u, const float* v,
+                                         std::size_t quads, const LaneRows& out) const {
     const LevelQuadsFunction filter =
         choice.filter == D3DTEXF_LINEAR ? kernels_.bilinear : kernels_.point;
-    filter(levelTexels(choice.level), u, v, 1, out);
+    filter(levelTexels(choice.level), u, v, quads, out);
     if (choice.nextWeight == 0.0f) return;
-    LaneColours next;
-    filter(levelTexels(choice.level + 1), u, v, 1, rowsOf(next));
-    for (int k = 0; k < 4; ++k)
-        for (int lane = 0; lane < 4; ++lane)
-            out.channel[k][lane] =
-                out.channel[k][lane] + (next.c[k][lane] - out.channel[k][lane]) * choice.nextWeight;
+    // The next level in chunks, each mixed into the lanes of the first.
+    constexpr std::size_t kChunkQuads = 16;
+    float next[4][4 * kChunkQuads];
+    for (std::size_t from = 0; from < quads; from += kChunkQuads) {
+        const std::size_t count = std::min(kChunkQuads, quads - from);
+        filter(levelTexels(choice.level + 1), u + 4 * from, v + 4 * from, count,
+               LaneRows{{next[0], next[1], next[2], next[3]}});
+        for (int k = 0; k < 4; ++k) {
+            float* lanes = out.channel[k] + 4 * from;
+            for (std::size_t lane = 0; lane < 4 * count; ++lane)
+                lanes[lane] = lanes[lane] + (next[k][lane] - lanes[lane]) * choice.nextWeight;
+        }
+    }
 }
 
 bool TextureSampler::readsSingleTexels() const {

@@ -51,7 +51,9 @@ private:
     };
     LevelChoice chooseLevel(float lod) const;
     LevelTexels levelTexels(UINT level) const;
-    void sampleQuadAtItsLevel(const float u[4], const float v[4], const LaneRows& out) const;
+    // Samples `quads` quads that all chose `choice`.
+    void sampleRunAtItsLevel(const LevelChoice& choice, const float* u, const float* v,
+                             std::size_t quads, const LaneRows& out) const;
 
     Colour sampleLevel(UINT level, float u, float v, DWORD filter) const;
     // The texel at addressed coordinates; -1 in either stands for the border colour.

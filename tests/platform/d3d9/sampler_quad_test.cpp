@@ -140,6 +140,18 @@ void copiedQuad(std::mt19937& random, UINT width, UINT height, float u[4], float
     }
 }
 
+// A row of `quads` neighbouring quads of one mapping, scaled and placed at random: they share
+// a level of detail, or nearly, so that runs of them pick the same level.
+void scaledRow(std::mt19937& random, int quads, float* u, float* v) {
+    std::uniform_real_distribution<float> place(-1.5f, 2.5f), scale(-10.0f, -1.0f);
+    const float u0 = place(random), v0 = place(random), step = std::exp2(scale(random));
+    for (int lane = 0; lane < 4 * quads; ++lane) {
+        const int x = 2 * (lane / 4) + (lane & 1), y = (lane >> 1) & 1;
+        u[lane] = u0 + static_cast<float>(x) * step;
+        v[lane] = v0 + static_cast<float>(y) * step;
+    }
+}
+
 // Coordinates for `quads` quads, each of a kind of its own: random, on texel centres along
 // one axis or both, magnified, or copied one texel a pixel (so that groups of neighbouring
 // quads take every path).
@@ -213,8 +225,11 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
             const int quads = 1 + trial % kMostQuads;
             float u[4 * kMostQuads], v[4 * kMostQuads];
             const UINT first = std::min(c.maxMipLevel, c.levels - 1);
-            mixedQuads(random, std::max(c.width >> first, 1u), std::max(c.height >> first, 1u),
-                       quads, u, v);
+            if (trial % 3 == 0)
+                scaledRow(random, quads, u, v);
+            else
+                mixedQuads(random, std::max(c.width >> first, 1u), std::max(c.height >> first, 1u),
+                           quads, u, v);
             float rows[4][4 * kMostQuads];
             sampler.sampleQuads(u, v, static_cast<std::size_t>(quads),
                                 LaneRows{{rows[0], rows[1], rows[2], rows[3]}});
