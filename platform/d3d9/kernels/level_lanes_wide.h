@@ -332,8 +332,15 @@ struct Wide {
     [[gnu::flatten]] static void bilinear(const LevelTexels& level, const float* u, const float* v,
                                           const LaneRows& out) {
         const Setup s = setUp(level, u, v);
-        if (!s.readsRight && !s.readsBelow && readsBlocks(s.x0, s.y0)) {
-            store(unpack(level, blockTexels(level, s.x0, s.y0)), out);
+        if (!s.readsRight && readsBlocks(s.x0, s.y0)) {
+            const Channels upper = unpack(level, blockTexels(level, s.x0, s.y0));
+            if (!s.readsBelow) {
+                store(upper, out);
+                return;
+            }
+            const Texels lower =
+                readsBlocks(s.x0, s.y1) ? blockTexels(level, s.x0, s.y1) : fetch(level, s.x0, s.y1);
+            store(mix(upper, unpack(level, lower), s.wy), out);
             return;
         }
         if (s.readsPairs && s.readsBelow && s.sharesFootprints) {
