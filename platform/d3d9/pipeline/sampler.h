@@ -37,6 +37,8 @@ public:
     // True when every sample reads exactly one texel of one level (POINT magnification and
     // minification without mip filtering, or a single level): the level of detail is moot.
     bool readsSingleTexels() const;
+    // True when the level of detail changes no sample: one level read, with one filter.
+    bool readsOneLevelAlike() const { return !lodMatters_; }
     // For such a sampler: the texel sample() would read, as ARGB bits (alpha 0xFF for
     // X8R8G8B8, the border colour's bits for a BORDER texel).
     std::uint32_t texelBits(float u, float v) const;

@@ -36,6 +36,30 @@ int addressTexel(int texel, const TexelAxis& axis) {
     }
 }
 
+// POINT filtering reads the texel that holds `position`: certain unless the position lies
+// within `margin` of a texel boundary.
+bool enclosingTexel(double position, double margin, int& texel) {
+    texel = static_cast<int>(position);
+    if (position < static_cast<double>(texel)) --texel;
+    const double fraction = position - static_cast<double>(texel);
+    return fraction > margin && 1.0 - fraction > margin;
+}
+
+// LINEAR filtering reads the texels either side of `position` - 0.5, weighted by its fraction
+// quantised to 1/256: a fraction within 1/512 of 0 gives the lower texel weight one, within
+// 1/512 of 1 the upper, so near a texel's centre the sample is that texel (within a unit in
+// the last place, which writing the colour as bytes rounds away). The general path's position
+// strays from the exact one by at most about 12 units of float rounding of `magnitude`, the
+// position's largest size (three weights and products summed, the perspective division, the
+// scaling to texels); the margin allows 16, and one more for the quantisation's own rounding.
+bool centredTexel(double position, double magnitude, int& texel) {
+    const double centred = std::floor(position);  // the integer nearest position - 0.5
+    const double margin = (magnitude + 1.0) * 0x1p-20;
+    if (!(std::fabs(position - 0.5 - centred) + margin < 1.0 / 512.0)) return false;
+    texel = static_cast<int>(centred);
+    return true;
+}
+
 // The texel index of pixels [first, last) along one axis. The general path interpolates the
 // coordinate in float from barycentric weights and scales it to texels, straying from the
 // exact value by a few units in the last place of the coordinates' magnitude; a pixel whose
@@ -56,10 +80,10 @@ bool mapAxis(const AxisEdges& edges, const TexelAxis& axis, int first, int last,
     texels.resize(static_cast<std::size_t>(last - first));
     for (int p = first; p < last; ++p) {
         const double position = start + static_cast<double>(p - first) * perPixel;
-        int texel = static_cast<int>(position);
-        if (position < static_cast<double>(texel)) --texel;
-        const double fraction = position - static_cast<double>(texel);
-        if (fraction <= margin || 1.0 - fraction <= margin) return false;
+        int texel = 0;
+        if (axis.linear ? !centredTexel(position, size * largest, texel)
+                        : !enclosingTexel(position, margin, texel))
+            return false;
         texels[static_cast<std::size_t>(p - first)] = addressTexel(texel, axis);
     }
     return true;
@@ -91,9 +115,10 @@ TexelLevel texelLevel(const IDirect3DTexture9& texture,
                       const std::array<DWORD, kSamplerStateLimit>& states) {
     const UINT index = std::min<UINT>(states[D3DSAMP_MAXMIPLEVEL], texture.GetLevelCount() - 1);
     const IDirect3DSurface9& level = texture.level(index);
+    const bool linear = states[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR;
     return {level.texels(),
-            {static_cast<int>(level.width()), states[D3DSAMP_ADDRESSU]},
-            {static_cast<int>(level.height()), states[D3DSAMP_ADDRESSV]},
+            {static_cast<int>(level.width()), states[D3DSAMP_ADDRESSU], linear},
+            {static_cast<int>(level.height()), states[D3DSAMP_ADDRESSV], linear},
             texture.format() == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u,
             states[D3DSAMP_BORDERCOLOR]};
 }

@@ -13,15 +13,17 @@
 
 namespace platform::d3d9 {
 
-// How one texture axis is addressed: the level's size and the addressing mode.
+// How one texture axis is addressed: the level's size, the addressing mode and the filter.
 struct TexelAxis {
     int size;
-    DWORD address;  // WRAP, CLAMP or BORDER
+    DWORD address;        // WRAP, CLAMP or BORDER
+    bool linear = false;  // LINEAR filtering: two texels weighted, POINT otherwise
 };
 
 class IDirect3DTexture9;
 
-// The level a single-texel sampler reads (MAXMIPLEVEL within the chain) and how it reads it.
+// The level a sampler of one level and one filter reads (MAXMIPLEVEL within the chain) and
+// how it reads it.
 struct TexelLevel {
     const std::uint32_t* texels;
     TexelAxis u, v;        // u.size is also the row length
@@ -49,7 +51,7 @@ struct TexelMapping {
 // Maps the rectangle that `first` and `second` form, drawn with `cull` inside `clip`, whose
 // texture coordinates are attributes `uAttribute` and `uAttribute + 1`. False when the two
 // triangles do not form such a rectangle or a texel is not certain; they must then be drawn
-// as triangles.
+// as triangles. A LINEAR axis maps only where every pixel samples at a texel's centre.
 bool mapRectangle(const std::array<RasterVertex, 3>& first,
                   const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
                   const PixelRect& clip, const TexelAxis& u, const TexelAxis& v,

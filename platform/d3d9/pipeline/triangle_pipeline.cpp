@@ -38,6 +38,28 @@ HRESULT validateSamplers(const StateStore& states) {
     return D3D_OK;
 }
 
+// Pixels written as shaded: no fog, alpha test or depth test, every channel written.
+bool writesUnaltered(const OutputState& output) {
+    return !output.fog && !output.alphaTest && !output.depthTest && output.writeMask == 0xF;
+}
+
+// Blending that adds the source, scaled by one or by its alpha, to the destination.
+bool addsSource(const OutputState& output) {
+    const auto unit = [](DWORD factor) {
+        return factor == D3DBLEND_ONE || factor == D3DBLEND_SRCALPHA;
+    };
+    return unit(output.srcBlend) && output.destBlend == D3DBLEND_ONE &&
+           output.blendOp == D3DBLENDOP_ADD && unit(output.srcBlendAlpha) &&
+           output.destBlendAlpha == D3DBLEND_ONE && output.blendOpAlpha == D3DBLENDOP_ADD;
+}
+
+// True when every corner's diffuse colour is opaque white.
+bool opaqueWhite(const std::array<RasterVertex, 3>& triangle) {
+    return std::all_of(triangle.begin(), triangle.end(), [](const RasterVertex& v) {
+        return v.attr[0] == 1.0f && v.attr[1] == 1.0f && v.attr[2] == 1.0f && v.attr[3] == 1.0f;
+    });
+}
+
 // The stages that sample no texture: those reading none and those without one bound.
 std::uint32_t untexturedStages(const StateStore& states,
                                const IDirect3DTexture9* const textures[kStageCount]) {
@@ -115,6 +137,16 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
     // they can as rows of texels, in bands of whole rows. A pixel shader reads only the
     // inputs it declares, and the colours come first.
     const bool copies = fastPath_ == FastPath::copy || fastPath_ == FastPath::add;
+    // A sprite of one level and filter written as shaded copies its texels wherever its diffuse
+    // colour is opaque white: the texel times a diffuse that interpolation gives back within
+    // a few units in the last place of one rounds to the texel's own bytes, and a diffuse
+    // alpha to 0xFF. Blended onto the target by an alpha of that diffuse and one, it adds
+    // them, each channel saturating, and its alpha saturates. Its rectangles go as rows of
+    // texels like the copies'.
+    whiteCopies_ =
+        fastPath_ == FastPath::modulate && writesUnaltered(output_) &&
+        samplers_[0]->readsOneLevelAlike() &&
+        (!output_.blend || (spriteAlpha_ == SpriteAlpha::diffuse && addsSource(output_)));
     const auto isColour = [](const shader::InputDeclaration& input) {
         return input.type == shader::RegisterType::Input;
     };
@@ -138,8 +170,9 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
                 attributes |= attributeRange(kTexAttribute + 4 * texCoordSet_[i],
                                              kTexAttribute + 4 * texCoordSet_[i] + 2);
     }
-    if (copies) copyLevel_.emplace(texelLevel(*textures[0], states.sampler[0]));
-    raster_.emplace(queues, attributes, cull_, clip_, copies ? TileShape::band : TileShape::square);
+    if (copies || whiteCopies_) copyLevel_.emplace(texelLevel(*textures[0], states.sampler[0]));
+    raster_.emplace(queues, attributes, cull_, clip_,
+                    copyLevel_ ? TileShape::band : TileShape::square);
 }
 
 TrianglePipeline::FastPath TrianglePipeline::chooseFastPath(const StateStore& states) {
@@ -171,7 +204,7 @@ TrianglePipeline::FastPath TrianglePipeline::chooseFastPath(const StateStore& st
         return FastPath::modulate;
     }
     if (!select || activeStageCount(states) != 1 || !samplers_[0]->readsSingleTexels() ||
-        output_.fog || output_.alphaTest || output_.depthTest || output_.writeMask != 0xF)
+        !writesUnaltered(output_))
         return FastPath::none;
     if (!output_.blend) return FastPath::copy;
     const bool addsOne =
@@ -217,7 +250,10 @@ void TrianglePipeline::queueTriangle(const RasterVertex& a, const RasterVertex& 
     const std::array<RasterVertex, 3> triangle{a, b, c};
     if (pendingTriangle_) {
         TexelMapping mapping;
-        if (mapRectangle(*pendingTriangle_, triangle, kTexAttribute + 4 * texCoordSet_[0], cull_,
+        const bool copiesTexels =
+            !whiteCopies_ || (opaqueWhite(*pendingTriangle_) && opaqueWhite(triangle));
+        if (copiesTexels &&
+            mapRectangle(*pendingTriangle_, triangle, kTexAttribute + 4 * texCoordSet_[0], cull_,
                          clip_, copyLevel_->u, copyLevel_->v, mapping)) {
             pendingTriangle_.reset();
             if (mapping.columns.empty()) return;
@@ -259,8 +295,10 @@ void TrianglePipeline::draw(TileWorkers& workers) {
 void TrianglePipeline::shadeRectangle(std::uint32_t tag, const PixelRect& pixels) {
     const TexelMapping& mapping = rectangles_[tag];
     const TexelLevel& level = *copyLevel_;
-    const TexelWrite write = fastPath_ == FastPath::add ? TexelWrite::add : TexelWrite::copy;
-    const std::uint32_t targetAlpha = targetOpaque_ ? 0xFF000000u : 0u;
+    const TexelWrite write = output_.blend ? TexelWrite::add : TexelWrite::copy;
+    const bool opaque =
+        targetOpaque_ || (fastPath_ == FastPath::modulate && spriteAlpha_ == SpriteAlpha::diffuse);
+    const std::uint32_t targetAlpha = opaque ? 0xFF000000u : 0u;
     const std::size_t width = targets_.colour->width();
     std::uint32_t* target = targets_.colour->texels();
     for (int y = pixels.top; y < pixels.bottom; ++y) {

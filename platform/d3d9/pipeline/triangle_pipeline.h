@@ -96,8 +96,8 @@ private:
     void outputQuad(const Quad& quad, const LaneColours& colour);
     // Where the quad's pixels lie in the targets.
     QuadTarget quadTarget(const Quad& quad) const;
-    // Queues a triangle for rasterisation; the copy and add shortcuts first try to pair it
-    // with the one before into a mapped rectangle.
+    // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
+    // copies, first try to pair it with the one before into a mapped rectangle.
     void queueTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
 
     DrawTargets targets_;
@@ -117,7 +117,8 @@ private:
     std::uint32_t shaderColourInputs_ = 0;    // bit i: the pixel shader declares v_i
     std::uint32_t shaderTexcoordInputs_ = 0;  // bit i: the pixel shader declares t_i
     std::optional<TiledRaster> raster_;
-    std::optional<TexelLevel> copyLevel_;  // what the copy and add shortcuts read
+    bool whiteCopies_ = false;  // a sprite whose opaque white rectangles are texel copies
+    std::optional<TexelLevel> copyLevel_;  // what the rectangles as rows of texels read
     std::optional<std::array<RasterVertex, 3>> pendingTriangle_;
     std::vector<TexelMapping> rectangles_;  // indexed by rectangle tag
 };

@@ -17,8 +17,19 @@ std::vector<std::uint32_t> randomTexels(std::size_t count, std::uint32_t seed) {
     return texels;
 }
 
-// A sprite's alpha is the product of texture and diffuse, or either one selected.
-enum class Pass { copy, add, modulate, modulateDiffuseAlpha, modulateTextureAlpha };
+// A sprite's alpha is the product of texture and diffuse, or either one selected. A screen
+// pass is a sprite drawn without blending: opaque white, its rectangles copy texels.
+enum class Pass {
+    copy,
+    add,
+    modulate,
+    modulateDiffuseAlpha,
+    modulateTextureAlpha,
+    whiteScreenPass,
+    whiteScreenPassWithTextureAlpha,
+    whiteScreenPassAdded,  // blended by its alpha and one
+    tintedScreenPass
+};
 
 // Which diagonal the quad's two triangles share.
 enum class Diagonal { rising, falling };
@@ -64,22 +75,31 @@ protected:
         device_->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
         device_->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
         const bool sprite = c.pass != Pass::copy && c.pass != Pass::add;
+        const bool white = c.pass == Pass::whiteScreenPass ||
+                           c.pass == Pass::whiteScreenPassWithTextureAlpha ||
+                           c.pass == Pass::whiteScreenPassAdded;
+        const bool screenPass =
+            (white && c.pass != Pass::whiteScreenPassAdded) || c.pass == Pass::tintedScreenPass;
         const DWORD op = sprite ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
-        const DWORD alphaOp = c.pass == Pass::modulateDiffuseAlpha   ? D3DTOP_SELECTARG2
-                              : c.pass == Pass::modulateTextureAlpha ? D3DTOP_SELECTARG1
-                                                                     : op;
+        const bool diffuseAlpha =
+            c.pass == Pass::modulateDiffuseAlpha || c.pass == Pass::whiteScreenPass ||
+            c.pass == Pass::whiteScreenPassAdded || c.pass == Pass::tintedScreenPass;
+        const bool textureAlpha =
+            c.pass == Pass::modulateTextureAlpha || c.pass == Pass::whiteScreenPassWithTextureAlpha;
+        const DWORD alphaOp = diffuseAlpha   ? D3DTOP_SELECTARG2
+                              : textureAlpha ? D3DTOP_SELECTARG1
+                                             : op;
         device_->SetTextureStageState(0, D3DTSS_COLOROP, op);
         device_->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
         device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device_->SetTextureStageState(
-            0, D3DTSS_ALPHAARG2,
-            c.pass == Pass::modulateDiffuseAlpha ? D3DTA_CURRENT : D3DTA_DIFFUSE);
-        if (c.pass != Pass::copy) {
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2,
+                                      diffuseAlpha ? D3DTA_CURRENT : D3DTA_DIFFUSE);
+        if (c.pass != Pass::copy && !screenPass) {
             device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
             device_->SetRenderState(D3DRS_SRCBLEND,
                                     c.pass == Pass::add ? D3DBLEND_ONE : D3DBLEND_SRCALPHA);
-            device_->SetRenderState(D3DRS_DESTBLEND,
-                                    c.pass == Pass::add ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+            const bool adds = c.pass == Pass::add || c.pass == Pass::whiteScreenPassAdded;
+            device_->SetRenderState(D3DRS_DESTBLEND, adds ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
         }
         if (general) {
             device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
@@ -98,7 +118,7 @@ protected:
             device_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
         }
         device_->SetViewport(&c.viewport);
-        drawQuad(c);
+        drawQuad(c, white ? 0xFFFFFFFF : 0xC080FF40);
         device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         device_->EndScene();
@@ -117,15 +137,15 @@ protected:
         if (backBuffer_) backBuffer_->Release();
     }
 
-    void drawQuad(const Case& c) {
+    void drawQuad(const Case& c, D3DCOLOR colour) {
         if (c.diagonal == Diagonal::rising) {
-            drawRect(c.x0, c.y0, c.x1, c.y1, 0xC080FF40, c.u0, c.v0, c.u1, c.v1);
+            drawRect(c.x0, c.y0, c.x1, c.y1, colour, c.u0, c.v0, c.u1, c.v1);
             return;
         }
-        const SpriteVertex v[4] = {{c.x0, c.y0, 0, 1, 0xC080FF40, c.u0, c.v0, c.u0, c.v0},
-                                   {c.x1, c.y0, 0, 1, 0xC080FF40, c.u1, c.v0, c.u1, c.v0},
-                                   {c.x0, c.y1, 0, 1, 0xC080FF40, c.u0, c.v1, c.u0, c.v1},
-                                   {c.x1, c.y1, 0, 1, 0xC080FF40, c.u1, c.v1, c.u1, c.v1}};
+        const SpriteVertex v[4] = {{c.x0, c.y0, 0, 1, colour, c.u0, c.v0, c.u0, c.v0},
+                                   {c.x1, c.y0, 0, 1, colour, c.u1, c.v0, c.u1, c.v0},
+                                   {c.x0, c.y1, 0, 1, colour, c.u0, c.v1, c.u0, c.v1},
+                                   {c.x1, c.y1, 0, 1, colour, c.u1, c.v1, c.u1, c.v1}};
         const std::uint16_t indices[6] = {0, 1, 3, 0, 3, 2};
         EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices,
                                                   D3DFMT_INDEX16, v, sizeof(SpriteVertex)),
@@ -250,8 +270,174 @@ INSTANTIATE_TEST_SUITE_P(
              1.7f,
              Diagonal::rising,
              {0, 0, 80, 60, 0, 1},
-             true}),
+             true},
+        // Screen passes without blending, through a stage that passes the colour on: opaque
+        // white ones copy their texels as rows, one to one or stretched, onto either target
+        // format; a tinted one is shaded quad by quad.
+        Case{"WhiteScreenPassOneToOne",
+             Pass::whiteScreenPass,
+             D3DFMT_A8R8G8B8,
+             D3DFMT_A8R8G8B8,
+             D3DTADDRESS_CLAMP,
+             D3DTEXF_POINT,
+             20.5f,
+             9.5f,
+             33.5f,
+             16.5f,
+             0,
+             0,
+             1,
+             1,
+             Diagonal::rising,
+             {0, 0, 80, 60, 0, 1},
+             true},
+        Case{"WhiteScreenPassStretchedOnTheOtherDiagonal", Pass::whiteScreenPass, D3DFMT_X8R8G8B8,
+             D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTEXF_POINT, 3.3f, 2.7f, 71.1f, 55.2f, -1.3f,
+             -0.7f, 2.6f, 3.1f, Diagonal::falling},
+        Case{"WhiteScreenPassHalvingOntoAnOpaqueTarget", Pass::whiteScreenPass, D3DFMT_A8R8G8B8,
+             D3DFMT_X8R8G8B8, D3DTADDRESS_BORDER, D3DTEXF_POINT, -0.5f, -0.5f, 51.5f, 27.5f, 0.01f,
+             0.01f, 2.01f, 0.51f},
+        Case{"WhiteScreenPassWithTextureAlphaInAViewport",
+             Pass::whiteScreenPassWithTextureAlpha,
+             D3DFMT_A8R8G8B8,
+             D3DFMT_A8R8G8B8,
+             D3DTADDRESS_BORDER,
+             D3DTEXF_POINT,
+             -0.5f,
+             -0.5f,
+             79.5f,
+             59.5f,
+             -1,
+             -1,
+             2,
+             2,
+             Diagonal::rising,
+             {31, 0, 49, 60, 0, 1},
+             true},
+        Case{"WhiteScreenPassWithTexelEdgesOnPixelCentres", Pass::whiteScreenPass, D3DFMT_A8R8G8B8,
+             D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTEXF_POINT, 0, 0, 26, 14, 0, 0, 1, 1},
+        Case{"LinearWhiteScreenPass", Pass::whiteScreenPass, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8,
+             D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, -0.5f, -0.5f, 12.5f, 6.5f, 0, 0, 1, 1},
+        Case{"WhiteScreenPassAddedStretchedFourTimes", Pass::whiteScreenPassAdded, D3DFMT_A8R8G8B8,
+             D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, D3DTEXF_POINT, 0.5f, 0.5f, 80.5f, 60.5f,
+             1.125f / 13, 1.125f / 7, 21.125f / 13, 16.125f / 7},
+        Case{"WhiteScreenPassAddedOntoAnOpaqueTarget", Pass::whiteScreenPassAdded, D3DFMT_X8R8G8B8,
+             D3DFMT_X8R8G8B8, D3DTADDRESS_WRAP, D3DTEXF_POINT, -0.5f, -0.5f, 79.5f, 59.5f, 0, 0, 6,
+             8, Diagonal::falling},
+        Case{"TintedScreenPass", Pass::tintedScreenPass, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8,
+             D3DTADDRESS_CLAMP, D3DTEXF_POINT, -0.5f, -0.5f, 12.5f, 6.5f, 0, 0, 1, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Screen passes one to one, as a post-effect chain draws them: an opaque white rectangle over
+// a whole target of each size, at an offset in pixels, modulating a texture of the target's
+// size with alpha from the vertices, with a constant rhw. Bilinear samples at texel centres
+// and within 1/512 of a texel of them read one texel and go as rows; a quarter texel off they
+// mix texels and are shaded. Each is drawn both ways and must match bit for bit.
+class ScreenPasses : public DeviceTest {
+protected:
+    struct Pass {
+        UINT width, height;
+        float offsetX, offsetY;  // of the rectangle, in pixels
+        float texelShift;        // of the texture coordinates, in texels
+        float rhw;
+        DWORD filter;
+    };
+
+    std::vector<std::uint32_t> render(const Pass& p, bool general) {
+        IDirect3DTexture9* targetTexture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(p.width, p.height, 1, D3DUSAGE_RENDERTARGET,
+                                         D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &targetTexture, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* target = nullptr;
+        targetTexture->GetSurfaceLevel(0, &target);
+        device_->SetRenderTarget(0, target);
+        IDirect3DTexture9* texture =
+            makeTexture(p.width, p.height, randomTexels(std::size_t{p.width} * p.height, 7));
+
+        device_->BeginScene();
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x20406080, 1.0f, 0);
+        device_->SetTexture(0, texture);
+        device_->SetSamplerState(0, D3DSAMP_MAGFILTER, p.filter);
+        device_->SetSamplerState(0, D3DSAMP_MINFILTER, p.filter);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        if (general) {
+            device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+            device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        }
+        const float x0 = p.offsetX - 0.5f, y0 = p.offsetY - 0.5f;
+        const float x1 = x0 + static_cast<float>(p.width), y1 = y0 + static_cast<float>(p.height);
+        const float u0 = p.texelShift / static_cast<float>(p.width);
+        const float v0 = p.texelShift / static_cast<float>(p.height);
+        const float u1 = u0 + 1.0f, v1 = v0 + 1.0f;
+        const SpriteVertex v[4] = {{x0, y0, 0, p.rhw, 0xFFFFFFFF, u0, v0, u0, v0},
+                                   {x1, y0, 0, p.rhw, 0xFFFFFFFF, u1, v0, u1, v0},
+                                   {x0, y1, 0, p.rhw, 0xFFFFFFFF, u0, v1, u0, v1},
+                                   {x1, y1, 0, p.rhw, 0xFFFFFFFF, u1, v1, u1, v1}};
+        const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices,
+                                                  D3DFMT_INDEX16, v, sizeof(SpriteVertex)),
+                  D3D_OK);
+        device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        device_->EndScene();
+
+        std::vector<std::uint32_t> frame = readTarget(target);
+        device_->SetTexture(0, nullptr);
+        texture->Release();
+        device_->SetRenderTarget(0, backBuffer_);
+        target->Release();
+        targetTexture->Release();
+        return frame;
+    }
+
+    void TearDown() override {
+        if (backBuffer_) backBuffer_->Release();
+    }
+
+    IDirect3DSurface9* backBuffer_ = nullptr;
+};
+
+TEST_F(ScreenPasses, OneToOneMatchTheGeneralPipeline) {
+    createDevice(64, 48);
+    device_->GetRenderTarget(0, &backBuffer_);
+    device_->SetFVF(kSpriteFvf);
+    constexpr float kQuarter = 0.25f, kWithin = 1.0f / 600, kBeyond = 1.0f / 500;
+    const Pass passes[] = {
+        {13, 7, 0, 0, 0, 1, D3DTEXF_LINEAR},
+        {13, 7, 0, 0, kWithin, 1, D3DTEXF_LINEAR},
+        {13, 7, 0, 0, -kWithin, 1, D3DTEXF_LINEAR},
+        {13, 7, 0, 0, kBeyond, 1, D3DTEXF_LINEAR},
+        {13, 7, 0, 0, -kBeyond, 0.37f, D3DTEXF_LINEAR},
+        {13, 7, 2, 1, 0, 0.37f, D3DTEXF_LINEAR},
+        {40, 30, 0, 0, 0, 1, D3DTEXF_LINEAR},
+        {40, 30, -3, 5, 0, 1, D3DTEXF_LINEAR},
+        {40, 30, 0, 0, kQuarter, 1, D3DTEXF_LINEAR},
+        {40, 30, 0, 0, 0, 2.5f, D3DTEXF_POINT},
+        {320, 240, 0, 0, 0, 1, D3DTEXF_LINEAR},
+        {320, 240, 0, 0, 1.0f / 1024, 1, D3DTEXF_LINEAR},
+        {320, 240, 0.5f, 0.5f, 0, 1, D3DTEXF_LINEAR},
+        {1280, 960, 0, 0, 0, 1, D3DTEXF_LINEAR},
+        {1280, 960, 0, 0, 0, 0.37f, D3DTEXF_LINEAR},
+        {1280, 960, 0, 0, kQuarter, 1, D3DTEXF_LINEAR},
+    };
+    for (const Pass& p : passes) {
+        const std::vector<std::uint32_t> fast = render(p, false);
+        const std::vector<std::uint32_t> general = render(p, true);
+        ASSERT_EQ(fast.size(), general.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < fast.size(); ++i) differing += fast[i] != general[i];
+        EXPECT_EQ(differing, 0u) << p.width << " x " << p.height << " at (" << p.offsetX << ", "
+                                 << p.offsetY << "), shifted " << p.texelShift << " texels, rhw "
+                                 << p.rhw << ", filter " << p.filter;
+    }
+}
 
 }  // namespace
 }  // namespace tessera::test
