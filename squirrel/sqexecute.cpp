@@ -58,7 +58,9 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   c._closure = SQObjectPtr(closure);
   c._ip = func->_instructions.data();
   c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
-  NullSlots(stackbase + nargs, newtop);
+  // Slots above the stack top are null already, except those a tail call left behind.
+  const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
+  NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
   _stackbase = stackbase;
   _top = newtop;
   return true;
@@ -118,6 +120,8 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
   c._etraps = 0;
   c._vargs_base = vargsbase;
   c._vargs_size = nvargs;
+  // A tail call into a smaller frame leaves the old frame's upper slots as they are.
+  if (tailcall && _top > _dirtytop) _dirtytop = _top;
   _stackbase = stackbase;
   _top = newtop;
   if (sq_type(_debughook) != OT_NULL && !func->_bgenerator) CallDebugHook('c');
@@ -156,6 +160,7 @@ void SQVM::LeaveFrame() {
   for (SQInteger i = 0; i < c._etraps; i++) _etraps.pop_back();
   _vargsstack.resize(static_cast<size_t>(c._vargs_base));
   NullSlots(_stackbase, _top);
+  if (_stackbase <= c._prevtop && _top >= _dirtytop) _dirtytop = 0;
   _stackbase = c._prevstkbase;
   _top = c._prevtop;
   _callsstack.pop_back();

@@ -146,6 +146,10 @@ struct SQVM : SQCollectable {
   std::vector<SQExceptionTrap> _etraps;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;
+  // Every stack slot at or above both _top and _dirtytop is null. Slots are nulled when their
+  // frame is left; only a tail call into a smaller frame leaves values above the top, and
+  // _dirtytop bounds them until a frame reaching past them is left.
+  SQInteger _dirtytop = 0;
   SQObjectPtr _roottable;
   SQObjectPtr _lasterror;
   SQObjectPtr _errorhandler;
