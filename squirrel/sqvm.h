@@ -120,6 +120,12 @@ struct SQVM : SQCollectable {
     GrowStack(_top + 1);
     _stack[static_cast<size_t>(_top++)] = o;
   }
+  // Pushes an integer, float or bool, which carries no reference to take.
+  template <typename Plain>
+  void PushPlain(Plain value) {
+    GrowStack(_top + 1);
+    _stack[static_cast<size_t>(_top++)] = value;
+  }
   void Pop() { _stack[static_cast<size_t>(--_top)].Null(); }
   void Pop(SQInteger n) {
     for (SQInteger i = 0; i < n; i++) Pop();
