@@ -58,9 +58,11 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   c._closure = SQObjectPtr(closure);
   c._ip = func->_instructions.data();
   c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
-  // Slots above the stack top are null already, except those a tail call left behind.
+  // Slots above the stack top are null already, except those a tail call left behind. The
+  // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
   const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
   NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
+  if (newtop >= _dirtytop) _dirtytop = 0;
   _stackbase = stackbase;
   _top = newtop;
   return true;
@@ -160,7 +162,6 @@ void SQVM::LeaveFrame() {
   for (SQInteger i = 0; i < c._etraps; i++) _etraps.pop_back();
   _vargsstack.resize(static_cast<size_t>(c._vargs_base));
   NullSlots(_stackbase, _top);
-  if (_stackbase <= c._prevtop && _top >= _dirtytop) _dirtytop = 0;
   _stackbase = c._prevstkbase;
   _top = c._prevtop;
   _callsstack.pop_back();

@@ -154,7 +154,7 @@ struct SQVM : SQCollectable {
   SQInteger _stackbase = 0;
   // Every stack slot at or above both _top and _dirtytop is null. Slots are nulled when their
   // frame is left; only a tail call into a smaller frame leaves values above the top, and
-  // _dirtytop bounds them until a frame reaching past them is left.
+  // _dirtytop bounds them until a new frame reaching past them nulls them.
   SQInteger _dirtytop = 0;
   SQObjectPtr _roottable;
   SQObjectPtr _lasterror;
