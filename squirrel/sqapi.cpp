@@ -192,13 +192,13 @@ void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len) {
   }
 }
 void sq_pushfloat(HSQUIRRELVM v, SQFloat f) {
-  v->Push(SQObjectPtr(f));
+  v->PushPlain(f);
 }
 void sq_pushinteger(HSQUIRRELVM v, SQInteger n) {
-  v->Push(SQObjectPtr(n));
+  v->PushPlain(n);
 }
 void sq_pushbool(HSQUIRRELVM v, SQBool b) {
-  v->Push(SQObjectPtr(b != 0));
+  v->PushPlain(b != 0);
 }
 void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) {
   v->Push(SQObjectPtr(p));

@@ -58,7 +58,11 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   c._closure = SQObjectPtr(closure);
   c._ip = func->_instructions.data();
   c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
-  NullSlots(stackbase + nargs, newtop);
+  // Slots above the stack top are null already, except those a tail call left behind. The
+  // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
+  const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
+  NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
+  if (newtop >= _dirtytop) _dirtytop = 0;
   _stackbase = stackbase;
   _top = newtop;
   return true;
@@ -118,6 +122,8 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
   c._etraps = 0;
   c._vargs_base = vargsbase;
   c._vargs_size = nvargs;
+  // A tail call into a smaller frame leaves the old frame's upper slots as they are.
+  if (tailcall && _top > _dirtytop) _dirtytop = _top;
   _stackbase = stackbase;
   _top = newtop;
   if (sq_type(_debughook) != OT_NULL && !func->_bgenerator) CallDebugHook('c');

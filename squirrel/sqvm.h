@@ -120,6 +120,12 @@ struct SQVM : SQCollectable {
     GrowStack(_top + 1);
     _stack[static_cast<size_t>(_top++)] = o;
   }
+  // Pushes an integer, float or bool, which carries no reference to take.
+  template <typename Plain>
+  void PushPlain(Plain value) {
+    GrowStack(_top + 1);
+    _stack[static_cast<size_t>(_top++)] = value;
+  }
   void Pop() { _stack[static_cast<size_t>(--_top)].Null(); }
   void Pop(SQInteger n) {
     for (SQInteger i = 0; i < n; i++) Pop();
@@ -146,6 +152,10 @@ struct SQVM : SQCollectable {
   std::vector<SQExceptionTrap> _etraps;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;
+  // Every stack slot at or above both _top and _dirtytop is null. Slots are nulled when their
+  // frame is left; only a tail call into a smaller frame leaves values above the top, and
+  // _dirtytop bounds them until a new frame reaching past them nulls them.
+  SQInteger _dirtytop = 0;
   SQObjectPtr _roottable;
   SQObjectPtr _lasterror;
   SQObjectPtr _errorhandler;

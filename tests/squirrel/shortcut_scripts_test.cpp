@@ -126,6 +126,25 @@ local callable = delegate { _call = function(self, a) { return "call " + a; } } 
 print(::tt.om() + " " + ::tt.dm() + " " + K.s() + " " + D().m() + " " + callable(4) + " " + [1, 2].len() + " " + "ab".len());
 try { ::tt.nothing(); } catch (e) print(" / " + e);)",
      "own deleg true static Dm call 4 2 2 / the index 'nothing' does not exist", ""},
+    // A tail call into a smaller frame leaves the table in slots above it; the next frame
+    // reaching over them releases it on entry, before its first instruction runs.
+    {"values_a_tail_call_leaves_above_its_frame_go_at_the_next_frame_entry",
+     R"(function small() { return 0; }
+function big() {
+  local p1 = 0, p2 = 0, p3 = 0, p4 = 0, p5 = 0, p6 = 0, p7 = 0, p8 = 0, p9 = 0;
+  local t = {};
+  ::w <- t.weakref();
+  return small();
+}
+function probe() {
+  local gone = ::w == null;
+  local a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0, i = 0, j = 0, k = 0, l = 0;
+  return gone;
+}
+big();
+local alive = ::w != null;
+print(alive + " " + probe());)",
+     "true true", ""},
 };
 
 class ShortcutScripts : public ::testing::TestWithParam<ScriptCase> {};
