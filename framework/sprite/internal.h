@@ -47,19 +47,14 @@ PEL_LIST* placeList(PEL_SPRITE* sprite);
 void joinLevel(PEL_SPRITE* sprite);
 void leaveLevel(PEL_SPRITE* sprite);
 
-// Asks for the cache lines of a sprite that the update or the draw reads, a sprite ahead of the
-// walk: neither walk finds the records of a large tree in cache, and the next sprite of a list
-// is known as soon as the current one is reached.
-inline void prefetchLines(const void* start, size_t bytes) {
-    const auto* const first = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+// The sprite of a link in a sprite list (its parent's or the renderer's) or in a level list.
+inline PEL_SPRITE* spriteOfLink(PEL_LIST_LINK* link) {
+    return reinterpret_cast<PEL_SPRITE*>(reinterpret_cast<char*>(link) -
+                                         offsetof(PEL_SPRITE, link));
 }
-inline void prefetchForUpdate(const PEL_SPRITE* sprite) {
-    prefetchLines(sprite, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
-}
-inline void prefetchForDraw(const PEL_SPRITE* sprite) {
-    prefetchLines(&sprite->flags,
-                  offsetof(PEL_SPRITE, quad) + sizeof sprite->quad - offsetof(PEL_SPRITE, flags));
+inline PEL_SPRITE* spriteOfLevelLink(PEL_LIST_LINK* link) {
+    return reinterpret_cast<PEL_SPRITE*>(reinterpret_cast<char*>(link) -
+                                         offsetof(PEL_SPRITE, levelLink));
 }
 
 // Calls f on every sprite of the list; the next link is taken before each call, so f may move

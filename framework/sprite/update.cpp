@@ -97,12 +97,19 @@ void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& __
 constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL_SPRITE_ROTATE_Z |
                                  PEL_SPRITE_TRANSFORM | PEL_SPRITE_MIRROR_X | PEL_SPRITE_MIRROR_Y;
 
+// The world matrix of a rotated, transformed or mirrored sprite, kept out of the common path so
+// that the update of a plain sprite needs neither its locals nor its calls.
+[[gnu::noinline]] void shapedWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent,
+                                         Matrix& world) {
+    Matrix local;
+    localMatrix(sprite, local);
+    concatenate(local, parent, world);
+}
+
 void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
     PEL_SPRITE_STATE& state = sprite->state;
     if (sprite->flags & kShapeFlags) {
-        Matrix local;
-        localMatrix(sprite, local);
-        concatenate(local, parent.matrix, state.matrix);
+        shapedWorldMatrix(sprite, parent.matrix, state.matrix);
     } else {
         plainWorldMatrix(sprite, parent.matrix, state.matrix);
     }
@@ -121,43 +128,34 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
     state.alpha = sprite->alpha * parent.alpha;
 }
 
-}  // namespace
-}  // namespace tessera::sprite
-
-using namespace tessera::sprite;
-
-bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
-    sprite->flags &= ~PEL_SPRITE_ANIMATING;
-    if (sprite->animation) {
-        const bool ended = pelSpriteAnimationRun(sprite, parent->speed);
-        sprite->state.speed = static_cast<float>(sprite->cursor->consumed) / 256.0f;
-        if (ended) {
-            pelSpriteSetAnimation(sprite, nullptr);
-        } else {
-            sprite->flags |= PEL_SPRITE_ANIMATING;
-        }
+// One step of the attached animation; the sprite's speed is the time it consumed.
+[[gnu::noinline]] void stepAnimation(PEL_SPRITE* sprite, float parentSpeed) {
+    const bool ended = pelSpriteAnimationRun(sprite, parentSpeed);
+    sprite->state.speed = static_cast<float>(sprite->cursor->consumed) / 256.0f;
+    if (ended) {
+        pelSpriteSetAnimation(sprite, nullptr);
     } else {
-        sprite->state.speed = sprite->animationSpeed * parent->speed;
+        sprite->flags |= PEL_SPRITE_ANIMATING;
     }
-    if (sprite->parent && (sprite->parent->flags & PEL_SPRITE_DIRTY)) {
-        sprite->flags |= PEL_SPRITE_DIRTY;
-    }
-    if (sprite->flags & PEL_SPRITE_DIRTY) {
-        sprite->flags &= ~PEL_SPRITE_QUAD_VALID;
-        recompute(sprite, *parent);
-        forEachSprite(&sprite->hiddenChildren,
-                      [](PEL_SPRITE* child) { child->flags |= PEL_SPRITE_DIRTY; });
-    }
+}
+
+[[gnu::noinline]] void markHiddenChildrenDirty(PEL_SPRITE* sprite) {
+    forEachSprite(&sprite->hiddenChildren,
+                  [](PEL_SPRITE* child) { child->flags |= PEL_SPRITE_DIRTY; });
+}
+
+[[gnu::noinline]] void updateChildren(PEL_SPRITE* sprite) {
     PEL_LIST* const children = &sprite->visibleChildren;
-    forEachSprite(children, [sprite, children](PEL_SPRITE* child) {
-        if (child->link.next != pelListEnd(children)) {
-            prefetchForUpdate(static_cast<PEL_SPRITE*>(pelListElement(children, child->link.next)));
-        }
+    forEachSprite(children, [sprite](PEL_SPRITE* child) {
         if (!pelSpriteUpdateTree(child, &sprite->state)) {
             sprite->flags |= child->flags & PEL_SPRITE_ANIMATING;
         }
     });
-    sprite->flags &= ~PEL_SPRITE_DIRTY;
+}
+
+// Takes the self-reference while an animation below a holding sprite runs, and drops it once
+// none does; true when dropping it destroyed the sprite.
+[[gnu::noinline]] bool settleSelfReference(PEL_SPRITE* sprite) {
     if ((sprite->flags & PEL_SPRITE_ANIMATING) && (sprite->flags & PEL_SPRITE_HOLD)) {
         if (!(sprite->flags & PEL_SPRITE_SELF_REFERENCE)) {
             sprite->flags |= PEL_SPRITE_SELF_REFERENCE;
@@ -170,6 +168,45 @@ bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
         return pelSpriteUnref(sprite);
     }
     return false;
+}
+
+// The update of one sprite and its visible subtree. What most sprites skip (animations,
+// children, holds, shaped matrices) is called out of line, so that the update of a plain leaf
+// is a short run of straight code; the renderer's walk inlines it for the top-level sprites.
+[[gnu::always_inline]] inline bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
+    sprite->flags &= ~PEL_SPRITE_ANIMATING;
+    if (sprite->animation) {
+        stepAnimation(sprite, parent->speed);
+    } else {
+        sprite->state.speed = sprite->animationSpeed * parent->speed;
+    }
+    if (sprite->parent && (sprite->parent->flags & PEL_SPRITE_DIRTY)) {
+        sprite->flags |= PEL_SPRITE_DIRTY;
+    }
+    if (sprite->flags & PEL_SPRITE_DIRTY) {
+        sprite->flags &= ~PEL_SPRITE_QUAD_VALID;
+        recompute(sprite, *parent);
+        if (sprite->hiddenChildren.head.next != pelListEnd(&sprite->hiddenChildren)) {
+            markHiddenChildrenDirty(sprite);
+        }
+    }
+    if (sprite->visibleChildren.head.next != pelListEnd(&sprite->visibleChildren)) {
+        updateChildren(sprite);
+    }
+    sprite->flags &= ~PEL_SPRITE_DIRTY;
+    if (sprite->flags & (PEL_SPRITE_HOLD | PEL_SPRITE_SELF_REFERENCE)) {
+        return settleSelfReference(sprite);
+    }
+    return false;
+}
+
+}  // namespace
+}  // namespace tessera::sprite
+
+using namespace tessera::sprite;
+
+bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
+    return updateTree(sprite, parent);
 }
 
 void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
@@ -187,13 +224,10 @@ void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
     PEL_LIST* const sprites = &renderer->visibleSprites;
     for (PEL_LIST_LINK* link = sprites->head.next; link != pelListEnd(sprites);) {
         PEL_LIST_LINK* const previous = link->prev;
-        auto* sprite = static_cast<PEL_SPRITE*>(pelListElement(sprites, link));
-        if (link->next != pelListEnd(sprites)) {
-            prefetchForUpdate(static_cast<PEL_SPRITE*>(pelListElement(sprites, link->next)));
-        }
+        PEL_SPRITE* const sprite = spriteOfLink(link);
         const uint32_t root = ((sprite->flags & PEL_SPRITE_MIRROR_X) ? 1 : 0) |
                               ((sprite->flags & PEL_SPRITE_MIRROR_Y) ? 2 : 0);
-        const bool destroyed = pelSpriteUpdateTree(sprite, &renderer->roots[root]);
+        const bool destroyed = updateTree(sprite, &renderer->roots[root]);
         link = destroyed ? previous->next : link->next;
     }
 }

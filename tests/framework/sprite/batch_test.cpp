@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "tests/framework/sprite/sprite_fixture.h"
@@ -227,6 +228,45 @@ TEST_F(BatchTest, QuadFollowsOriginRotationScaleTransformAndColour) {
     EXPECT_NEAR(v[0].y, 150, 1e-4);
     EXPECT_EQ(v[0].u, 42.0f);  // mirrored in U
     EXPECT_EQ(v[2].u, 32.0f);
+}
+
+TEST_F(BatchTest, RectMirrorsSwapTextureEdgesAndTheCachedQuadDrawsTheSame) {
+    struct Case {
+        bool u, v;
+        float left, right, top, bottom;  // the texture edges the corners take
+    };
+    const Case cases[] = {{false, false, 32, 42, 16, 22},
+                          {true, false, 42, 32, 16, 22},
+                          {false, true, 32, 42, 22, 16},
+                          {true, true, 42, 32, 22, 16}};
+    PEL_SPRITE_IMAGE* image = pelSpriteImageLoad(u"a.png", context);
+    PEL_SPRITE* sprite =
+        makeSprite(renderer, pelSpriteRectCreate(image, {renderer, 32, 16, 10, 6, 2, 3}), 7, 9);
+    sprite->red = 0.75f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "u " << c.u << " v " << c.v);
+        pelSpriteSetRectReverse(sprite, c.u, c.v);
+        backend.clear();
+        frame();
+        const std::vector<PEL_SPRITE_VERTEX> built(onlyDraw().at(0).vertices,
+                                                   onlyDraw().at(0).vertices + 4);
+        const float expected[4][4] = {{5, 6, c.left, c.top},
+                                      {5, 12, c.left, c.bottom},
+                                      {15, 6, c.right, c.top},
+                                      {15, 12, c.right, c.bottom}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(built[i].x, expected[i][0]);
+            EXPECT_EQ(built[i].y, expected[i][1]);
+            EXPECT_EQ(built[i].u, expected[i][2]);
+            EXPECT_EQ(built[i].v, expected[i][3]);
+            EXPECT_EQ(built[i].red, 0.75f);
+            EXPECT_EQ(built[i].alpha, 1.0f);
+        }
+        // Nothing changed: the next frame draws the cached quad, the same to the bit.
+        backend.clear();
+        frame();
+        EXPECT_EQ(std::memcmp(onlyDraw().at(0).vertices, built.data(), 4 * sizeof built[0]), 0);
+    }
 }
 
 TEST_F(BatchTest, ExtremeOriginsStayFinite) {
