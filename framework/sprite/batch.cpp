@@ -148,6 +148,8 @@ void pelSpriteRendererDraw(PEL_SPRITE_RENDERER* renderer) {
     for (uint32_t level = 0; level < renderer->levelCount; ++level) {
         PEL_LIST* const list = &renderer->levels[level];
         for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next) {
+            PEL_LIST_LINK* const ahead = linkTwoAhead(list, link);
+            if (ahead != pelListEnd(list)) prefetchForDraw(spriteOfLevelLink(ahead));
             pushQuad(spriteOfLevelLink(link), renderer);
         }
     }

@@ -57,6 +57,28 @@ inline PEL_SPRITE* spriteOfLevelLink(PEL_LIST_LINK* link) {
                                          offsetof(PEL_SPRITE, levelLink));
 }
 
+// Neither walk of a frame finds the records of a large tree in cache, and each learns where the
+// next sprite lies only from the current one. Each walk therefore asks for the lines it reads of
+// the sprite two places ahead in its list: one place ahead leaves too little time for a line to
+// arrive. The spans cover the fields each walk reads (see PEL_SPRITE).
+inline void prefetchSpan(const PEL_SPRITE* sprite, size_t first, size_t end) {
+    const auto* const bytes = reinterpret_cast<const char*>(sprite);
+    for (size_t offset = first; offset < end; offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + end - 1);
+}
+inline void prefetchForUpdate(const PEL_SPRITE* sprite) {
+    prefetchSpan(sprite, offsetof(PEL_SPRITE, flags),
+                 offsetof(PEL_SPRITE, hiddenChildren) + sizeof(PEL_LIST_LINK));
+}
+inline void prefetchForDraw(const PEL_SPRITE* sprite) {
+    prefetchSpan(sprite, 0, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
+}
+// The link two places after this one in its list; the list's end when there is none.
+inline PEL_LIST_LINK* linkTwoAhead(PEL_LIST* list, PEL_LIST_LINK* link) {
+    PEL_LIST_LINK* const next = link->next;
+    return next == pelListEnd(list) ? next : next->next;
+}
+
 // Calls f on every sprite of the list; the next link is taken before each call, so f may move
 // the sprite to another list or destroy it.
 template <typename F>

@@ -146,7 +146,9 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
 
 [[gnu::noinline]] void updateChildren(PEL_SPRITE* sprite) {
     PEL_LIST* const children = &sprite->visibleChildren;
-    forEachSprite(children, [sprite](PEL_SPRITE* child) {
+    forEachSprite(children, [sprite, children](PEL_SPRITE* child) {
+        PEL_LIST_LINK* const ahead = linkTwoAhead(children, &child->link);
+        if (ahead != pelListEnd(children)) prefetchForUpdate(spriteOfLink(ahead));
         if (!pelSpriteUpdateTree(child, &sprite->state)) {
             sprite->flags |= child->flags & PEL_SPRITE_ANIMATING;
         }
@@ -225,6 +227,8 @@ void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
     for (PEL_LIST_LINK* link = sprites->head.next; link != pelListEnd(sprites);) {
         PEL_LIST_LINK* const previous = link->prev;
         PEL_SPRITE* const sprite = spriteOfLink(link);
+        PEL_LIST_LINK* const ahead = linkTwoAhead(sprites, link);
+        if (ahead != pelListEnd(sprites)) prefetchForUpdate(spriteOfLink(ahead));
         const uint32_t root = ((sprite->flags & PEL_SPRITE_MIRROR_X) ? 1 : 0) |
                               ((sprite->flags & PEL_SPRITE_MIRROR_Y) ? 2 : 0);
         const bool destroyed = updateTree(sprite, &renderer->roots[root]);
