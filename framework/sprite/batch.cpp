@@ -1,8 +1,11 @@
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
+#include "framework/core/report.h"
 #include "framework/sprite/internal.h"
 #include "framework/sprite/sprite.h"
 
@@ -121,6 +124,36 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
     return batch;
 }
 
+// How many sprites ahead of its quad the draw asks for a sprite's lines.
+constexpr uint32_t kDrawReadAhead = 4;
+
+// Lists the sprites of the level lists in draw order, growing the array first when they
+// outnumber it. False when it cannot grow: the out-of-memory report has been made and the
+// draw then draws nothing.
+bool listDrawOrder(PEL_SPRITE_RENDERER* renderer) {
+    if (renderer->levelMembers > renderer->drawOrderCapacity) {
+        const uint32_t capacity = std::max(
+            renderer->levelMembers, static_cast<uint32_t>(std::min<uint64_t>(
+                                        uint64_t{renderer->drawOrderCapacity} * 2, UINT32_MAX)));
+        auto* const grown = static_cast<PEL_SPRITE**>(pelCheckAlloc(
+            std::realloc(renderer->drawOrder, size_t{capacity} * sizeof(PEL_SPRITE*))));
+        if (!grown) return false;
+        renderer->drawOrder = grown;
+        renderer->drawOrderCapacity = capacity;
+    }
+    uint32_t count = 0;
+    for (uint32_t level = 0; level < renderer->levelCount; ++level) {
+        PEL_LIST* const list = &renderer->levels[level];
+        for (PEL_LIST_LINK* link = list->head.next;
+             link != pelListEnd(list) && count < renderer->drawOrderCapacity; link = link->next) {
+            renderer->drawOrder[count++] = spriteOfLevelLink(link);
+        }
+    }
+    renderer->drawOrderCount = count;
+    renderer->drawOrderStale = false;
+    return true;
+}
+
 }  // namespace
 }  // namespace tessera::sprite
 
@@ -145,12 +178,12 @@ void pelSpriteRendererFlushBatches(PEL_SPRITE_RENDERER* renderer) {
 void pelSpriteRendererDraw(PEL_SPRITE_RENDERER* renderer) {
     const PEL_SPRITE_BACKEND& backend = renderer->context->backend;
     backend.drawBegin(backend.user);
-    for (uint32_t level = 0; level < renderer->levelCount; ++level) {
-        PEL_LIST* const list = &renderer->levels[level];
-        for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next) {
-            PEL_LIST_LINK* const ahead = linkTwoAhead(list, link);
-            if (ahead != pelListEnd(list)) prefetchForDraw(spriteOfLevelLink(ahead));
-            pushQuad(spriteOfLevelLink(link), renderer);
+    if (!renderer->drawOrderStale || listDrawOrder(renderer)) {
+        PEL_SPRITE* const* const order = renderer->drawOrder;
+        const uint32_t count = renderer->drawOrderCount;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i + kDrawReadAhead < count) prefetchForDraw(order[i + kDrawReadAhead]);
+            pushQuad(order[i], renderer);
         }
     }
     pelSpriteRendererFlushBatches(renderer);

@@ -57,10 +57,11 @@ inline PEL_SPRITE* spriteOfLevelLink(PEL_LIST_LINK* link) {
                                          offsetof(PEL_SPRITE, levelLink));
 }
 
-// Neither walk of a frame finds the records of a large tree in cache, and each learns where the
-// next sprite lies only from the current one. Each walk therefore asks for the lines it reads of
-// the sprite two places ahead in its list: one place ahead leaves too little time for a line to
-// arrive. The spans cover the fields each walk reads (see PEL_SPRITE).
+// Neither walk of a frame finds the records of a large tree in cache. The update learns where
+// the next sprite lies only from the current one, so it asks for the lines it reads of the
+// sprite two places ahead in its list (one place leaves a line too little time to arrive); the
+// draw walks an array and reads further ahead. The spans cover the fields each walk reads (see
+// PEL_SPRITE).
 inline void prefetchSpan(const PEL_SPRITE* sprite, size_t first, size_t end) {
     const auto* const bytes = reinterpret_cast<const char*>(sprite);
     for (size_t offset = first; offset < end; offset += 64) __builtin_prefetch(bytes + offset);

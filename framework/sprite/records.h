@@ -13,6 +13,7 @@
 struct PEL_SPRITE_CONTEXT;
 struct PEL_SPRITE_RENDERER;
 struct PEL_SPRITE_TEXT;
+struct PEL_SPRITE;
 
 struct PEL_SPRITE_CONTEXT {
     PEL_SPRITE_BACKEND backend;  // a copy of the creator's table
@@ -78,6 +79,13 @@ struct PEL_SPRITE_RENDERER {
     PEL_LIST hiddenSprites;
     uint32_t levelCount;
     PEL_LIST* levels;
+    uint32_t levelMembers;  // sprites in the level lists
+    // The sprites of the level lists in draw order, listed again by the first draw after any
+    // list changed: the draw then walks an array, which it can read ahead in, instead of links.
+    bool drawOrderStale;
+    uint32_t drawOrderCount;
+    uint32_t drawOrderCapacity;
+    PEL_SPRITE** drawOrder;
     uint32_t currentBatch;
     PEL_SPRITE_BATCH batches[kPelSpriteBatchCount];
     PEL_SPRITE_CONTEXT* context;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tests/framework/sprite/sprite_fixture.h"
@@ -327,6 +328,38 @@ TEST_F(BatchTest, LevelsDrawInOrder) {
     EXPECT_EQ(batch.vertices[0].x, 2.0f);
     EXPECT_EQ(batch.vertices[4].x, 3.0f);
     EXPECT_EQ(batch.vertices[8].x, 1.0f);
+}
+
+TEST_F(BatchTest, EachDrawFollowsTheLevelListsAsTheyAreThen) {
+    PEL_SPRITE* one = makeSprite(renderer, rectA, 1);
+    PEL_SPRITE* two = makeSprite(renderer, rectA, 2);
+    PEL_SPRITE* three = makeSprite(renderer, rectA, 3);
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<float> drawn;  // the x of each quad, in draw order
+    };
+    const Step steps[] = {
+        {"none", [] {}, {1, 2, 3}},
+        {"level", [&] { pelSpriteSetLevel(one, 2); }, {2, 3, 1}},
+        {"hide", [&] { pelSpriteSetShow(two, false); }, {3, 1}},
+        {"release", [&] { pelSpriteRelease(three); }, {1}},
+        {"show", [&] { pelSpriteSetShow(two, true); }, {2, 1}},
+        {"no rect", [&] { pelSpriteSetRect(one, nullptr); }, {2}},
+        {"create", [&] { makeSprite(renderer, rectA, 4); }, {2, 4}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        backend.clear();
+        frame();
+        std::vector<float> drawn;
+        for (const PEL_SPRITE_BATCH& batch : onlyDraw()) {
+            for (uint32_t i = 0; i < batch.vertexCount; i += 4)
+                drawn.push_back(batch.vertices[i].x);
+        }
+        EXPECT_EQ(drawn, step.drawn);
+    }
 }
 
 TEST_F(BatchTest, ContextRunsItsRenderersInOrder) {
