@@ -57,11 +57,11 @@ inline PEL_SPRITE* spriteOfLevelLink(PEL_LIST_LINK* link) {
                                          offsetof(PEL_SPRITE, levelLink));
 }
 
-// Neither walk of a frame finds the records of a large tree in cache. The update learns where
-// the next sprite lies only from the current one, so it asks for the lines it reads of the
-// sprite two places ahead in its list (one place leaves a line too little time to arrive); the
-// draw walks an array and reads further ahead. The spans cover the fields each walk reads (see
-// PEL_SPRITE).
+// Neither walk of a frame finds the records of a large tree in cache, and the links of their
+// lists would tell where the next sprite lies only once the current one has arrived. Each walk
+// therefore reads ahead through an array: the draw through its draw order, the update through
+// the order the previous update visited the sprites in. The spans cover the fields each walk
+// reads (see PEL_SPRITE).
 inline void prefetchSpan(const PEL_SPRITE* sprite, size_t first, size_t end) {
     const auto* const bytes = reinterpret_cast<const char*>(sprite);
     for (size_t offset = first; offset < end; offset += 64) __builtin_prefetch(bytes + offset);
@@ -74,12 +74,6 @@ inline void prefetchForUpdate(const PEL_SPRITE* sprite) {
 inline void prefetchForDraw(const PEL_SPRITE* sprite) {
     prefetchSpan(sprite, 0, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
 }
-// The link two places after this one in its list; the list's end when there is none.
-inline PEL_LIST_LINK* linkTwoAhead(PEL_LIST* list, PEL_LIST_LINK* link) {
-    PEL_LIST_LINK* const next = link->next;
-    return next == pelListEnd(list) ? next : next->next;
-}
-
 // Calls f on every sprite of the list; the next link is taken before each call, so f may move
 // the sprite to another list or destroy it.
 template <typename F>

@@ -86,6 +86,10 @@ struct PEL_SPRITE_RENDERER {
     uint32_t drawOrderCount;
     uint32_t drawOrderCapacity;
     PEL_SPRITE** drawOrder;
+    // The sprites in the order the last update visited them, by which the next reads ahead.
+    uint32_t updateOrderCount;
+    uint32_t updateOrderCapacity;
+    PEL_SPRITE** updateOrder;
     uint32_t currentBatch;
     PEL_SPRITE_BATCH batches[kPelSpriteBatchCount];
     PEL_SPRITE_CONTEXT* context;

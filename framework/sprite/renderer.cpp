@@ -82,6 +82,7 @@ void pelSpriteRendererDestroy(PEL_SPRITE_RENDERER* renderer) {
     renderer->levels = nullptr;
     renderer->levelCount = 0;
     std::free(renderer->drawOrder);
+    std::free(renderer->updateOrder);
     while (auto* animation =
                static_cast<PEL_SPRITE_ANIMATION*>(pelListFirst(&renderer->animations))) {
         pelSpriteAnimationRelease(animation);

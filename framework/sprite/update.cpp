@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
+#include "framework/core/report.h"
 #include "framework/sprite/internal.h"
 #include "framework/sprite/sprite.h"
 
@@ -144,12 +148,32 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
                   [](PEL_SPRITE* child) { child->flags |= PEL_SPRITE_DIRTY; });
 }
 
-[[gnu::noinline]] void updateChildren(PEL_SPRITE* sprite) {
-    PEL_LIST* const children = &sprite->visibleChildren;
-    forEachSprite(children, [sprite, children](PEL_SPRITE* child) {
-        PEL_LIST_LINK* const ahead = linkTwoAhead(children, &child->link);
-        if (ahead != pelListEnd(children)) prefetchForUpdate(spriteOfLink(ahead));
-        if (!pelSpriteUpdateTree(child, &sprite->state)) {
+// How many sprites ahead of its reads the update asks for a sprite's lines.
+constexpr uint64_t kUpdateReadAhead = 4;
+
+// The update walks the lists, whose links lead through records that are not in cache; what it
+// reads ahead by is the order in which the previous update visited the sprites, written anew as
+// this one goes. An entry that went stale (a sprite since moved or destroyed) only fetches lines
+// that are not needed.
+struct ReadAhead {
+    PEL_SPRITE** order;
+    uint32_t known;  // entries written by the previous update
+    uint32_t capacity;
+    uint32_t visited;
+
+    void visit(PEL_SPRITE* sprite) {
+        const uint32_t index = visited;
+        if (index + kUpdateReadAhead < known) prefetchForUpdate(order[index + kUpdateReadAhead]);
+        if (index < capacity) order[index] = sprite;
+        if (index < UINT32_MAX) visited = index + 1;
+    }
+};
+
+bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent, ReadAhead& ahead);
+
+[[gnu::noinline]] void updateChildren(PEL_SPRITE* sprite, ReadAhead& ahead) {
+    forEachSprite(&sprite->visibleChildren, [sprite, &ahead](PEL_SPRITE* child) {
+        if (!updateTree(child, &sprite->state, ahead)) {
             sprite->flags |= child->flags & PEL_SPRITE_ANIMATING;
         }
     });
@@ -175,7 +199,9 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
 // The update of one sprite and its visible subtree. What most sprites skip (animations,
 // children, holds, shaped matrices) is called out of line, so that the update of a plain leaf
 // is a short run of straight code; the renderer's walk inlines it for the top-level sprites.
-[[gnu::always_inline]] inline bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
+[[gnu::always_inline]] inline bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent,
+                                              ReadAhead& ahead) {
+    ahead.visit(sprite);
     sprite->flags &= ~PEL_SPRITE_ANIMATING;
     if (sprite->animation) {
         stepAnimation(sprite, parent->speed);
@@ -193,7 +219,7 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
         }
     }
     if (sprite->visibleChildren.head.next != pelListEnd(&sprite->visibleChildren)) {
-        updateChildren(sprite);
+        updateChildren(sprite, ahead);
     }
     sprite->flags &= ~PEL_SPRITE_DIRTY;
     if (sprite->flags & (PEL_SPRITE_HOLD | PEL_SPRITE_SELF_REFERENCE)) {
@@ -202,13 +228,29 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
     return false;
 }
 
+// Keeps the order the update just wrote for the next one, first growing it when the update
+// visited more sprites than it holds.
+void keepReadAhead(PEL_SPRITE_RENDERER* renderer, const ReadAhead& ahead) {
+    renderer->updateOrderCount = std::min(ahead.visited, ahead.capacity);
+    if (ahead.visited <= ahead.capacity) return;
+    const uint32_t capacity = std::max(
+        ahead.visited,
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{ahead.capacity} * 2, UINT32_MAX)));
+    auto* const grown = static_cast<PEL_SPRITE**>(
+        pelCheckAlloc(std::realloc(renderer->updateOrder, size_t{capacity} * sizeof(PEL_SPRITE*))));
+    if (!grown) return;
+    renderer->updateOrder = grown;
+    renderer->updateOrderCapacity = capacity;
+}
+
 }  // namespace
 }  // namespace tessera::sprite
 
 using namespace tessera::sprite;
 
 bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
-    return updateTree(sprite, parent);
+    ReadAhead none{nullptr, 0, 0, 0};
+    return updateTree(sprite, parent, none);
 }
 
 void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
@@ -223,15 +265,16 @@ void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
     // link is read after the call, from the sprite or, when it died, from the one before it
     // (the list head at the start), so that children joining behind the last sprite are
     // updated in this pass too.
+    ReadAhead ahead{renderer->updateOrder, renderer->updateOrderCount,
+                    renderer->updateOrderCapacity, 0};
     PEL_LIST* const sprites = &renderer->visibleSprites;
     for (PEL_LIST_LINK* link = sprites->head.next; link != pelListEnd(sprites);) {
         PEL_LIST_LINK* const previous = link->prev;
         PEL_SPRITE* const sprite = spriteOfLink(link);
-        PEL_LIST_LINK* const ahead = linkTwoAhead(sprites, link);
-        if (ahead != pelListEnd(sprites)) prefetchForUpdate(spriteOfLink(ahead));
         const uint32_t root = ((sprite->flags & PEL_SPRITE_MIRROR_X) ? 1 : 0) |
                               ((sprite->flags & PEL_SPRITE_MIRROR_Y) ? 2 : 0);
-        const bool destroyed = updateTree(sprite, &renderer->roots[root]);
+        const bool destroyed = updateTree(sprite, &renderer->roots[root], ahead);
         link = destroyed ? previous->next : link->next;
     }
+    keepReadAhead(renderer, ahead);
 }
