@@ -41,7 +41,7 @@ void deriveCodes(PEL_SPRITE_STATE& state) {
 // each x is px * m00 + py * m10 + m30 and each y px * m01 + py * m11 + m31, with the same
 // products and sums in the same order for every corner. The corners are (left, top),
 // (left, bottom), (right, top), (right, bottom).
-void buildQuad(PEL_SPRITE* sprite) {
+[[gnu::always_inline]] inline void buildQuad(PEL_SPRITE* sprite) {
     const PEL_SPRITE_RECT& rect = *sprite->rect;
     const auto& m = sprite->state.matrix;
     const __m128 edges = _mm_loadu_ps(rect.edges);

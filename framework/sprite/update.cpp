@@ -110,7 +110,7 @@ constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL
     concatenate(local, parent, world);
 }
 
-void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
+[[gnu::always_inline]] inline void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
     PEL_SPRITE_STATE& state = sprite->state;
     if (sprite->flags & kShapeFlags) {
         shapedWorldMatrix(sprite, parent.matrix, state.matrix);
