@@ -125,7 +125,7 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
 }
 
 // How many sprites ahead of its quad the draw asks for a sprite's lines.
-constexpr uint32_t kDrawReadAhead = 4;
+constexpr uint32_t kDrawReadAhead = 12;
 
 // Lists the sprites of the level lists in draw order, growing the array first when they
 // outnumber it. False when it cannot grow: the out-of-memory report has been made and the

@@ -130,12 +130,12 @@ struct PEL_SPRITE {
     // of all four is the state's.
     alignas(16) float quad[4][4];
     uint32_t flags;
+    float x, y;  // beside the flags, which a move sets dirty
     float animationSpeed;
     PEL_SPRITE_STATE state;
     PEL_LIST_LINK link;  // in the parent's or the renderer's visible or hidden list
     PEL_SPRITE* parent;
     PEL_SPRITE_ANIMATION* animation;
-    float x, y;
     float scaleX, scaleY;
     int32_t blend;
     int32_t alphaTest;

@@ -149,7 +149,7 @@ constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL
 }
 
 // How many sprites ahead of its reads the update asks for a sprite's lines.
-constexpr uint64_t kUpdateReadAhead = 4;
+constexpr uint64_t kUpdateReadAhead = 12;
 
 // The update walks the lists, whose links lead through records that are not in cache; what it
 // reads ahead by is the order in which the previous update visited the sprites, written anew as
