@@ -74,6 +74,7 @@ inline void prefetchForUpdate(const PEL_SPRITE* sprite) {
 inline void prefetchForDraw(const PEL_SPRITE* sprite) {
     prefetchSpan(sprite, 0, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
 }
+
 // Calls f on every sprite of the list; the next link is taken before each call, so f may move
 // the sprite to another list or destroy it.
 template <typename F>
