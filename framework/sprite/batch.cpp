@@ -1,10 +1,11 @@
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <utility>
+#include <cstdlib>
 
+#include "framework/core/report.h"
 #include "framework/sprite/internal.h"
 #include "framework/sprite/sprite.h"
 
@@ -36,45 +37,47 @@ void deriveCodes(PEL_SPRITE_STATE& state) {
     state.filterCode = scaling == 1 ? 0 : 1;
 }
 
-// Builds the four corners into the sprite's cache and into the batch at once, two 16-byte lanes
-// per vertex: position and texture coordinates, then colour. Each lane computes x and y with
-// the same products and sums, in the same order, as px * m00 + py * m10 + m30.
-void buildQuad(PEL_SPRITE* sprite, PEL_SPRITE_VERTEX* out) {
-    const PEL_SPRITE_STATE& state = sprite->state;
+// Builds the cached quad from the rect's edges and the world matrix, all four corners at once:
+// each x is px * m00 + py * m10 + m30 and each y px * m01 + py * m11 + m31, with the same
+// products and sums in the same order for every corner. The corners are (left, top),
+// (left, bottom), (right, top), (right, bottom).
+[[gnu::always_inline]] inline void buildQuad(PEL_SPRITE* sprite) {
     const PEL_SPRITE_RECT& rect = *sprite->rect;
-    const float left = -static_cast<float>(rect.originX);
-    const float top = -static_cast<float>(rect.originY);
-    const float right = static_cast<float>(static_cast<int64_t>(rect.width) - rect.originX);
-    const float bottom = static_cast<float>(static_cast<int64_t>(rect.height) - rect.originY);
-    float uLeft = static_cast<float>(rect.x);
-    float uRight = static_cast<float>(static_cast<uint64_t>(rect.x) + rect.width);
-    float vTop = static_cast<float>(rect.y);
-    float vBottom = static_cast<float>(static_cast<uint64_t>(rect.y) + rect.height);
-    if (sprite->flags & PEL_SPRITE_RECT_MIRROR_U) std::swap(uLeft, uRight);
-    if (sprite->flags & PEL_SPRITE_RECT_MIRROR_V) std::swap(vTop, vBottom);
-    const float corners[4][4] = {
-        {left, top, uLeft, vTop},
-        {left, bottom, uLeft, vBottom},
-        {right, top, uRight, vTop},
-        {right, bottom, uRight, vBottom},
-    };
-    const auto& m = state.matrix;
-    const __m128 row0 = _mm_setr_ps(m[0][0], m[0][1], 0.0f, 0.0f);
-    const __m128 row1 = _mm_setr_ps(m[1][0], m[1][1], 0.0f, 0.0f);
-    const __m128 row3 = _mm_setr_ps(m[3][0], m[3][1], 0.0f, 0.0f);
+    const auto& m = sprite->state.matrix;
+    const __m128 edges = _mm_loadu_ps(rect.edges);
+    const __m128 px = _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 py = _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 xs = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(m[0][0])), _mm_mul_ps(py, _mm_set1_ps(m[1][0]))),
+        _mm_set1_ps(m[3][0]));
+    const __m128 ys = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(m[0][1])), _mm_mul_ps(py, _mm_set1_ps(m[1][1]))),
+        _mm_set1_ps(m[3][1]));
+    __m128 texture = _mm_loadu_ps(rect.texture);
+    if (sprite->flags & PEL_SPRITE_RECT_MIRROR_U) {
+        texture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(3, 0, 1, 2));
+    }
+    if (sprite->flags & PEL_SPRITE_RECT_MIRROR_V) {
+        texture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(1, 2, 3, 0));
+    }
+    const __m128 leftTexture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(3, 0, 1, 0));
+    const __m128 rightTexture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(3, 2, 1, 2));
+    const __m128 leftPositions = _mm_unpacklo_ps(xs, ys);
+    const __m128 rightPositions = _mm_unpackhi_ps(xs, ys);
+    _mm_storeu_ps(sprite->quad[0], _mm_movelh_ps(leftPositions, leftTexture));
+    _mm_storeu_ps(sprite->quad[1], _mm_movehl_ps(leftTexture, leftPositions));
+    _mm_storeu_ps(sprite->quad[2], _mm_movelh_ps(rightPositions, rightTexture));
+    _mm_storeu_ps(sprite->quad[3], _mm_movehl_ps(rightTexture, rightPositions));
+}
+
+// Appends the cached quad to the batch: each corner's lane, then the state's colour.
+void appendQuad(const PEL_SPRITE* sprite, PEL_SPRITE_VERTEX* out) {
+    const PEL_SPRITE_STATE& state = sprite->state;
     const __m128 color = _mm_setr_ps(state.red, state.green, state.blue, state.alpha);
     for (int i = 0; i < 4; ++i) {
-        const __m128 position = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(corners[i][0]), row0),
-                                                      _mm_mul_ps(_mm_set1_ps(corners[i][1]), row1)),
-                                           row3);
-        const __m128 texture = _mm_setr_ps(corners[i][2], corners[i][3], 0.0f, 0.0f);
-        const __m128 first = _mm_movelh_ps(position, texture);
-        float* const cached = &sprite->quad[i].x;
-        float* const batched = &out[i].x;
-        _mm_storeu_ps(cached, first);
-        _mm_storeu_ps(cached + 4, color);
-        _mm_storeu_ps(batched, first);
-        _mm_storeu_ps(batched + 4, color);
+        float* const vertex = &out[i].x;
+        _mm_storeu_ps(vertex, _mm_loadu_ps(sprite->quad[i]));
+        _mm_storeu_ps(vertex + 4, color);
     }
 }
 
@@ -87,15 +90,15 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
 }
 
 // The body of pelSpriteRendererPushQuad, inlined into the draw loop: a call per sprite is a
-// noticeable part of a frame of small quads.
-[[gnu::always_inline]] inline PEL_SPRITE_BATCH* pushQuad(PEL_SPRITE* sprite) {
+// noticeable part of a frame of small quads. The renderer is the sprite's.
+[[gnu::always_inline]] inline PEL_SPRITE_BATCH* pushQuad(PEL_SPRITE* sprite,
+                                                         PEL_SPRITE_RENDERER* renderer) {
     if (!sprite->rect) return nullptr;
-    const bool rebuild = !(sprite->flags & PEL_SPRITE_QUAD_VALID);
-    if (rebuild) {
+    if (!(sprite->flags & PEL_SPRITE_QUAD_VALID)) {
         sprite->flags |= PEL_SPRITE_QUAD_VALID;
         deriveCodes(sprite->state);
+        buildQuad(sprite);
     }
-    PEL_SPRITE_RENDERER* const renderer = sprite->renderer;
     const PEL_SPRITE_STATE& state = sprite->state;
     PelSpriteBackendImage* const image = sprite->rect->image->handle;
     PEL_SPRITE_BATCH* batch = &renderer->batches[renderer->currentBatch];
@@ -116,13 +119,39 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
         batch->alphaReference = state.effectiveAlphaReference;
     }
     const uint32_t count = batch->vertexCount;
-    if (rebuild) {
-        buildQuad(sprite, &batch->vertices[count]);
-    } else {
-        std::memcpy(&batch->vertices[count], sprite->quad, sizeof sprite->quad);
-    }
+    appendQuad(sprite, &batch->vertices[count]);
     batch->vertexCount = count + 4;
     return batch;
+}
+
+// How many sprites ahead of its quad the draw asks for a sprite's lines.
+constexpr uint32_t kDrawReadAhead = 12;
+
+// Lists the sprites of the level lists in draw order, growing the array first when they
+// outnumber it. False when it cannot grow: the out-of-memory report has been made and the
+// draw then draws nothing.
+bool listDrawOrder(PEL_SPRITE_RENDERER* renderer) {
+    if (renderer->levelMembers > renderer->drawOrderCapacity) {
+        const uint32_t capacity = std::max(
+            renderer->levelMembers, static_cast<uint32_t>(std::min<uint64_t>(
+                                        uint64_t{renderer->drawOrderCapacity} * 2, UINT32_MAX)));
+        auto* const grown = static_cast<PEL_SPRITE**>(pelCheckAlloc(
+            std::realloc(renderer->drawOrder, size_t{capacity} * sizeof(PEL_SPRITE*))));
+        if (!grown) return false;
+        renderer->drawOrder = grown;
+        renderer->drawOrderCapacity = capacity;
+    }
+    uint32_t count = 0;
+    for (uint32_t level = 0; level < renderer->levelCount; ++level) {
+        PEL_LIST* const list = &renderer->levels[level];
+        for (PEL_LIST_LINK* link = list->head.next;
+             link != pelListEnd(list) && count < renderer->drawOrderCapacity; link = link->next) {
+            renderer->drawOrder[count++] = spriteOfLevelLink(link);
+        }
+    }
+    renderer->drawOrderCount = count;
+    renderer->drawOrderStale = false;
+    return true;
 }
 
 }  // namespace
@@ -130,7 +159,9 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
 
 using namespace tessera::sprite;
 
-PEL_SPRITE_BATCH* pelSpriteRendererPushQuad(PEL_SPRITE* sprite) { return pushQuad(sprite); }
+PEL_SPRITE_BATCH* pelSpriteRendererPushQuad(PEL_SPRITE* sprite) {
+    return pushQuad(sprite, sprite->renderer);
+}
 
 void pelSpriteRendererFlushBatches(PEL_SPRITE_RENDERER* renderer) {
     const PEL_SPRITE_BACKEND& backend = renderer->context->backend;
@@ -147,13 +178,12 @@ void pelSpriteRendererFlushBatches(PEL_SPRITE_RENDERER* renderer) {
 void pelSpriteRendererDraw(PEL_SPRITE_RENDERER* renderer) {
     const PEL_SPRITE_BACKEND& backend = renderer->context->backend;
     backend.drawBegin(backend.user);
-    for (uint32_t level = 0; level < renderer->levelCount; ++level) {
-        PEL_LIST* const list = &renderer->levels[level];
-        for (PEL_LIST_LINK* link = list->head.next; link != pelListEnd(list); link = link->next) {
-            if (link->next != pelListEnd(list)) {
-                prefetchForDraw(static_cast<PEL_SPRITE*>(pelListElement(list, link->next)));
-            }
-            pushQuad(static_cast<PEL_SPRITE*>(pelListElement(list, link)));
+    if (!renderer->drawOrderStale || listDrawOrder(renderer)) {
+        PEL_SPRITE* const* const order = renderer->drawOrder;
+        const uint32_t count = renderer->drawOrderCount;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i + kDrawReadAhead < count) prefetchForDraw(order[i + kDrawReadAhead]);
+            pushQuad(order[i], renderer);
         }
     }
     pelSpriteRendererFlushBatches(renderer);

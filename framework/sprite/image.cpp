@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "framework/core/wide_string.h"
@@ -89,6 +90,14 @@ PEL_SPRITE_RECT* pelSpriteRectCreate(PEL_SPRITE_IMAGE* image, const PEL_SPRITE_R
     rect->originX = desc.originX;
     rect->originY = desc.originY;
     rect->renderer = desc.renderer;
+    rect->edges[0] = -static_cast<float>(rect->originX);
+    rect->edges[1] = -static_cast<float>(rect->originY);
+    rect->edges[2] = static_cast<float>(static_cast<int64_t>(rect->width) - rect->originX);
+    rect->edges[3] = static_cast<float>(static_cast<int64_t>(rect->height) - rect->originY);
+    rect->texture[0] = static_cast<float>(rect->x);
+    rect->texture[1] = static_cast<float>(rect->y);
+    rect->texture[2] = static_cast<float>(static_cast<uint64_t>(rect->x) + rect->width);
+    rect->texture[3] = static_cast<float>(static_cast<uint64_t>(rect->y) + rect->height);
     ++image->internalCount;
     pelListAppend(&desc.renderer->rects, rect);
     return rect;

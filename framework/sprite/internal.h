@@ -47,19 +47,32 @@ PEL_LIST* placeList(PEL_SPRITE* sprite);
 void joinLevel(PEL_SPRITE* sprite);
 void leaveLevel(PEL_SPRITE* sprite);
 
-// Asks for the cache lines of a sprite that the update or the draw reads, a sprite ahead of the
-// walk: neither walk finds the records of a large tree in cache, and the next sprite of a list
-// is known as soon as the current one is reached.
-inline void prefetchLines(const void* start, size_t bytes) {
-    const auto* const first = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(first + offset);
+// The sprite of a link in a sprite list (its parent's or the renderer's) or in a level list.
+inline PEL_SPRITE* spriteOfLink(PEL_LIST_LINK* link) {
+    return reinterpret_cast<PEL_SPRITE*>(reinterpret_cast<char*>(link) -
+                                         offsetof(PEL_SPRITE, link));
+}
+inline PEL_SPRITE* spriteOfLevelLink(PEL_LIST_LINK* link) {
+    return reinterpret_cast<PEL_SPRITE*>(reinterpret_cast<char*>(link) -
+                                         offsetof(PEL_SPRITE, levelLink));
+}
+
+// Neither walk of a frame finds the records of a large tree in cache, and the links of their
+// lists would tell where the next sprite lies only once the current one has arrived. Each walk
+// therefore reads ahead through an array: the draw through its draw order, the update through
+// the order the previous update visited the sprites in. The spans cover the fields each walk
+// reads (see PEL_SPRITE).
+inline void prefetchSpan(const PEL_SPRITE* sprite, size_t first, size_t end) {
+    const auto* const bytes = reinterpret_cast<const char*>(sprite);
+    for (size_t offset = first; offset < end; offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + end - 1);
 }
 inline void prefetchForUpdate(const PEL_SPRITE* sprite) {
-    prefetchLines(sprite, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
+    prefetchSpan(sprite, offsetof(PEL_SPRITE, flags),
+                 offsetof(PEL_SPRITE, hiddenChildren) + sizeof(PEL_LIST_LINK));
 }
 inline void prefetchForDraw(const PEL_SPRITE* sprite) {
-    prefetchLines(&sprite->flags,
-                  offsetof(PEL_SPRITE, quad) + sizeof sprite->quad - offsetof(PEL_SPRITE, flags));
+    prefetchSpan(sprite, 0, offsetof(PEL_SPRITE, state) + sizeof sprite->state);
 }
 
 // Calls f on every sprite of the list; the next link is taken before each call, so f may move

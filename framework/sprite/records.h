@@ -13,6 +13,7 @@
 struct PEL_SPRITE_CONTEXT;
 struct PEL_SPRITE_RENDERER;
 struct PEL_SPRITE_TEXT;
+struct PEL_SPRITE;
 
 struct PEL_SPRITE_CONTEXT {
     PEL_SPRITE_BACKEND backend;  // a copy of the creator's table
@@ -43,20 +44,25 @@ struct PEL_SPRITE_RECT {
     PEL_SPRITE_TEXT* pendingText;
     uint32_t drawnWidth, drawnHeight;
     PEL_LIST_LINK textLink;  // in the renderer's pending-text list while a text is pending
+    // What every quad of the rect starts from, fixed at creation: the corners about the origin
+    // (left, top, right, bottom) and the texture edges (u left, v top, u right, v bottom).
+    float edges[4];
+    float texture[4];
 };
 
-// The computed state of a sprite, and of each renderer root.
+// The computed state of a sprite, and of each renderer root. What a quad's batch header and
+// colour need lies first, so that drawing a sprite whose quad is cached reads only those fields.
 struct PEL_SPRITE_STATE {
+    int32_t blendCode;
+    int32_t alphaTestCode;
+    int32_t filterCode;
+    float effectiveAlphaReference;  // what the backend gets
+    float red, green, blue, alpha;
     float matrix[4][3];  // row vectors; row 3 is the translation
     int32_t blend;
-    int32_t blendCode;
     int32_t alphaTest;
-    int32_t alphaTestCode;
-    float alphaReference;           // as inherited
-    float effectiveAlphaReference;  // what the backend gets
+    float alphaReference;  // as inherited
     int32_t scaling;
-    int32_t filterCode;
-    float red, green, blue, alpha;
     float speed;  // the time scale handed to the children
 };
 
@@ -73,6 +79,17 @@ struct PEL_SPRITE_RENDERER {
     PEL_LIST hiddenSprites;
     uint32_t levelCount;
     PEL_LIST* levels;
+    uint32_t levelMembers;  // sprites in the level lists
+    // The sprites of the level lists in draw order, listed again by the first draw after any
+    // list changed: the draw then walks an array, which it can read ahead in, instead of links.
+    bool drawOrderStale;
+    uint32_t drawOrderCount;
+    uint32_t drawOrderCapacity;
+    PEL_SPRITE** drawOrder;
+    // The sprites in the order the last update visited them, by which the next reads ahead.
+    uint32_t updateOrderCount;
+    uint32_t updateOrderCapacity;
+    PEL_SPRITE** updateOrder;
     uint32_t currentBatch;
     PEL_SPRITE_BATCH batches[kPelSpriteBatchCount];
     PEL_SPRITE_CONTEXT* context;
@@ -101,32 +118,34 @@ enum : uint32_t {
 struct PEL_SPRITE_ANIMATION;
 struct PEL_SPRITE_CURSOR;
 
-// A frame walks the sprites twice: the update reads the children lists, the fields from `link`
-// to `alpha` and writes the state; the draw reads the fields from `flags` to `renderer`, the
-// state and the quad. The fields lie in that order so that each walk touches as few cache
-// lines of a sprite as it can; what only rotated, transformed or animated sprites and the tree
-// operations read lies behind the quad.
+// A frame walks the sprites twice: the draw reads the fields from `levelLink` to the state's
+// colour (and the rest of the state when it rebuilds the quad); the update reads the fields from
+// `flags` to the hidden children's head and writes the state. The fields lie in that order so
+// that each walk touches as few cache lines of a sprite as it can; what only rotated,
+// transformed or animated sprites and the tree operations read lies behind them.
 struct PEL_SPRITE {
-    PEL_LIST visibleChildren;
-    PEL_LIST hiddenChildren;
+    PEL_LIST_LINK levelLink;
+    PEL_SPRITE_RECT* rect;
+    // The cached quad: x, y, u, v of each corner, as a vertex's first 16-byte lane; the colour
+    // of all four is the state's.
+    alignas(16) float quad[4][4];
+    uint32_t flags;
+    float x, y;  // beside the flags, which a move sets dirty
+    float animationSpeed;
+    PEL_SPRITE_STATE state;
     PEL_LIST_LINK link;  // in the parent's or the renderer's visible or hidden list
     PEL_SPRITE* parent;
     PEL_SPRITE_ANIMATION* animation;
-    float animationSpeed;
-    float x, y;
     float scaleX, scaleY;
     int32_t blend;
     int32_t alphaTest;
     float alphaReference;
     int32_t scaling;
     float red, green, blue, alpha;
-    uint32_t flags;
-    PEL_LIST_LINK levelLink;
-    PEL_SPRITE_RECT* rect;
-    PEL_SPRITE_RENDERER* renderer;
-    PEL_SPRITE_STATE state;
-    alignas(16) PEL_SPRITE_VERTEX quad[4];  // whole 16-byte lanes, as the quad is built
+    PEL_LIST visibleChildren;
+    PEL_LIST hiddenChildren;
 
+    PEL_SPRITE_RENDERER* renderer;
     uint32_t level;
     float rotationX, rotationY, rotationZ;
     float transform[4][3];

@@ -81,6 +81,8 @@ void pelSpriteRendererDestroy(PEL_SPRITE_RENDERER* renderer) {
     std::free(renderer->levels);
     renderer->levels = nullptr;
     renderer->levelCount = 0;
+    std::free(renderer->drawOrder);
+    std::free(renderer->updateOrder);
     while (auto* animation =
                static_cast<PEL_SPRITE_ANIMATION*>(pelListFirst(&renderer->animations))) {
         pelSpriteAnimationRelease(animation);

@@ -21,6 +21,8 @@ void joinLevel(PEL_SPRITE* sprite) {
     PEL_SPRITE_RENDERER* const renderer = sprite->renderer;
     if (sprite->level < renderer->levelCount) {
         pelListAppend(&renderer->levels[sprite->level], sprite);
+        ++renderer->levelMembers;
+        renderer->drawOrderStale = true;
     }
 }
 
@@ -28,6 +30,8 @@ void leaveLevel(PEL_SPRITE* sprite) {
     PEL_SPRITE_RENDERER* const renderer = sprite->renderer;
     if (sprite->level < renderer->levelCount) {
         unlinkFrom(&renderer->levels[sprite->level], sprite);
+        --renderer->levelMembers;
+        renderer->drawOrderStale = true;
     }
 }
 

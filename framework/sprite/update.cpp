@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
+#include "framework/core/report.h"
 #include "framework/sprite/internal.h"
 #include "framework/sprite/sprite.h"
 
@@ -97,12 +101,19 @@ void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& __
 constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL_SPRITE_ROTATE_Z |
                                  PEL_SPRITE_TRANSFORM | PEL_SPRITE_MIRROR_X | PEL_SPRITE_MIRROR_Y;
 
-void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
+// The world matrix of a rotated, transformed or mirrored sprite, kept out of the common path so
+// that the update of a plain sprite needs neither its locals nor its calls.
+[[gnu::noinline]] void shapedWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent,
+                                         Matrix& world) {
+    Matrix local;
+    localMatrix(sprite, local);
+    concatenate(local, parent, world);
+}
+
+[[gnu::always_inline]] inline void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
     PEL_SPRITE_STATE& state = sprite->state;
     if (sprite->flags & kShapeFlags) {
-        Matrix local;
-        localMatrix(sprite, local);
-        concatenate(local, parent.matrix, state.matrix);
+        shapedWorldMatrix(sprite, parent.matrix, state.matrix);
     } else {
         plainWorldMatrix(sprite, parent.matrix, state.matrix);
     }
@@ -121,43 +132,56 @@ void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
     state.alpha = sprite->alpha * parent.alpha;
 }
 
-}  // namespace
-}  // namespace tessera::sprite
-
-using namespace tessera::sprite;
-
-bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
-    sprite->flags &= ~PEL_SPRITE_ANIMATING;
-    if (sprite->animation) {
-        const bool ended = pelSpriteAnimationRun(sprite, parent->speed);
-        sprite->state.speed = static_cast<float>(sprite->cursor->consumed) / 256.0f;
-        if (ended) {
-            pelSpriteSetAnimation(sprite, nullptr);
-        } else {
-            sprite->flags |= PEL_SPRITE_ANIMATING;
-        }
+// One step of the attached animation; the sprite's speed is the time it consumed.
+[[gnu::noinline]] void stepAnimation(PEL_SPRITE* sprite, float parentSpeed) {
+    const bool ended = pelSpriteAnimationRun(sprite, parentSpeed);
+    sprite->state.speed = static_cast<float>(sprite->cursor->consumed) / 256.0f;
+    if (ended) {
+        pelSpriteSetAnimation(sprite, nullptr);
     } else {
-        sprite->state.speed = sprite->animationSpeed * parent->speed;
+        sprite->flags |= PEL_SPRITE_ANIMATING;
     }
-    if (sprite->parent && (sprite->parent->flags & PEL_SPRITE_DIRTY)) {
-        sprite->flags |= PEL_SPRITE_DIRTY;
+}
+
+[[gnu::noinline]] void markHiddenChildrenDirty(PEL_SPRITE* sprite) {
+    forEachSprite(&sprite->hiddenChildren,
+                  [](PEL_SPRITE* child) { child->flags |= PEL_SPRITE_DIRTY; });
+}
+
+// How many sprites ahead of its reads the update asks for a sprite's lines.
+constexpr uint64_t kUpdateReadAhead = 12;
+
+// The update walks the lists, whose links lead through records that are not in cache; what it
+// reads ahead by is the order in which the previous update visited the sprites, written anew as
+// this one goes. An entry that went stale (a sprite since moved or destroyed) only fetches lines
+// that are not needed.
+struct ReadAhead {
+    PEL_SPRITE** order;
+    uint32_t known;  // entries written by the previous update
+    uint32_t capacity;
+    uint32_t visited;
+
+    void visit(PEL_SPRITE* sprite) {
+        const uint32_t index = visited;
+        if (index + kUpdateReadAhead < known) prefetchForUpdate(order[index + kUpdateReadAhead]);
+        if (index < capacity) order[index] = sprite;
+        if (index < UINT32_MAX) visited = index + 1;
     }
-    if (sprite->flags & PEL_SPRITE_DIRTY) {
-        sprite->flags &= ~PEL_SPRITE_QUAD_VALID;
-        recompute(sprite, *parent);
-        forEachSprite(&sprite->hiddenChildren,
-                      [](PEL_SPRITE* child) { child->flags |= PEL_SPRITE_DIRTY; });
-    }
-    PEL_LIST* const children = &sprite->visibleChildren;
-    forEachSprite(children, [sprite, children](PEL_SPRITE* child) {
-        if (child->link.next != pelListEnd(children)) {
-            prefetchForUpdate(static_cast<PEL_SPRITE*>(pelListElement(children, child->link.next)));
-        }
-        if (!pelSpriteUpdateTree(child, &sprite->state)) {
+};
+
+bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent, ReadAhead& ahead);
+
+[[gnu::noinline]] void updateChildren(PEL_SPRITE* sprite, ReadAhead& ahead) {
+    forEachSprite(&sprite->visibleChildren, [sprite, &ahead](PEL_SPRITE* child) {
+        if (!updateTree(child, &sprite->state, ahead)) {
             sprite->flags |= child->flags & PEL_SPRITE_ANIMATING;
         }
     });
-    sprite->flags &= ~PEL_SPRITE_DIRTY;
+}
+
+// Takes the self-reference while an animation below a holding sprite runs, and drops it once
+// none does; true when dropping it destroyed the sprite.
+[[gnu::noinline]] bool settleSelfReference(PEL_SPRITE* sprite) {
     if ((sprite->flags & PEL_SPRITE_ANIMATING) && (sprite->flags & PEL_SPRITE_HOLD)) {
         if (!(sprite->flags & PEL_SPRITE_SELF_REFERENCE)) {
             sprite->flags |= PEL_SPRITE_SELF_REFERENCE;
@@ -172,6 +196,63 @@ bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
     return false;
 }
 
+// The update of one sprite and its visible subtree. What most sprites skip (animations,
+// children, holds, shaped matrices) is called out of line, so that the update of a plain leaf
+// is a short run of straight code; the renderer's walk inlines it for the top-level sprites.
+[[gnu::always_inline]] inline bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent,
+                                              ReadAhead& ahead) {
+    ahead.visit(sprite);
+    sprite->flags &= ~PEL_SPRITE_ANIMATING;
+    if (sprite->animation) {
+        stepAnimation(sprite, parent->speed);
+    } else {
+        sprite->state.speed = sprite->animationSpeed * parent->speed;
+    }
+    if (sprite->parent && (sprite->parent->flags & PEL_SPRITE_DIRTY)) {
+        sprite->flags |= PEL_SPRITE_DIRTY;
+    }
+    if (sprite->flags & PEL_SPRITE_DIRTY) {
+        sprite->flags &= ~PEL_SPRITE_QUAD_VALID;
+        recompute(sprite, *parent);
+        if (sprite->hiddenChildren.head.next != pelListEnd(&sprite->hiddenChildren)) {
+            markHiddenChildrenDirty(sprite);
+        }
+    }
+    if (sprite->visibleChildren.head.next != pelListEnd(&sprite->visibleChildren)) {
+        updateChildren(sprite, ahead);
+    }
+    sprite->flags &= ~PEL_SPRITE_DIRTY;
+    if (sprite->flags & (PEL_SPRITE_HOLD | PEL_SPRITE_SELF_REFERENCE)) {
+        return settleSelfReference(sprite);
+    }
+    return false;
+}
+
+// Keeps the order the update just wrote for the next one, first growing it when the update
+// visited more sprites than it holds.
+void keepReadAhead(PEL_SPRITE_RENDERER* renderer, const ReadAhead& ahead) {
+    renderer->updateOrderCount = std::min(ahead.visited, ahead.capacity);
+    if (ahead.visited <= ahead.capacity) return;
+    const uint32_t capacity = std::max(
+        ahead.visited,
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{ahead.capacity} * 2, UINT32_MAX)));
+    auto* const grown = static_cast<PEL_SPRITE**>(
+        pelCheckAlloc(std::realloc(renderer->updateOrder, size_t{capacity} * sizeof(PEL_SPRITE*))));
+    if (!grown) return;
+    renderer->updateOrder = grown;
+    renderer->updateOrderCapacity = capacity;
+}
+
+}  // namespace
+}  // namespace tessera::sprite
+
+using namespace tessera::sprite;
+
+bool pelSpriteUpdateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent) {
+    ReadAhead none{nullptr, 0, 0, 0};
+    return updateTree(sprite, parent, none);
+}
+
 void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
     PEL_LIST* const texts = &renderer->pendingTexts;
     for (PEL_LIST_LINK* link = texts->head.next; link != pelListEnd(texts);) {
@@ -184,16 +265,16 @@ void pelSpriteRendererUpdate(PEL_SPRITE_RENDERER* renderer) {
     // link is read after the call, from the sprite or, when it died, from the one before it
     // (the list head at the start), so that children joining behind the last sprite are
     // updated in this pass too.
+    ReadAhead ahead{renderer->updateOrder, renderer->updateOrderCount,
+                    renderer->updateOrderCapacity, 0};
     PEL_LIST* const sprites = &renderer->visibleSprites;
     for (PEL_LIST_LINK* link = sprites->head.next; link != pelListEnd(sprites);) {
         PEL_LIST_LINK* const previous = link->prev;
-        auto* sprite = static_cast<PEL_SPRITE*>(pelListElement(sprites, link));
-        if (link->next != pelListEnd(sprites)) {
-            prefetchForUpdate(static_cast<PEL_SPRITE*>(pelListElement(sprites, link->next)));
-        }
+        PEL_SPRITE* const sprite = spriteOfLink(link);
         const uint32_t root = ((sprite->flags & PEL_SPRITE_MIRROR_X) ? 1 : 0) |
                               ((sprite->flags & PEL_SPRITE_MIRROR_Y) ? 2 : 0);
-        const bool destroyed = pelSpriteUpdateTree(sprite, &renderer->roots[root]);
+        const bool destroyed = updateTree(sprite, &renderer->roots[root], ahead);
         link = destroyed ? previous->next : link->next;
     }
+    keepReadAhead(renderer, ahead);
 }

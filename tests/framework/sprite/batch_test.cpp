@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tests/framework/sprite/sprite_fixture.h"
@@ -229,6 +231,45 @@ TEST_F(BatchTest, QuadFollowsOriginRotationScaleTransformAndColour) {
     EXPECT_EQ(v[2].u, 32.0f);
 }
 
+TEST_F(BatchTest, RectMirrorsSwapTextureEdgesAndTheCachedQuadDrawsTheSame) {
+    struct Case {
+        bool u, v;
+        float left, right, top, bottom;  // the texture edges the corners take
+    };
+    const Case cases[] = {{false, false, 32, 42, 16, 22},
+                          {true, false, 42, 32, 16, 22},
+                          {false, true, 32, 42, 22, 16},
+                          {true, true, 42, 32, 22, 16}};
+    PEL_SPRITE_IMAGE* image = pelSpriteImageLoad(u"a.png", context);
+    PEL_SPRITE* sprite =
+        makeSprite(renderer, pelSpriteRectCreate(image, {renderer, 32, 16, 10, 6, 2, 3}), 7, 9);
+    sprite->red = 0.75f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "u " << c.u << " v " << c.v);
+        pelSpriteSetRectReverse(sprite, c.u, c.v);
+        backend.clear();
+        frame();
+        const std::vector<PEL_SPRITE_VERTEX> built(onlyDraw().at(0).vertices,
+                                                   onlyDraw().at(0).vertices + 4);
+        const float expected[4][4] = {{5, 6, c.left, c.top},
+                                      {5, 12, c.left, c.bottom},
+                                      {15, 6, c.right, c.top},
+                                      {15, 12, c.right, c.bottom}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(built[i].x, expected[i][0]);
+            EXPECT_EQ(built[i].y, expected[i][1]);
+            EXPECT_EQ(built[i].u, expected[i][2]);
+            EXPECT_EQ(built[i].v, expected[i][3]);
+            EXPECT_EQ(built[i].red, 0.75f);
+            EXPECT_EQ(built[i].alpha, 1.0f);
+        }
+        // Nothing changed: the next frame draws the cached quad, the same to the bit.
+        backend.clear();
+        frame();
+        EXPECT_EQ(std::memcmp(onlyDraw().at(0).vertices, built.data(), 4 * sizeof built[0]), 0);
+    }
+}
+
 TEST_F(BatchTest, ExtremeOriginsStayFinite) {
     PEL_SPRITE_IMAGE* image = pelSpriteImageLoad(u"a.png", context);
     makeSprite(renderer, pelSpriteRectCreate(image, {renderer, 0, 0, 4, 4, INT32_MIN, INT32_MAX}));
@@ -287,6 +328,38 @@ TEST_F(BatchTest, LevelsDrawInOrder) {
     EXPECT_EQ(batch.vertices[0].x, 2.0f);
     EXPECT_EQ(batch.vertices[4].x, 3.0f);
     EXPECT_EQ(batch.vertices[8].x, 1.0f);
+}
+
+TEST_F(BatchTest, EachDrawFollowsTheLevelListsAsTheyAreThen) {
+    PEL_SPRITE* one = makeSprite(renderer, rectA, 1);
+    PEL_SPRITE* two = makeSprite(renderer, rectA, 2);
+    PEL_SPRITE* three = makeSprite(renderer, rectA, 3);
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<float> drawn;  // the x of each quad, in draw order
+    };
+    const Step steps[] = {
+        {"none", [] {}, {1, 2, 3}},
+        {"level", [&] { pelSpriteSetLevel(one, 2); }, {2, 3, 1}},
+        {"hide", [&] { pelSpriteSetShow(two, false); }, {3, 1}},
+        {"release", [&] { pelSpriteRelease(three); }, {1}},
+        {"show", [&] { pelSpriteSetShow(two, true); }, {2, 1}},
+        {"no rect", [&] { pelSpriteSetRect(one, nullptr); }, {2}},
+        {"create", [&] { makeSprite(renderer, rectA, 4); }, {2, 4}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        backend.clear();
+        frame();
+        std::vector<float> drawn;
+        for (const PEL_SPRITE_BATCH& batch : onlyDraw()) {
+            for (uint32_t i = 0; i < batch.vertexCount; i += 4)
+                drawn.push_back(batch.vertices[i].x);
+        }
+        EXPECT_EQ(drawn, step.drawn);
+    }
 }
 
 TEST_F(BatchTest, ContextRunsItsRenderersInOrder) {
