@@ -92,6 +92,11 @@ struct QuadTarget {
 // keeps alpha.
 void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFragment& fragment);
 
+// writeQuad, or for the blends drawn most a writer with the blend's factors built in, which
+// writes the same bits.
+using QuadWriter = void (*)(const OutputState&, const QuadTarget&, const QuadFragment&);
+QuadWriter quadWriterFor(const OutputState& state);
+
 // What writeQuad does where the state's storesOnly holds: the covered pixels of the quad get
 // its colours, `rows` pointing at the red, green, blue and alpha of pixels 0..3.
 void storeQuadColours(const QuadTarget& target, unsigned mask, const float* const rows[4]);

@@ -71,6 +71,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
       stages_(states, pixelShader ? 0 : untexturedStages(states, textures)),
       pretransformed_(pretransformed),
       output_(states),
+      writeQuad_(quadWriterFor(output_)),
       cull_(static_cast<D3DCULL>(states.render[D3DRS_CULLMODE])),
       targetOpaque_(targets.colour->desc().Format == D3DFMT_X8R8G8B8) {
     const D3DVIEWPORT9& vp = targets.viewport;
@@ -313,7 +314,7 @@ void TrianglePipeline::outputQuad(const Quad& quad, const LaneColours& colour) {
     std::copy_n(quad.z, 4, fragment.z);
     std::copy_n(quad.attr[kFogAttribute], 4, fragment.fog);
     fragment.mask = quad.mask;
-    writeQuad(output_, quadTarget(quad), fragment);
+    writeQuad_(output_, quadTarget(quad), fragment);
 }
 
 QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "platform/d3d9/pipeline/pixel_output.h"
 #include "platform/d3d9/pipeline/sampler.h"
@@ -332,6 +334,26 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
         {"alpha test",
          {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_ALPHAREF, 0x80}},
          false},
+        // Pixel 0's alpha becomes 0x99, pixel 3's 0x8C.
+        {"alpha test equal",
+         {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_EQUAL}, {D3DRS_ALPHAREF, 0x99}},
+         false},
+        {"alpha test less or equal",
+         {{D3DRS_ALPHATESTENABLE, TRUE},
+          {D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL},
+          {D3DRS_ALPHAREF, 0x8C}},
+         false},
+        {"alpha test not equal",
+         {{D3DRS_ALPHATESTENABLE, TRUE},
+          {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL},
+          {D3DRS_ALPHAREF, 0x99}},
+         false},
+        {"alpha test greater or equal, no reference",
+         {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}},
+         false},
+        {"alpha test never",
+         {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_NEVER}},
+         false},
         {"depth greater, no depth write",
          {{D3DRS_ZFUNC, D3DCMP_GREATER}, {D3DRS_ZWRITEENABLE, FALSE}},
          false},
@@ -457,6 +479,96 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
                 EXPECT_EQ(colours[i], 0x5A5A5A5Au) << c.name << ": outside the quad";
         }
     }
+}
+
+// The writers with a blend built in against writeQuad, bit for bit: each blend the effects,
+// sprites and screen passes draw with, under alpha tests, depth tests, fog and write masks, on
+// random quads (colours inside and outside [0, 1], NaN among them; random coverage) over
+// random destination pixels and depths.
+TEST(QuadWriters, MatchWriteQuadBitForBit) {
+    struct BlendCase {
+        DWORD src, dest, srcAlpha, destAlpha;  // with separate alpha
+        bool separate;
+    };
+    const BlendCase blends[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, false},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, false},
+        {D3DBLEND_ONE, D3DBLEND_ONE, 0, 0, false},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0, false},
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, true},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE, true},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_ONE, true},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE, true},
+    };
+    using RenderStates = std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>>;
+    const RenderStates others[] = {
+        {{D3DRS_ZENABLE, D3DZB_FALSE}},
+        {{D3DRS_ZENABLE, D3DZB_FALSE},
+         {D3DRS_ALPHATESTENABLE, TRUE},
+         {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+         {D3DRS_ALPHAREF, 0}},
+        {{D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ZWRITEENABLE, FALSE}},
+        {{D3DRS_ZFUNC, D3DCMP_LESS},
+         {D3DRS_ALPHATESTENABLE, TRUE},
+         {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+         {D3DRS_ALPHAREF, 0x40},
+         {D3DRS_FOGENABLE, TRUE},
+         {D3DRS_FOGCOLOR, 0x00C08040}},
+        {{D3DRS_ZENABLE, D3DZB_FALSE}, {D3DRS_COLORWRITEENABLE, 0x7}},
+    };
+    std::mt19937 random(66);
+    std::uniform_real_distribution<float> channel(-0.5f, 1.5f), unit(0.0f, 1.0f);
+    for (const BlendCase& blend : blends) {
+        for (const RenderStates& rest : others) {
+            for (const bool opaque : {false, true}) {
+                StateStore store;
+                store.setDefaults(true);
+                store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
+                store.render[D3DRS_SRCBLEND] = blend.src;
+                store.render[D3DRS_DESTBLEND] = blend.dest;
+                if (blend.separate) {
+                    store.render[D3DRS_SEPARATEALPHABLENDENABLE] = TRUE;
+                    store.render[D3DRS_SRCBLENDALPHA] = blend.srcAlpha;
+                    store.render[D3DRS_DESTBLENDALPHA] = blend.destAlpha;
+                }
+                for (const auto& [state, value] : rest) store.render[state] = value;
+                const OutputState state(store);
+                const QuadWriter writer = quadWriterFor(state);
+                ASSERT_NE(writer, &writeQuad) << "blend " << blend.src << ", " << blend.dest;
+                for (int trial = 0; trial < 200; ++trial) {
+                    QuadFragment fragment;
+                    for (auto& row : fragment.colour)
+                        for (float& c : row) c = random() % 16 == 0 ? kNaN : channel(random);
+                    for (int p = 0; p < 4; ++p) {
+                        fragment.z[p] = unit(random);
+                        fragment.fog[p] = channel(random);
+                    }
+                    fragment.mask = trial % 2 ? 0xFu : static_cast<unsigned>(random() % 16);
+                    // A 2 x 2 target: the general and the built-in writer each get a copy.
+                    std::vector<std::uint32_t> colours(4), depths(4);
+                    for (std::uint32_t& c : colours) c = static_cast<std::uint32_t>(random());
+                    for (std::uint32_t& d : depths) d = static_cast<std::uint32_t>(random()) >> 8;
+                    std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
+                    writeQuad(state,
+                              {generalColours.data(), 2, opaque, generalDepths.data(), 2, 24},
+                              fragment);
+                    writer(state, {colours.data(), 2, opaque, depths.data(), 2, 24}, fragment);
+                    ASSERT_EQ(colours, generalColours)
+                        << "blend " << blend.src << ", " << blend.dest << ", trial " << trial;
+                    ASSERT_EQ(depths, generalDepths) << "trial " << trial;
+                }
+            }
+        }
+    }
+    // Blends outside the table keep the general writer.
+    StateStore store;
+    store.setDefaults(true);
+    store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
+    store.render[D3DRS_SRCBLEND] = D3DBLEND_DESTCOLOR;
+    EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
+    store.render[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    store.render[D3DRS_BLENDOP] = D3DBLENDOP_SUBTRACT;
+    EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
 }
 
 }  // namespace
