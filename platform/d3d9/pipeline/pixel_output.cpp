@@ -159,8 +159,7 @@ bool inRange(DWORD value, DWORD first, DWORD last) { return value >= first && va
 
 // The depth test (and write) of a quad whose four pixels are all covered, on depths of at most
 // 24 bits: quantiseDepth and compareValues lane by lane. Returns the pixels that pass.
-unsigned depthTestWholeQuad(const OutputState& state, const QuadTarget& target,
-                            const float (&z)[4]) {
+unsigned depthTestWholeQuad(const OutputState& state, const QuadTarget& target, const float* z) {
     const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
     const __m128d scale =
         _mm_set1_pd(static_cast<double>((std::uint32_t{1} << target.depthBits) - 1));
@@ -251,10 +250,7 @@ void writeQuadBlending(const OutputState& state, const QuadTarget& target,
             fixed ? DestAlpha : state.destBlendAlpha, s[3], s[3], d[3], d[3]);
     }
     const __m128i argb = packArgb(channel);
-    const std::uint32_t written =
-        (state.writeMask & 1 ? 0x00FF0000u : 0u) | (state.writeMask & 2 ? 0x0000FF00u : 0u) |
-        (state.writeMask & 4 ? 0x000000FFu : 0u) | (state.writeMask & 8 ? 0xFF000000u : 0u);
-    const __m128i keep = _mm_set1_epi32(static_cast<int>(~written));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~state.writtenBits));
     __m128i out = _mm_or_si128(_mm_andnot_si128(keep, argb), _mm_and_si128(keep, dest));
     storePixels(target, mask, out);
 }
@@ -298,7 +294,9 @@ OutputState::OutputState(const StateStore& s)
       srcBlend(s.render[D3DRS_SRCBLEND]),
       destBlend(s.render[D3DRS_DESTBLEND]),
       blendOp(s.render[D3DRS_BLENDOP]),
-      writeMask(s.render[D3DRS_COLORWRITEENABLE] & 0xF) {
+      writeMask(s.render[D3DRS_COLORWRITEENABLE] & 0xF),
+      writtenBits((writeMask & 1 ? 0x00FF0000u : 0u) | (writeMask & 2 ? 0x0000FF00u : 0u) |
+                  (writeMask & 4 ? 0x000000FFu : 0u) | (writeMask & 8 ? 0xFF000000u : 0u)) {
     const bool separate = s.render[D3DRS_SEPARATEALPHABLENDENABLE] != FALSE;
     srcBlendAlpha = separate ? s.render[D3DRS_SRCBLENDALPHA] : srcBlend;
     destBlendAlpha = separate ? s.render[D3DRS_DESTBLENDALPHA] : destBlend;

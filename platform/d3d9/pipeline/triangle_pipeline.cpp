@@ -309,11 +309,10 @@ void TrianglePipeline::shadeQuad(const Quad& quad) {
 }
 
 void TrianglePipeline::outputQuad(const Quad& quad, const LaneColours& colour) {
-    QuadFragment fragment;
-    std::copy_n(&colour.c[0][0], 16, &fragment.colour[0][0]);
-    std::copy_n(quad.z, 4, fragment.z);
-    std::copy_n(quad.attr[kFogAttribute], 4, fragment.fog);
-    fragment.mask = quad.mask;
+    const QuadFragment fragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
+                                quad.z,
+                                quad.attr[kFogAttribute],
+                                quad.mask};
     writeQuad_(output_, quadTarget(quad), fragment);
 }
 

@@ -315,6 +315,17 @@ TEST_F(PixelOutput, FogUsesEachPixelsOwnFactor) {
     }
 }
 
+// The rows a QuadFragment points at.
+struct FragmentRows {
+    float colour[4][4];
+    float z[4];
+    float fog[4];
+
+    QuadFragment fragment(unsigned mask) const {
+        return {{colour[0], colour[1], colour[2], colour[3]}, z, fog, mask};
+    }
+};
+
 // The pixels of a 2x2 quad written as each would be alone, reference against writeQuad: the
 // quad sits at column 2 of a 4 x 2 target (so rows are a pitch apart) and pixel 2 is not
 // covered. Colours lie inside and outside [0, 1] and include NaN; fog factors and depths
@@ -390,13 +401,13 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
          true},
     };
     // Lane p is pixel p; the rows are red, green, blue, alpha.
-    const QuadFragment partial{{{0.2f, 1.25f, 0.5f, kNaN},
-                                {0.9f, -0.5f, 0.5f, 0.4f},
-                                {kNaN, 0.3f, 0.5f, 0.7f},
-                                {0.6f, 0.35f, 0.9f, 0.55f}},
-                               {-0.25f, 0.5f, 0.75f, 2.0f},
-                               {0.25f, -1.0f, 0.5f, kNaN},
-                               0xBu};
+    const FragmentRows values{{{0.2f, 1.25f, 0.5f, kNaN},
+                               {0.9f, -0.5f, 0.5f, 0.4f},
+                               {kNaN, 0.3f, 0.5f, 0.7f},
+                               {0.6f, 0.35f, 0.9f, 0.55f}},
+                              {-0.25f, 0.5f, 0.75f, 2.0f},
+                              {0.25f, -1.0f, 0.5f, kNaN}};
+    const QuadFragment partial = values.fragment(0xBu);
     const std::uint32_t destinations[4] = {0xA0306090, 0x10F0C020, 0xFF000000, 0x7F7F7F80};
     constexpr std::uint32_t kStoredDepth = 0x800000;  // about 0.5 in 24 bits
     const std::size_t offsets[4] = {2, 3, 6, 7};
@@ -536,14 +547,15 @@ TEST(QuadWriters, MatchWriteQuadBitForBit) {
                 const QuadWriter writer = quadWriterFor(state);
                 ASSERT_NE(writer, &writeQuad) << "blend " << blend.src << ", " << blend.dest;
                 for (int trial = 0; trial < 200; ++trial) {
-                    QuadFragment fragment;
-                    for (auto& row : fragment.colour)
+                    FragmentRows values;
+                    for (auto& row : values.colour)
                         for (float& c : row) c = random() % 16 == 0 ? kNaN : channel(random);
                     for (int p = 0; p < 4; ++p) {
-                        fragment.z[p] = unit(random);
-                        fragment.fog[p] = channel(random);
+                        values.z[p] = unit(random);
+                        values.fog[p] = channel(random);
                     }
-                    fragment.mask = trial % 2 ? 0xFu : static_cast<unsigned>(random() % 16);
+                    const QuadFragment fragment =
+                        values.fragment(trial % 2 ? 0xFu : static_cast<unsigned>(random() % 16));
                     // A 2 x 2 target: the general and the built-in writer each get a copy.
                     std::vector<std::uint32_t> colours(4), depths(4);
                     for (std::uint32_t& c : colours) c = static_cast<std::uint32_t>(random());
