@@ -9,10 +9,11 @@
 namespace platform::d3d9 {
 
 void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
+    const AttributeList& attributes = *s.attributes;
     __m256 weighted[3][kMaxAttributes];
     for (int i = 0; i < 3; ++i)
-        for (int u = 0; u < s.usedCount; ++u)
-            weighted[i][s.used[u]] = _mm256_set1_ps(s.weighted[i][s.used[u]]);
+        for (int u = 0; u < attributes.count; ++u)
+            weighted[i][attributes.used[u]] = _mm256_set1_ps(s.weighted[i][attributes.used[u]]);
     const __m256d inverseArea = _mm256_set1_pd(s.inverseArea);
     const __m256 z[3] = {_mm256_set1_ps(s.z[0]), _mm256_set1_ps(s.z[1]), _mm256_set1_ps(s.z[2])};
     const __m256 rhw[3] = {_mm256_set1_ps(s.rhw[0]), _mm256_set1_ps(s.rhw[1]),
@@ -26,7 +27,7 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     }
 
     thread_local QuadScratch<2> scratch;
-    Quad* quads = scratch.prepare(s.attributes);
+    Quad* quads = scratch.prepare(attributes.mask);
     bool emitted = false;
     for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
         std::int64_t first, end;
@@ -77,8 +78,8 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
             _mm_storeu_ps(quads[0].z, _mm256_castps256_ps128(depth));
             _mm_storeu_ps(quads[1].z, _mm256_extractf128_ps(depth, 1));
             // Attribute k of the eight pixels: (w0 * a0 + w1 * a1 + w2 * a2) * correction.
-            for (int u = 0; u < s.usedCount; ++u) {
-                const int k = s.used[u];
+            for (int u = 0; u < attributes.count; ++u) {
+                const int k = attributes.used[u];
                 const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[0], weighted[0][k]),
                                                                _mm256_mul_ps(w[1], weighted[1][k])),
                                                  _mm256_mul_ps(w[2], weighted[2][k]));

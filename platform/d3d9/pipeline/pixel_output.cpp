@@ -66,7 +66,9 @@ __m128 clampKeepingNaN(__m128 v) {
 }
 
 // One channel of four pixels: `s` and `d` the channel, `sa` and `da` the pixels' alphas.
-__m128 blendFactor(DWORD factor, __m128 s, __m128 sa, __m128 d, __m128 da) {
+// Always inlined, so that a writer whose blend is fixed at compile time keeps no switch.
+[[gnu::always_inline]] inline __m128 blendFactor(DWORD factor, __m128 s, __m128 sa, __m128 d,
+                                                 __m128 da) {
     const __m128 one = _mm_set1_ps(1.0f);
     switch (factor) {
     case D3DBLEND_ZERO:
@@ -92,8 +94,8 @@ __m128 blendFactor(DWORD factor, __m128 s, __m128 sa, __m128 d, __m128 da) {
     }
 }
 
-__m128 blendChannels(DWORD op, DWORD srcFactor, DWORD destFactor, __m128 s, __m128 sa, __m128 d,
-                     __m128 da) {
+[[gnu::always_inline]] inline __m128 blendChannels(DWORD op, DWORD srcFactor, DWORD destFactor,
+                                                   __m128 s, __m128 sa, __m128 d, __m128 da) {
     const __m128 source = _mm_mul_ps(s, blendFactor(srcFactor, s, sa, d, da));
     const __m128 dest = _mm_mul_ps(d, blendFactor(destFactor, s, sa, d, da));
     switch (op) {
@@ -117,6 +119,34 @@ __m128 channelOf(__m128i argb, int shift) {
     return _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(1.0f / 255.0f));
 }
 
+// compareValues lane by lane, from the lanes where the value is less than the reference and
+// those where it is equal.
+__m128i comparison(DWORD function, __m128i less, __m128i equal) {
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (function) {
+    case D3DCMP_NEVER:
+        return _mm_setzero_si128();
+    case D3DCMP_LESS:
+        return less;
+    case D3DCMP_EQUAL:
+        return equal;
+    case D3DCMP_LESSEQUAL:
+        return _mm_or_si128(less, equal);
+    case D3DCMP_GREATER:
+        return _mm_andnot_si128(_mm_or_si128(less, equal), all);
+    case D3DCMP_NOTEQUAL:
+        return _mm_andnot_si128(equal, all);
+    case D3DCMP_GREATEREQUAL:
+        return _mm_andnot_si128(less, all);
+    default:
+        return all;
+    }
+}
+
+unsigned laneBits(__m128i lanes) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
+}
+
 // The covered pixels of the quad, each passing `test(pixel)`.
 template <typename Test>
 unsigned passing(unsigned mask, Test test) {
@@ -129,8 +159,7 @@ bool inRange(DWORD value, DWORD first, DWORD last) { return value >= first && va
 
 // The depth test (and write) of a quad whose four pixels are all covered, on depths of at most
 // 24 bits: quantiseDepth and compareValues lane by lane. Returns the pixels that pass.
-unsigned depthTestWholeQuad(const OutputState& state, const QuadTarget& target,
-                            const float (&z)[4]) {
+unsigned depthTestWholeQuad(const OutputState& state, const QuadTarget& target, const float* z) {
     const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
     const __m128d scale =
         _mm_set1_pd(static_cast<double>((std::uint32_t{1} << target.depthBits) - 1));
@@ -152,43 +181,103 @@ unsigned depthTestWholeQuad(const OutputState& state, const QuadTarget& target,
     const __m128i stored =
         _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
-    const __m128i less = _mm_cmplt_epi32(depth, stored), equal = _mm_cmpeq_epi32(depth, stored);
-    const __m128i all = _mm_set1_epi32(-1);
-    __m128i pass;
-    switch (state.depthFunction) {
-    case D3DCMP_NEVER:
-        pass = _mm_setzero_si128();
-        break;
-    case D3DCMP_LESS:
-        pass = less;
-        break;
-    case D3DCMP_EQUAL:
-        pass = equal;
-        break;
-    case D3DCMP_LESSEQUAL:
-        pass = _mm_or_si128(less, equal);
-        break;
-    case D3DCMP_GREATER:
-        pass = _mm_andnot_si128(_mm_or_si128(less, equal), all);
-        break;
-    case D3DCMP_NOTEQUAL:
-        pass = _mm_andnot_si128(equal, all);
-        break;
-    case D3DCMP_GREATEREQUAL:
-        pass = _mm_andnot_si128(less, all);
-        break;
-    default:
-        pass = all;
-        break;
-    }
+    const __m128i pass = comparison(state.depthFunction, _mm_cmplt_epi32(depth, stored),
+                                    _mm_cmpeq_epi32(depth, stored));
     if (state.depthWrite) {
         const __m128i written =
             _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, stored));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(top), written);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(bottom), _mm_unpackhi_epi64(written, written));
     }
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
+    return laneBits(pass);
 }
+
+// The blend a writer applies: factors and operations fixed at compile time, or with Src 0
+// (no factor is 0) those of the state, blending only where it is enabled.
+template <DWORD Src, DWORD Dest, DWORD Op, DWORD SrcAlpha, DWORD DestAlpha, DWORD OpAlpha>
+void writeQuadBlending(const OutputState& state, const QuadTarget& target,
+                       const QuadFragment& fragment) {
+    constexpr bool fixed = Src != 0;
+    __m128 channel[4];
+    for (int k = 0; k < 4; ++k) channel[k] = _mm_loadu_ps(fragment.colour[k]);
+    if (state.fog) {
+        const __m128 f =
+            _mm_min_ps(_mm_max_ps(_mm_loadu_ps(fragment.fog), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128 rest = _mm_sub_ps(_mm_set1_ps(1.0f), f);
+        const float fogColour[3] = {state.fogColour.r, state.fogColour.g, state.fogColour.b};
+        for (int k = 0; k < 3; ++k)
+            channel[k] =
+                _mm_add_ps(_mm_mul_ps(channel[k], f), _mm_mul_ps(_mm_set1_ps(fogColour[k]), rest));
+    }
+
+    unsigned mask = fragment.mask;
+    if (state.alphaTest) {
+        // Alpha bytes lie in [0, 255]: signed comparisons order them as unsigned ones would.
+        const __m128i alpha = colourBytes(channel[3]);
+        const __m128i reference = _mm_set1_epi32(state.alphaReference);
+        mask &= laneBits(comparison(state.alphaFunction, _mm_cmplt_epi32(alpha, reference),
+                                    _mm_cmpeq_epi32(alpha, reference)));
+    }
+    if (state.depthTest && mask == 0xF && target.depthBits <= 24) {
+        mask = depthTestWholeQuad(state, target, fragment.z);
+    } else if (state.depthTest) {
+        mask = passing(mask, [&](unsigned p) {
+            std::uint32_t& stored = *pixelAt(target.depth, target.depthPitch, p);
+            const std::uint32_t depth = quantiseDepth(fragment.z[p], target.depthBits);
+            if (!compareValues(state.depthFunction, depth, stored)) return false;
+            if (state.depthWrite) stored = depth;
+            return true;
+        });
+    }
+    if (mask == 0) return;
+
+    // A plain write ignores the destination. Only covered pixels are read: the others may lie
+    // past the target's edge (they read as 0).
+    const __m128i dest =
+        !fixed && state.plainWrite ? _mm_setzero_si128() : loadPixels(target, mask);
+
+    if (fixed || state.blend) {
+        const __m128 d[4] = {channelOf(dest, 16), channelOf(dest, 8), channelOf(dest, 0),
+                             target.opaque ? _mm_set1_ps(1.0f) : channelOf(dest, 24)};
+        __m128 s[4];
+        for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
+        const DWORD src = fixed ? Src : state.srcBlend, destFactor = fixed ? Dest : state.destBlend,
+                    op = fixed ? Op : state.blendOp;
+        for (int k = 0; k < 3; ++k)
+            channel[k] = blendChannels(op, src, destFactor, s[k], s[3], d[k], d[3]);
+        channel[3] = blendChannels(
+            fixed ? OpAlpha : state.blendOpAlpha, fixed ? SrcAlpha : state.srcBlendAlpha,
+            fixed ? DestAlpha : state.destBlendAlpha, s[3], s[3], d[3], d[3]);
+    }
+    const __m128i argb = packArgb(channel);
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~state.writtenBits));
+    __m128i out = _mm_or_si128(_mm_andnot_si128(keep, argb), _mm_and_si128(keep, dest));
+    storePixels(target, mask, out);
+}
+
+// The blends with a writer of their own: those the effects, sprites and screen passes use,
+// each adding the weighted source and destination.
+struct FixedBlend {
+    DWORD src, dest, srcAlpha, destAlpha;
+    QuadWriter writer;
+};
+
+template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
+constexpr FixedBlend fixedBlend() {
+    return {Src, Dest, SrcAlpha, DestAlpha,
+            &writeQuadBlending<Src, Dest, D3DBLENDOP_ADD, SrcAlpha, DestAlpha, D3DBLENDOP_ADD>};
+}
+
+constexpr FixedBlend kFixedBlends[] = {
+    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(),
+    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DBLEND_ONE>(),
+    fixedBlend<D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ONE>(),
+    fixedBlend<D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA>(),
+    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA>(),
+    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE>(),
+    fixedBlend<D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_ONE>(),
+    fixedBlend<D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE>(),
+};
 
 }  // namespace
 
@@ -205,7 +294,9 @@ OutputState::OutputState(const StateStore& s)
       srcBlend(s.render[D3DRS_SRCBLEND]),
       destBlend(s.render[D3DRS_DESTBLEND]),
       blendOp(s.render[D3DRS_BLENDOP]),
-      writeMask(s.render[D3DRS_COLORWRITEENABLE] & 0xF) {
+      writeMask(s.render[D3DRS_COLORWRITEENABLE] & 0xF),
+      writtenBits((writeMask & 1 ? 0x00FF0000u : 0u) | (writeMask & 2 ? 0x0000FF00u : 0u) |
+                  (writeMask & 4 ? 0x000000FFu : 0u) | (writeMask & 8 ? 0xFF000000u : 0u)) {
     const bool separate = s.render[D3DRS_SEPARATEALPHABLENDENABLE] != FALSE;
     srcBlendAlpha = separate ? s.render[D3DRS_SRCBLENDALPHA] : srcBlend;
     destBlendAlpha = separate ? s.render[D3DRS_DESTBLENDALPHA] : destBlend;
@@ -233,62 +324,17 @@ HRESULT validateOutputStates(const StateStore& states) {
 }
 
 void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFragment& fragment) {
-    __m128 channel[4];
-    for (int k = 0; k < 4; ++k) channel[k] = _mm_loadu_ps(fragment.colour[k]);
-    if (state.fog) {
-        const __m128 f =
-            _mm_min_ps(_mm_max_ps(_mm_loadu_ps(fragment.fog), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        const __m128 rest = _mm_sub_ps(_mm_set1_ps(1.0f), f);
-        const float fogColour[3] = {state.fogColour.r, state.fogColour.g, state.fogColour.b};
-        for (int k = 0; k < 3; ++k)
-            channel[k] =
-                _mm_add_ps(_mm_mul_ps(channel[k], f), _mm_mul_ps(_mm_set1_ps(fogColour[k]), rest));
-    }
+    writeQuadBlending<0, 0, 0, 0, 0, 0>(state, target, fragment);
+}
 
-    unsigned mask = fragment.mask;
-    if (state.alphaTest) {
-        alignas(16) std::int32_t alpha[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), colourBytes(channel[3]));
-        mask = passing(mask, [&](unsigned p) {
-            return compareValues(state.alphaFunction, static_cast<std::uint32_t>(alpha[p]),
-                                 state.alphaReference);
-        });
-    }
-    if (state.depthTest && mask == 0xF && target.depthBits <= 24) {
-        mask = depthTestWholeQuad(state, target, fragment.z);
-    } else if (state.depthTest) {
-        mask = passing(mask, [&](unsigned p) {
-            std::uint32_t& stored = *pixelAt(target.depth, target.depthPitch, p);
-            const std::uint32_t depth = quantiseDepth(fragment.z[p], target.depthBits);
-            if (!compareValues(state.depthFunction, depth, stored)) return false;
-            if (state.depthWrite) stored = depth;
-            return true;
-        });
-    }
-    if (mask == 0) return;
-
-    // A plain write ignores the destination. Only covered pixels are read: the others may lie
-    // past the target's edge (they read as 0).
-    const __m128i dest = state.plainWrite ? _mm_setzero_si128() : loadPixels(target, mask);
-
-    if (state.blend) {
-        const __m128 d[4] = {channelOf(dest, 16), channelOf(dest, 8), channelOf(dest, 0),
-                             target.opaque ? _mm_set1_ps(1.0f) : channelOf(dest, 24)};
-        __m128 s[4];
-        for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
-        for (int k = 0; k < 3; ++k)
-            channel[k] = blendChannels(state.blendOp, state.srcBlend, state.destBlend, s[k], s[3],
-                                       d[k], d[3]);
-        channel[3] = blendChannels(state.blendOpAlpha, state.srcBlendAlpha, state.destBlendAlpha,
-                                   s[3], s[3], d[3], d[3]);
-    }
-    const __m128i argb = packArgb(channel);
-    const std::uint32_t written =
-        (state.writeMask & 1 ? 0x00FF0000u : 0u) | (state.writeMask & 2 ? 0x0000FF00u : 0u) |
-        (state.writeMask & 4 ? 0x000000FFu : 0u) | (state.writeMask & 8 ? 0xFF000000u : 0u);
-    const __m128i keep = _mm_set1_epi32(static_cast<int>(~written));
-    __m128i out = _mm_or_si128(_mm_andnot_si128(keep, argb), _mm_and_si128(keep, dest));
-    storePixels(target, mask, out);
+QuadWriter quadWriterFor(const OutputState& state) {
+    if (!state.blend || state.blendOp != D3DBLENDOP_ADD || state.blendOpAlpha != D3DBLENDOP_ADD)
+        return &writeQuad;
+    for (const FixedBlend& fixed : kFixedBlends)
+        if (fixed.src == state.srcBlend && fixed.dest == state.destBlend &&
+            fixed.srcAlpha == state.srcBlendAlpha && fixed.destAlpha == state.destBlendAlpha)
+            return fixed.writer;
+    return &writeQuad;
 }
 
 void storeQuadColours(const QuadTarget& target, unsigned mask, const float* const rows[4]) {

@@ -59,7 +59,8 @@ struct OutputState {
     bool blend;
     DWORD srcBlend, destBlend, blendOp;
     DWORD srcBlendAlpha, destBlendAlpha, blendOpAlpha;
-    DWORD writeMask;  // bits 0..3: red, green, blue, alpha
+    DWORD writeMask;            // bits 0..3: red, green, blue, alpha
+    std::uint32_t writtenBits;  // the bits of an ARGB pixel the write mask lets through
     bool plainWrite;  // no blending and every channel written: the colour replaces the pixel
     bool storesOnly;  // a plain write without fog or tests: storeQuadColours does it all
 };
@@ -67,13 +68,14 @@ struct OutputState {
 // Checks the render states the pipeline interprets for values it implements.
 HRESULT validateOutputStates(const StateStore& states);
 
-// The colours and per-pixel values of a 2x2 quad on their way out. Lane p is pixel p:
-// 0 (x, y), 1 (x+1, y), 2 (x, y+1), 3 (x+1, y+1).
+// The colours and per-pixel values of a 2x2 quad on their way out, each a row of four floats
+// where the pipeline keeps it. Lane p is pixel p: 0 (x, y), 1 (x+1, y), 2 (x, y+1),
+// 3 (x+1, y+1).
 struct QuadFragment {
-    float colour[4][4];  // red, green, blue, alpha rows
-    float z[4];
-    float fog[4];   // read only with fog on
-    unsigned mask;  // bit p set: pixel p is covered
+    const float* colour[4];  // red, green, blue, alpha rows
+    const float* z;
+    const float* fog;  // read only with fog on
+    unsigned mask;     // bit p set: pixel p is covered
 };
 
 // Where a quad's pixels go: the texels of its top-left pixel and the row pitches in texels.
@@ -91,6 +93,11 @@ struct QuadTarget {
 // alone. Fog mixes the fog colour in by 1 - fog factor (clamped to [0, 1], NaN as 0) and
 // keeps alpha.
 void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFragment& fragment);
+
+// writeQuad, or for the blends drawn most a writer with the blend's factors built in, which
+// writes the same bits.
+using QuadWriter = void (*)(const OutputState&, const QuadTarget&, const QuadFragment&);
+QuadWriter quadWriterFor(const OutputState& state);
 
 // What writeQuad does where the state's storesOnly holds: the covered pixels of the quad get
 // its colours, `rows` pointing at the red, green, blue and alpha of pixels 0..3.

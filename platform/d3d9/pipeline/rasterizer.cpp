@@ -45,8 +45,13 @@ SubpixelPoint snapToSubpixels(const RasterVertex& v) {
             static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v.y) * kSubpixel))};
 }
 
+AttributeList::AttributeList(AttributeMask attributes) : mask(attributes) {
+    for (AttributeMask bits = attributes; bits != 0; bits &= bits - 1)
+        used[count++] = std::countr_zero(bits);
+}
+
 bool setUpTriangle(const RasterVertex& a, const RasterVertex& b0, const RasterVertex& c0,
-                   AttributeMask attributes, D3DCULL cull, const PixelRect& clip,
+                   const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
                    TriangleSetup& s) {
     if (!rasterizable(a) || !rasterizable(b0) || !rasterizable(c0)) return false;
     const SubpixelPoint pa = snapToSubpixels(a);
@@ -77,13 +82,10 @@ bool setUpTriangle(const RasterVertex& a, const RasterVertex& b0, const RasterVe
     s.left &= ~std::int64_t{1};
     s.top &= ~std::int64_t{1};
 
-    s.attributes = attributes;
-    s.usedCount = 0;
-    for (AttributeMask bits = attributes; bits != 0; bits &= bits - 1)
-        s.used[s.usedCount++] = std::countr_zero(bits);
+    s.attributes = &attributes;
     for (int i = 0; i < 3; ++i) {
-        for (int u = 0; u < s.usedCount; ++u)
-            s.weighted[i][s.used[u]] = v[i]->attr[s.used[u]] * v[i]->rhw;
+        for (int u = 0; u < attributes.count; ++u)
+            s.weighted[i][attributes.used[u]] = v[i]->attr[attributes.used[u]] * v[i]->rhw;
         s.z[i] = v[i]->z;
         s.rhw[i] = v[i]->rhw;
     }
@@ -138,10 +140,11 @@ void clearAttributes(Quad* quads, int count, AttributeMask stale) {
 }
 
 void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
+    const AttributeList& attributes = *s.attributes;
     __m128 weighted[3][kMaxAttributes];
     for (int i = 0; i < 3; ++i)
-        for (int u = 0; u < s.usedCount; ++u)
-            weighted[i][s.used[u]] = _mm_set1_ps(s.weighted[i][s.used[u]]);
+        for (int u = 0; u < attributes.count; ++u)
+            weighted[i][attributes.used[u]] = _mm_set1_ps(s.weighted[i][attributes.used[u]]);
     const __m128d inverseArea = _mm_set1_pd(s.inverseArea);
     const __m128 z[3] = {_mm_set1_ps(s.z[0]), _mm_set1_ps(s.z[1]), _mm_set1_ps(s.z[2])};
     const __m128 rhw[3] = {_mm_set1_ps(s.rhw[0]), _mm_set1_ps(s.rhw[1]), _mm_set1_ps(s.rhw[2])};
@@ -156,7 +159,7 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     }
 
     thread_local QuadScratch<1> scratch;
-    Quad& quad = scratch.prepare(s.attributes)[0];
+    Quad& quad = scratch.prepare(attributes.mask)[0];
     bool emitted = false;
     for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
         std::int64_t first, end;
@@ -197,8 +200,8 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
             const __m128 perspective = _mm_and_ps(_mm_div_ps(_mm_set1_ps(1.0f), pixelRhw),
                                                   _mm_cmpneq_ps(pixelRhw, _mm_setzero_ps()));
             // Attribute k of the four pixels: (w0 * a0 + w1 * a1 + w2 * a2) * correction.
-            for (int u = 0; u < s.usedCount; ++u) {
-                const int k = s.used[u];
+            for (int u = 0; u < attributes.count; ++u) {
+                const int k = attributes.used[u];
                 const __m128 sum = _mm_add_ps(
                     _mm_add_ps(_mm_mul_ps(w[0], weighted[0][k]), _mm_mul_ps(w[1], weighted[1][k])),
                     _mm_mul_ps(w[2], weighted[2][k]));
@@ -213,7 +216,7 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
 }
 
 void rasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                       AttributeMask attributes, D3DCULL cull, const PixelRect& clip,
+                       const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
                        QuadSink& sink) {
     TriangleSetup setup;
     if (!setUpTriangle(a, b, c, attributes, cull, clip, setup)) return;

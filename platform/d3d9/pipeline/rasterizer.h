@@ -64,12 +64,23 @@ constexpr AttributeMask attributeRange(int first, int end) {
     return first >= end ? 0 : ((~AttributeMask{0}) >> (64 - (end - first))) << first;
 }
 
+// The attributes a draw interpolates, as the mask and as the list of their numbers, which
+// the quad walks visit: made once for a draw rather than for each of its triangles.
+struct AttributeList {
+    // Not explicit: a mask stands for its list wherever a list is asked for.
+    AttributeList(AttributeMask attributes);
+
+    AttributeMask mask;
+    int count = 0;
+    int used[kMaxAttributes];  // the attribute numbers, ascending
+};
+
 // Rasterises one triangle inside `clip`. D3DCULL_CW drops triangles whose vertices run
 // clockwise on screen, D3DCULL_CCW counter-clockwise ones. Degenerate triangles and vertices
 // with non-finite or out-of-range positions or a non-positive rhw draw nothing. Only the
 // attributes in `attributes` are interpolated (each as it would be alone); the others read 0.
 void rasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                       AttributeMask attributes, D3DCULL cull, const PixelRect& clip,
+                       const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
                        QuadSink& sink);
 
 }  // namespace platform::d3d9

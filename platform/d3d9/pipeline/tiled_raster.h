@@ -74,7 +74,7 @@ private:
     PixelRect tileClip(int column, int row) const;
 
     TileQueues& queues_;
-    AttributeMask attributes_;
+    AttributeList attributes_;
     D3DCULL cull_;
     PixelRect clip_;
     int tileWidth_;

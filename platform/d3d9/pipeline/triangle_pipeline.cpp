@@ -93,6 +93,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
       stages_(states, pixelShader ? 0 : untexturedStages(states, textures)),
       pretransformed_(pretransformed),
       output_(states),
+      writeQuad_(quadWriterFor(output_)),
       cull_(static_cast<D3DCULL>(states.render[D3DRS_CULLMODE])),
       targetOpaque_(targets.colour->desc().Format == D3DFMT_X8R8G8B8) {
     const D3DVIEWPORT9& vp = targets.viewport;
@@ -346,12 +347,11 @@ void TrianglePipeline::shadeQuad(const Quad& quad) {
 }
 
 void TrianglePipeline::outputQuad(const Quad& quad, const LaneColours& colour) {
-    QuadFragment fragment;
-    std::copy_n(&colour.c[0][0], 16, &fragment.colour[0][0]);
-    std::copy_n(quad.z, 4, fragment.z);
-    std::copy_n(quad.attr[kFogAttribute], 4, fragment.fog);
-    fragment.mask = quad.mask;
-    writeQuad(output_, quadTarget(quad), fragment);
+    const QuadFragment fragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
+                                quad.z,
+                                quad.attr[kFogAttribute],
+                                quad.mask};
+    writeQuad_(output_, quadTarget(quad), fragment);
 }
 
 QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {

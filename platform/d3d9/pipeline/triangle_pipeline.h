@@ -104,6 +104,7 @@ private:
     TextureStages stages_;
     bool pretransformed_;
     OutputState output_;
+    QuadWriter writeQuad_;  // the writer for output_
     D3DCULL cull_;
     PixelRect clip_;
     int attributeCount_;

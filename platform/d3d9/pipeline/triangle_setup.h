@@ -20,11 +20,9 @@ struct TriangleSetup {
     double start[3], stepX[3], stepY[3], minimum[3];
     double inverseStepX[3];  // 1 / stepX, where stepX is not 0
     double inverseArea;
-    // The attributes interpolated, and per vertex each pre-multiplied by rhw (so that it
-    // interpolates linearly on screen), z and rhw.
-    AttributeMask attributes;
-    int used[kMaxAttributes];
-    int usedCount;
+    // The attributes interpolated (the draw's list, which outlives the setup), and per vertex
+    // each pre-multiplied by rhw (so that it interpolates linearly on screen), z and rhw.
+    const AttributeList* attributes;
     float weighted[3][kMaxAttributes];
     float z[3], rhw[3];
 };
@@ -32,7 +30,7 @@ struct TriangleSetup {
 // Culls, snaps and sets up the triangle; false when it draws nothing (culled, degenerate,
 // unrasterizable or outside `clip`).
 bool setUpTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                   AttributeMask attributes, D3DCULL cull, const PixelRect& clip,
+                   const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
                    TriangleSetup& setup);
 
 // The quads of the row pair whose edge values at column `left` are `rowStart` that may hold

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "platform/d3d9/pipeline/pixel_output.h"
 #include "platform/d3d9/pipeline/sampler.h"
@@ -313,6 +315,17 @@ TEST_F(PixelOutput, FogUsesEachPixelsOwnFactor) {
     }
 }
 
+// The rows a QuadFragment points at.
+struct FragmentRows {
+    float colour[4][4];
+    float z[4];
+    float fog[4];
+
+    QuadFragment fragment(unsigned mask) const {
+        return {{colour[0], colour[1], colour[2], colour[3]}, z, fog, mask};
+    }
+};
+
 // The pixels of a 2x2 quad written as each would be alone, reference against writeQuad: the
 // quad sits at column 2 of a 4 x 2 target (so rows are a pitch apart) and pixel 2 is not
 // covered. Colours lie inside and outside [0, 1] and include NaN; fog factors and depths
@@ -331,6 +344,26 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
         {"fog", fog, false},
         {"alpha test",
          {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_GREATER}, {D3DRS_ALPHAREF, 0x80}},
+         false},
+        // Pixel 0's alpha becomes 0x99, pixel 3's 0x8C.
+        {"alpha test equal",
+         {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_EQUAL}, {D3DRS_ALPHAREF, 0x99}},
+         false},
+        {"alpha test less or equal",
+         {{D3DRS_ALPHATESTENABLE, TRUE},
+          {D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL},
+          {D3DRS_ALPHAREF, 0x8C}},
+         false},
+        {"alpha test not equal",
+         {{D3DRS_ALPHATESTENABLE, TRUE},
+          {D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL},
+          {D3DRS_ALPHAREF, 0x99}},
+         false},
+        {"alpha test greater or equal, no reference",
+         {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}},
+         false},
+        {"alpha test never",
+         {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAFUNC, D3DCMP_NEVER}},
          false},
         {"depth greater, no depth write",
          {{D3DRS_ZFUNC, D3DCMP_GREATER}, {D3DRS_ZWRITEENABLE, FALSE}},
@@ -368,13 +401,13 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
          true},
     };
     // Lane p is pixel p; the rows are red, green, blue, alpha.
-    const QuadFragment partial{{{0.2f, 1.25f, 0.5f, kNaN},
-                                {0.9f, -0.5f, 0.5f, 0.4f},
-                                {kNaN, 0.3f, 0.5f, 0.7f},
-                                {0.6f, 0.35f, 0.9f, 0.55f}},
-                               {-0.25f, 0.5f, 0.75f, 2.0f},
-                               {0.25f, -1.0f, 0.5f, kNaN},
-                               0xBu};
+    const FragmentRows values{{{0.2f, 1.25f, 0.5f, kNaN},
+                               {0.9f, -0.5f, 0.5f, 0.4f},
+                               {kNaN, 0.3f, 0.5f, 0.7f},
+                               {0.6f, 0.35f, 0.9f, 0.55f}},
+                              {-0.25f, 0.5f, 0.75f, 2.0f},
+                              {0.25f, -1.0f, 0.5f, kNaN}};
+    const QuadFragment partial = values.fragment(0xBu);
     const std::uint32_t destinations[4] = {0xA0306090, 0x10F0C020, 0xFF000000, 0x7F7F7F80};
     constexpr std::uint32_t kStoredDepth = 0x800000;  // about 0.5 in 24 bits
     const std::size_t offsets[4] = {2, 3, 6, 7};
@@ -457,6 +490,97 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
                 EXPECT_EQ(colours[i], 0x5A5A5A5Au) << c.name << ": outside the quad";
         }
     }
+}
+
+// The writers with a blend built in against writeQuad, bit for bit: each blend the effects,
+// sprites and screen passes draw with, under alpha tests, depth tests, fog and write masks, on
+// random quads (colours inside and outside [0, 1], NaN among them; random coverage) over
+// random destination pixels and depths.
+TEST(QuadWriters, MatchWriteQuadBitForBit) {
+    struct BlendCase {
+        DWORD src, dest, srcAlpha, destAlpha;  // with separate alpha
+        bool separate;
+    };
+    const BlendCase blends[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, false},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, false},
+        {D3DBLEND_ONE, D3DBLEND_ONE, 0, 0, false},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0, false},
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, true},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE, true},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_ONE, true},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE, true},
+    };
+    using RenderStates = std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>>;
+    const RenderStates others[] = {
+        {{D3DRS_ZENABLE, D3DZB_FALSE}},
+        {{D3DRS_ZENABLE, D3DZB_FALSE},
+         {D3DRS_ALPHATESTENABLE, TRUE},
+         {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+         {D3DRS_ALPHAREF, 0}},
+        {{D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ZWRITEENABLE, FALSE}},
+        {{D3DRS_ZFUNC, D3DCMP_LESS},
+         {D3DRS_ALPHATESTENABLE, TRUE},
+         {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+         {D3DRS_ALPHAREF, 0x40},
+         {D3DRS_FOGENABLE, TRUE},
+         {D3DRS_FOGCOLOR, 0x00C08040}},
+        {{D3DRS_ZENABLE, D3DZB_FALSE}, {D3DRS_COLORWRITEENABLE, 0x7}},
+    };
+    std::mt19937 random(66);
+    std::uniform_real_distribution<float> channel(-0.5f, 1.5f), unit(0.0f, 1.0f);
+    for (const BlendCase& blend : blends) {
+        for (const RenderStates& rest : others) {
+            for (const bool opaque : {false, true}) {
+                StateStore store;
+                store.setDefaults(true);
+                store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
+                store.render[D3DRS_SRCBLEND] = blend.src;
+                store.render[D3DRS_DESTBLEND] = blend.dest;
+                if (blend.separate) {
+                    store.render[D3DRS_SEPARATEALPHABLENDENABLE] = TRUE;
+                    store.render[D3DRS_SRCBLENDALPHA] = blend.srcAlpha;
+                    store.render[D3DRS_DESTBLENDALPHA] = blend.destAlpha;
+                }
+                for (const auto& [state, value] : rest) store.render[state] = value;
+                const OutputState state(store);
+                const QuadWriter writer = quadWriterFor(state);
+                ASSERT_NE(writer, &writeQuad) << "blend " << blend.src << ", " << blend.dest;
+                for (int trial = 0; trial < 200; ++trial) {
+                    FragmentRows values;
+                    for (auto& row : values.colour)
+                        for (float& c : row) c = random() % 16 == 0 ? kNaN : channel(random);
+                    for (int p = 0; p < 4; ++p) {
+                        values.z[p] = unit(random);
+                        values.fog[p] = channel(random);
+                    }
+                    const QuadFragment fragment =
+                        values.fragment(trial % 2 ? 0xFu : static_cast<unsigned>(random() % 16));
+                    // A 2 x 2 target: the general and the built-in writer each get a copy.
+                    std::vector<std::uint32_t> colours(4), depths(4);
+                    for (std::uint32_t& c : colours) c = static_cast<std::uint32_t>(random());
+                    for (std::uint32_t& d : depths) d = static_cast<std::uint32_t>(random()) >> 8;
+                    std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
+                    writeQuad(state,
+                              {generalColours.data(), 2, opaque, generalDepths.data(), 2, 24},
+                              fragment);
+                    writer(state, {colours.data(), 2, opaque, depths.data(), 2, 24}, fragment);
+                    ASSERT_EQ(colours, generalColours)
+                        << "blend " << blend.src << ", " << blend.dest << ", trial " << trial;
+                    ASSERT_EQ(depths, generalDepths) << "trial " << trial;
+                }
+            }
+        }
+    }
+    // Blends outside the table keep the general writer.
+    StateStore store;
+    store.setDefaults(true);
+    store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
+    store.render[D3DRS_SRCBLEND] = D3DBLEND_DESTCOLOR;
+    EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
+    store.render[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    store.render[D3DRS_BLENDOP] = D3DBLENDOP_SUBTRACT;
+    EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
 }
 
 }  // namespace

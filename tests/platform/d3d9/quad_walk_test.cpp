@@ -28,8 +28,8 @@ public:
         append(&quad.mask, sizeof quad.mask);
         append(quad.z, sizeof quad.z);
         // Only the interpolated attributes: the others are whatever each walk left there.
-        for (int u = 0; u < setup_.usedCount; ++u)
-            append(quad.attr[setup_.used[u]], sizeof quad.attr[0]);
+        for (int u = 0; u < setup_.attributes->count; ++u)
+            append(quad.attr[setup_.attributes->used[u]], sizeof quad.attr[0]);
     }
     void endTriangle() override { record.push_back(0xEE); }
 
@@ -63,7 +63,7 @@ TEST(QuadWalk, Avx2MatchesSse2) {
                 vertex.x = std::round(vertex.x);
                 vertex.y = std::round(vertex.y);
             }
-        const AttributeMask attributes = (static_cast<AttributeMask>(random()) << 32 | random()) &
+        const AttributeList attributes = (static_cast<AttributeMask>(random()) << 32 | random()) &
                                          attributeRange(0, kMaxAttributes);
         const int left = static_cast<int>(random() % 8), top = static_cast<int>(random() % 8);
         const PixelRect clip{left, top, left + 1 + static_cast<int>(random() % 72),
