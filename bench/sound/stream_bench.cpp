@@ -1,6 +1,9 @@
 // Streams one 60-second 44.1 kHz stereo Ogg Vorbis file (made at start-up with libvorbisenc)
 // through a DsndStream into the manual sink, pulled as fast as the stream thread refills,
-// and decodes the same file alone with ov_read; reports the ratio of their times.
+// and decodes the same file alone with ov_read; reports the ratio of their times. The pulls
+// also mix (the platform mixer renders each second), which ov_read alone does not: a second
+// ratio takes as reference ov_read plus the same mixing of a looping buffer, so that it shows
+// the stream's own work (its copies and its thread's hand-offs).
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
@@ -78,6 +81,38 @@ size_t decodeAlone(const std::string& bytes) {
     return total;
 }
 
+// The mixing the stream's pulls do, alone: 60 seconds pulled through the same device from a
+// looping buffer of the stream's format and size.
+size_t mixAlone(const std::string&) {
+    using namespace platform::audio;
+    tessera::test::ManualDevice device;
+    WaveFormatEx format;
+    format.wFormatTag = kWaveFormatPcm;
+    format.nChannels = 2;
+    format.nSamplesPerSec = kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = kRate * 4;
+    DSBUFFERDESC description;
+    description.dwSize = kBufferDescSize;
+    description.dwFlags = DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
+                          DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE;
+    description.dwBufferBytes = 2 * format.nAvgBytesPerSec;
+    description.lpwfxFormat = &format;
+    DirectSoundBuffer* buffer = nullptr;
+    if (FAILED(device.manager._GetDirectSound()->CreateSoundBuffer(&description, &buffer, nullptr)))
+        return 0;
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    size_t frames = 0;
+    for (int second = 0; second < static_cast<int>(kSeconds); ++second) {
+        benchmark::DoNotOptimize(device.sink->pull(kRate).data());
+        frames += kRate;
+    }
+    buffer->Stop();
+    buffer->Release();
+    return frames;
+}
+
 template <class Run>
 double timeOf(Run run, const std::string& bytes) {
     const auto start = std::chrono::steady_clock::now();
@@ -91,15 +126,18 @@ void BM_StreamOgg60s(benchmark::State& state) {
         state.SkipWithError("no fixture");
         return;
     }
-    double ours = 0.0, alone = 0.0;
+    double ours = 0.0, alone = 0.0, mixing = 0.0;
     for (auto _ : state) {
         ours += timeOf(streamOurs, bytes);
         alone += timeOf(decodeAlone, bytes);
+        mixing += timeOf(mixAlone, bytes);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["stream_x_realtime"] = kSeconds / (ours / n);
     state.counters["ov_read_x_realtime"] = kSeconds / (alone / n);
+    state.counters["mix_x_realtime"] = kSeconds / (mixing / n);
     state.counters["time_ratio_stream_to_ov_read"] = ours / alone;
+    state.counters["time_ratio_stream_to_ov_read_and_mix"] = ours / (alone + mixing);
 }
 BENCHMARK(BM_StreamOgg60s)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

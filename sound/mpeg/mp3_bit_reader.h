@@ -63,6 +63,17 @@ struct Mp3BitReader {
         return value;
     }
 
+    // Takes one bit when `take` is 1 and none when it is 0 (refilling as GetBits(1) would),
+    // without a branch on `take`: a sign bit that only nonzero values carry. Returns the bit,
+    // or 0 when none is taken.
+    uint32_t GetBitIf(uint32_t take) {
+        if (bitCount < static_cast<int>(take)) refill();
+        bitCount -= static_cast<int>(take);
+        const uint32_t bit = (bitAcc >> bitCount) & take;
+        bitAcc &= static_cast<uint32_t>((uint64_t{1} << bitCount) - 1);
+        return bit;
+    }
+
     // Takes n bits and makes sure one more (a sign bit) is held without another refill.
     uint32_t GetLinbits(int n) {
         if (n == 0) return 0;

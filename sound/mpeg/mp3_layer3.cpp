@@ -178,11 +178,20 @@ void readLsfScalefactors(Mp3Decoder& decoder, int slot, int ch, bool intensityRi
     }
 }
 
+// `magnitude` negated when `sign` is 1. Sign bits are as good as random, so a branch on them
+// would be mispredicted half the time.
+int32_t withSign(int32_t magnitude, uint32_t sign) {
+    const int32_t mask = -static_cast<int32_t>(sign);
+    return (magnitude ^ mask) - mask;
+}
+
 // Huffman decoding of one channel's big-value and count1 regions into huffmanValues.
 void readSpectrum(Mp3Decoder& decoder, Mp3GranuleChannel& gc, int32_t* values, int32_t partStart) {
-    Mp3Layer3State& state = decoder.layer3;
+    const Mp3Layer3State& state = decoder.layer3;
     const Mp3Layer3Tables& tables = decoder.layer3Tables;
-    Mp3BitReader& reader = decoder.reader;
+    // A local copy of the reader: the stores into `values` could otherwise alias its fields,
+    // and the compiler would keep the accumulator in memory between codes.
+    Mp3BitReader reader = decoder.reader;
     const int lineLimit = state.lineLimit;
     const int bigLines = std::min(2 * gc.bigValues, lineLimit);
     const int region1 = std::min(state.longBandEnd[std::min(gc.region0Count, 21)], bigLines);
@@ -206,9 +215,9 @@ void readSpectrum(Mp3Decoder& decoder, Mp3GranuleChannel& gc, int32_t* values, i
             int32_t x = static_cast<int32_t>(pair >> 4);
             int32_t y = static_cast<int32_t>(pair & 15);
             if (x == 15 && linbits) x += static_cast<int32_t>(reader.GetLinbits(linbits));
-            if (x && reader.GetBits(1)) x = -x;
+            x = withSign(x, reader.GetBitIf(x != 0));
             if (y == 15 && linbits) y += static_cast<int32_t>(reader.GetLinbits(linbits));
-            if (y && reader.GetBits(1)) y = -y;
+            y = withSign(y, reader.GetBitIf(y != 0));
             values[line] = x;
             values[line + 1] = y;
             if (reader.readPos > reader.limitPos) {
@@ -229,9 +238,8 @@ void readSpectrum(Mp3Decoder& decoder, Mp3GranuleChannel& gc, int32_t* values, i
                 tableB ? (reader.GetBits(4) ^ 15u)
                        : mp3DecodeHuffman(reader, tables.huffmanEntries, tables.count1Lookup);
             for (int i = 0; i < 4; ++i) {
-                int32_t v = static_cast<int32_t>((quad >> (3 - i)) & 1);
-                if (v && reader.GetBits(1)) v = -v;
-                values[line + i] = v;
+                const uint32_t v = (quad >> (3 - i)) & 1;
+                values[line + i] = withSign(static_cast<int32_t>(v), reader.GetBitIf(v));
             }
             line += 4;
         }
@@ -253,6 +261,7 @@ void readSpectrum(Mp3Decoder& decoder, Mp3GranuleChannel& gc, int32_t* values, i
         std::memset(values, 0, sizeof(int32_t) * kGranuleLines);
         gc.nonzeroLines = 0;
     }
+    decoder.reader = reader;
 }
 
 // M/S and intensity stereo of a frame: joint stereo, mode extension bits 1 and 0.

@@ -11,25 +11,31 @@ namespace {
 constexpr int kRingMask = kSynthesisRingSize - 1;
 constexpr int kMiddleRow = 16 * 16;
 
+// Four rows side by side, row r in lane r: the transform runs on all four at once, each lane
+// taking the same operations in the same order as one row alone would.
+using Lanes = float __attribute__((vector_size(16)));
+constexpr int kLaneCount = 4;
+
+// The unnormalised DCT-II X[m] = sum over k of S[k] cos((2k + 1) m pi / 64), by stages.
 // One stage of the recursive DCT: N/2 sums and N/2 scaled differences, each half transformed
 // by the next stage, then the even outputs from the sums and each odd output from two
 // neighbouring outputs of the differences.
 template <int N>
 struct Dct {
-    static void run(const float* in, int stride, const float* cosines, float* out) {
+    static void run(const Lanes* in, const float* cosines, Lanes* out) {
         constexpr int half = N / 2;
-        float sums[half];
-        float differences[half];
+        Lanes sums[half];
+        Lanes differences[half];
         for (int k = 0; k < half; ++k) {
-            float low = in[k * stride];
-            float high = in[(N - 1 - k) * stride];
+            const Lanes low = in[k];
+            const Lanes high = in[N - 1 - k];
             sums[k] = low + high;
             differences[k] = (low - high) * cosines[k];
         }
-        float even[half];
-        float odd[half];
-        Dct<half>::run(sums, 1, cosines + half, even);
-        Dct<half>::run(differences, 1, cosines + half, odd);
+        Lanes even[half];
+        Lanes odd[half];
+        Dct<half>::run(sums, cosines + half, even);
+        Dct<half>::run(differences, cosines + half, odd);
         for (int m = 0; m < half - 1; ++m) {
             out[2 * m] = even[m];
             out[2 * m + 1] = odd[m] + odd[m + 1];
@@ -41,91 +47,123 @@ struct Dct {
 
 template <>
 struct Dct<1> {
-    static void run(const float* in, int, const float*, float* out) { out[0] = in[0]; }
+    static void run(const Lanes* in, const float*, Lanes* out) { out[0] = in[0]; }
 };
 
-// Transforms one row of one channel into the ring at `position` and writes its 32 samples
-// `outputStride` samples apart. Each sample's sum runs over k = 0 to 7 in order; the loops
-// over samples inside are independent, so they may run side by side.
-void synthesizeRow(const Mp3SynthesisState& state, float* ring, int position, const float* samples,
-                   int inputStride, int16_t* out, int outputStride) {
-    float transformed[32];
-    mp3Dct32(samples, inputStride, state.cosines, transformed);
-    for (int m = 0; m < 32; ++m) {
-        ring[position + m] = transformed[m];
-        ring[position + m + kSynthesisRingSize] = transformed[m];
+// Transforms `count` rows (1 to 4) that begin `rowStride` floats apart, each row's 32 samples
+// `inputStride` floats apart; lane r of transformed[m] is output m of row r.
+void transformRows(const float* rows, int rowStride, int inputStride, int count,
+                   const float* cosines, Lanes* transformed) {
+    Lanes samples[32];
+    for (int k = 0; k < 32; ++k) {
+        for (int r = 0; r < kLaneCount; ++r)
+            samples[k][r] = r < count ? rows[r * rowStride + k * inputStride] : 0.0f;
     }
-    // Sample 17 + i sums into last[i]; the sixteenth lane has only zero taps (lastTaps[m][15])
-    // and is dropped, so that both sums run in whole groups of four.
-    float first[16] = {};
-    float last[16] = {};
+    Dct<32>::run(samples, cosines, transformed);
+}
+
+// Four floats in reverse order: p[3], p[2], p[1], p[0].
+__m128 loadReversed(const float* p) {
+    const __m128 v = _mm_loadu_ps(p);
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Puts lane `lane` of a transformed row into the ring at `position` and writes the row's 32
+// samples `outputStride` samples apart. Each sample's sum runs over k = 0 to 7 in order, four
+// samples to a register.
+void windowRow(const Mp3SynthesisState& state, float* ring, int position, const Lanes* transformed,
+               int lane, int16_t* out, int outputStride) {
+    for (int m = 0; m < 32; ++m) {
+        ring[position + m] = transformed[m][lane];
+        ring[position + m + kSynthesisRingSize] = transformed[m][lane];
+    }
+    // Sample j (0 to 15) sums into first[j], sample 17 + i into last[i]; the sixteenth lane of
+    // last has only zero taps (lastTaps[m][15]) and is dropped.
+    __m128 first[4], last[4];
+    for (int g = 0; g < 4; ++g) first[g] = last[g] = _mm_setzero_ps();
     float middle = 0.0f;
     for (int k = 0; k < 8; ++k) {
         const float* forward = ring + position + 16 + 64 * k;   // sample j reads forward[j]
         const float* backward = ring + position + 48 + 64 * k;  // sample j reads backward[-j]
         const float* even = state.firstTaps[2 * k];
         const float* odd = state.firstTaps[2 * k + 1];
-        for (int j = 0; j < 16; ++j) {
-            first[j] += forward[j] * even[j];
-            first[j] -= backward[-j] * odd[j];
-        }
-        middle += ring[position + 32 + 64 * k] * state.window[kMiddleRow + k];
         const float* down = ring + position + 31 + 64 * k;  // sample 17 + i reads down[-i]
         const float* up = ring + position + 33 + 64 * k;    // ... and up[i]
         const float* downTaps = state.lastTaps[15 - 2 * k];
         const float* upTaps = state.lastTaps[14 - 2 * k];
-        for (int i = 0; i < 16; ++i) {
-            last[i] += down[-i] * downTaps[i];
-            last[i] += up[i] * upTaps[i];
+        for (int g = 0; g < 4; ++g) {
+            const int j = 4 * g;
+            first[g] =
+                _mm_add_ps(first[g], _mm_mul_ps(_mm_loadu_ps(forward + j), _mm_loadu_ps(even + j)));
+            first[g] = _mm_sub_ps(
+                first[g], _mm_mul_ps(loadReversed(backward - j - 3), _mm_loadu_ps(odd + j)));
+            last[g] = _mm_add_ps(
+                last[g], _mm_mul_ps(loadReversed(down - j - 3), _mm_loadu_ps(downTaps + j)));
+            last[g] =
+                _mm_add_ps(last[g], _mm_mul_ps(_mm_loadu_ps(up + j), _mm_loadu_ps(upTaps + j)));
         }
+        middle += ring[position + 32 + 64 * k] * state.window[kMiddleRow + k];
+    }
+    float sums[32];
+    for (int g = 0; g < 4; ++g) {
+        _mm_storeu_ps(sums + 4 * g, first[g]);
+        _mm_storeu_ps(sums + 16 + 4 * g, last[g]);
     }
     int16_t pcm[33];
-    convertSamplesToPcm16(first, pcm, 16);
+    convertSamplesToPcm16(sums, pcm, 16);
     pcm[16] = convertSampleToPcm16(middle);
-    convertSamplesToPcm16(last, pcm + 17, 16);
+    convertSamplesToPcm16(sums + 16, pcm + 17, 16);
     for (int m = 0; m < 32; ++m) out[m * outputStride] = pcm[m];
 }
 
 int advance(int position) { return (position - 32) & kRingMask; }
 
+// Synthesises `count` rows of one channel (laid out as transformRows reads them) through its
+// ring from `position` on, row r's samples from out + r * outputRowStride, `outputStride`
+// apart. Returns the ring position after the last row.
+int synthesizeRows(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
+                   int rowStride, int inputStride, int count, int16_t* out, int outputRowStride,
+                   int outputStride) {
+    for (int group = 0; group < count; group += kLaneCount) {
+        const int inGroup = count - group < kLaneCount ? count - group : kLaneCount;
+        Lanes transformed[32];
+        transformRows(rows + group * rowStride, rowStride, inputStride, inGroup, state.cosines,
+                      transformed);
+        for (int r = 0; r < inGroup; ++r) {
+            windowRow(state, ring, position, transformed, r, out + (group + r) * outputRowStride,
+                      outputStride);
+            position = advance(position);
+        }
+    }
+    return position;
+}
+
 int16_t* samplesAt(uint8_t* output) { return reinterpret_cast<int16_t*>(output); }
 
 void layer12Mono(Mp3SynthesisState& state, const float* rows, uint8_t* output, int count) {
-    int16_t* out = samplesAt(output);
-    for (int row = 0; row < count; ++row) {
-        synthesizeRow(state, state.synthRing[0], state.synthPos[0], rows + 64 * row, 1,
-                      out + 32 * row, 1);
-        state.synthPos[0] = advance(state.synthPos[0]);
-    }
+    state.synthPos[0] = synthesizeRows(state, state.synthRing[0], state.synthPos[0], rows, 64, 1,
+                                       count, samplesAt(output), 32, 1);
 }
 
+// Both channels advance the one position, each through its own ring.
 void layer12Stereo(Mp3SynthesisState& state, const float* rows, uint8_t* output, int count) {
-    int16_t* out = samplesAt(output);
-    for (int row = 0; row < count; ++row) {
-        for (int channel = 0; channel < 2; ++channel) {
-            synthesizeRow(state, state.synthRing[channel], state.synthPos[0],
-                          rows + 64 * row + channel, 2, out + 64 * row + channel, 2);
-        }
-        state.synthPos[0] = advance(state.synthPos[0]);
+    const int position = state.synthPos[0];
+    for (int channel = 0; channel < 2; ++channel) {
+        state.synthPos[0] =
+            synthesizeRows(state, state.synthRing[channel], position, rows + channel, 64, 2, count,
+                           samplesAt(output) + channel, 64, 2);
     }
 }
 
 void layer3Mono(Mp3SynthesisState& state, const float* hybrid, uint8_t* output, int) {
-    int16_t* out = samplesAt(output);
-    for (int row = 0; row < 18; ++row) {
-        synthesizeRow(state, state.synthRing[0], state.synthPos[0], hybrid + 32 * row, 1,
-                      out + 32 * row, 1);
-        state.synthPos[0] = advance(state.synthPos[0]);
-    }
+    state.synthPos[0] = synthesizeRows(state, state.synthRing[0], state.synthPos[0], hybrid, 32, 1,
+                                       18, samplesAt(output), 32, 1);
 }
 
 void layer3Stereo(Mp3SynthesisState& state, const float* hybrid, uint8_t* output, int channel) {
-    int16_t* out = samplesAt(output) + channel;
-    for (int row = 0; row < 18; ++row) {
-        synthesizeRow(state, state.synthRing[channel], state.synthPos[channel], hybrid + 32 * row,
-                      1, out + 64 * row, 2);
-        state.synthPos[channel] = advance(state.synthPos[channel]);
-    }
+    state.synthPos[channel] =
+        synthesizeRows(state, state.synthRing[channel], state.synthPos[channel], hybrid, 32, 1, 18,
+                       samplesAt(output) + channel, 64, 2);
 }
 
 }  // namespace
@@ -143,10 +181,6 @@ void convertSamplesToPcm16(const float* in, int16_t* out, int count) {
         const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
     }
-}
-
-void mp3Dct32(const float* samples, int stride, const float* cosines, float* out) {
-    Dct<32>::run(samples, stride, cosines, out);
 }
 
 void Mp3SynthesisState::buildTables() {

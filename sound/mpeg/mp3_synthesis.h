@@ -51,10 +51,6 @@ inline int16_t convertSampleToPcm16(float value) {
 // Eight samples at a time (count a multiple of 8), each as convertSampleToPcm16 gives it.
 void convertSamplesToPcm16(const float* in, int16_t* out, int count);
 
-// The unnormalised DCT-II X[m] = sum over k of S[k] cos((2k + 1) m pi / 64) of 32 samples
-// read `stride` floats apart.
-void mp3Dct32(const float* samples, int stride, const float* cosines, float* out);
-
 // The synthesis window value D[i] of the standard (i = 0 to 511).
 double mp3SynthesisWindowValue(int index);
 

@@ -48,12 +48,19 @@ TEST(Mp3BitReader, MatchesANaiveReaderOnRandomData) {
         // Run well past the end: the rest reads as zeros.
         while (naive.bit < data.size() * 8 + 200) {
             const int n = static_cast<int>(random() % 25);
-            switch (random() % 4) {
+            switch (random() % 5) {
             case 0:
             case 1:
                 if (n) naive.need(n);
                 ASSERT_EQ(reader.GetBits(n), naive.get(n)) << naive.bit;
                 break;
+            case 3: {
+                // A sign bit taken only for a nonzero value: nothing is loaded or taken for 0.
+                const uint32_t take = n & 1;
+                if (take) naive.need(1);
+                ASSERT_EQ(reader.GetBitIf(take), take ? naive.get(1) : 0u) << naive.bit;
+                break;
+            }
             case 2:
                 if (n % 14) naive.need(n % 14 + 2);
                 ASSERT_EQ(reader.GetLinbits(n % 14), naive.get(n % 14)) << naive.bit;
