@@ -127,11 +127,14 @@ void expectLockStep(ThreeParties& g, int rounds, int frames, bool lags = true) {
         for (uint32_t n = 0; n < d && n < round.size(); ++n) EXPECT_EQ(round[n][0], 0u) << n;
     if (!lags) return;
     // A game that falls a frame behind on a busy machine samples its pattern late, so the
-    // lags are held to their range nine times in ten.
-    EXPECT_GE(shareWithin(ownLags(g.host, 0, kHostOffset), int32_t(d), int32_t(d) + 1), 0.9);
+    // lags are held to their range three times in four (a wrong delay puts almost none there;
+    // a machine with eight times its cores in work has been seen at 0.84).
+    constexpr double kShareInRange = 0.75;
+    EXPECT_GE(shareWithin(ownLags(g.host, 0, kHostOffset), int32_t(d), int32_t(d) + 1),
+              kShareInRange);
     EXPECT_GE(
         shareWithin(ownLags(g.participant, 1, kParticipantOffset), int32_t(d) - 1, int32_t(d) + 1),
-        0.9);
+        kShareInRange);
 }
 
 const std::u16string kStallText = u"対戦相手の通信状況が不安定なので待機しています";
