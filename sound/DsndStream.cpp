@@ -25,6 +25,16 @@ uint8_t silenceByte(const WaveFormatEx& format) { return format.wBitsPerSample =
 
 DsndStream::~DsndStream() { _Release(); }
 
+DSBUFFERDESC DsndStream::_BufferDescription(const WaveFormatEx& format) {
+    DSBUFFERDESC description;
+    description.dwSize = kBufferDescSize;
+    description.dwFlags = DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
+                          DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE;
+    description.dwBufferBytes = 2 * format.nAvgBytesPerSec;
+    description.lpwfxFormat = &format;
+    return description;
+}
+
 bool DsndStream::_Init(const rcptr<DsndList>& list, DsndManager* manager) {
     if (manager_ || !list || !list->_FirstWave() || !manager || !manager->_GetDirectSound()) {
         return false;
@@ -32,12 +42,7 @@ bool DsndStream::_Init(const rcptr<DsndList>& list, DsndManager* manager) {
     manager_ = manager;
     list_ = list;
     const WaveFormatEx format = list->_FirstWave()->wave.GetPcmFormat();
-    DSBUFFERDESC description;
-    description.dwSize = kBufferDescSize;
-    description.dwFlags = DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
-                          DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE;
-    description.dwBufferBytes = 2 * format.nAvgBytesPerSec;
-    description.lpwfxFormat = &format;
+    DSBUFFERDESC description = _BufferDescription(format);
     bool made =
         SUCCEEDED(manager->_GetDirectSound()->CreateSoundBuffer(&description, &buffer_, nullptr));
     if (made) {

@@ -35,6 +35,11 @@ public:
     DsndStream(const DsndStream&) = delete;
     DsndStream& operator=(const DsndStream&) = delete;
 
+    // The description of a stream's buffer for `format` (which must outlive it): two seconds,
+    // looping, with position notifications and volume and frequency control.
+    static platform::audio::DSBUFFERDESC _BufferDescription(
+        const platform::audio::WaveFormatEx& format);
+
     // Binds the stream to a non-empty list and makes its buffer (for the first source's
     // format), notifications and events. False when already bound or when a step fails.
     bool _Init(const rcptr<DsndList>& list, DsndManager* manager);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sound/DsndManager.h"
+#include "sound/DsndStream.h"
 #include "tests/foundation/support/memory_stream.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/sound/sound_probes.h"
@@ -93,12 +94,7 @@ size_t mixAlone(const std::string&) {
     format.wBitsPerSample = 16;
     format.nBlockAlign = 4;
     format.nAvgBytesPerSec = kRate * 4;
-    DSBUFFERDESC description;
-    description.dwSize = kBufferDescSize;
-    description.dwFlags = DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
-                          DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE;
-    description.dwBufferBytes = 2 * format.nAvgBytesPerSec;
-    description.lpwfxFormat = &format;
+    DSBUFFERDESC description = mirel::DsndStream::_BufferDescription(format);
     DirectSoundBuffer* buffer = nullptr;
     if (FAILED(device.manager._GetDirectSound()->CreateSoundBuffer(&description, &buffer, nullptr)))
         return 0;
