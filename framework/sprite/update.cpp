@@ -1,5 +1,8 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -86,16 +89,23 @@ void localMatrix(const PEL_SPRITE* sprite, Matrix& local) {
 }
 
 // The world matrix of an unrotated, untransformed, unmirrored sprite: the same products as the
-// general path without the terms that are zero. The two matrices never overlap (a sprite's own
-// state is never its parent's), which spares the compiler a run-time overlap test.
+// general path without the terms that are zero, one row to a 16-byte lane. A row's lane reaches
+// one float into the next row, which the next store writes over; row 3 is read and written from
+// one float before it, so that nothing outside the matrices is touched. The two matrices never
+// overlap (a sprite's own state is never its parent's).
 void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& __restrict world) {
-    const float sx = sprite->scaleX, sy = sprite->scaleY, x = sprite->x, y = sprite->y;
-    for (int column = 0; column < 3; ++column) {
-        world[0][column] = sx * parent[0][column];
-        world[1][column] = sy * parent[1][column];
-        world[2][column] = 0.0f;
-        world[3][column] = x * parent[0][column] + y * parent[1][column] + parent[3][column];
-    }
+    const float* const p = &parent[0][0];
+    float* const w = &world[0][0];
+    const __m128 row0 = _mm_loadu_ps(p);
+    const __m128 row1 = _mm_loadu_ps(p + 3);
+    const __m128 row3 = _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(p + 8)), 4));
+    const __m128 position = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(sprite->x), row0),
+                                                  _mm_mul_ps(_mm_set1_ps(sprite->y), row1)),
+                                       row3);
+    _mm_storeu_ps(w, _mm_mul_ps(_mm_set1_ps(sprite->scaleX), row0));
+    _mm_storeu_ps(w + 3, _mm_mul_ps(_mm_set1_ps(sprite->scaleY), row1));
+    _mm_storel_pi(reinterpret_cast<__m64*>(w + 6), _mm_setzero_ps());
+    _mm_storeu_ps(w + 8, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(position), 4)));
 }
 
 constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL_SPRITE_ROTATE_Z |
@@ -110,9 +120,15 @@ constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL
     concatenate(local, parent, world);
 }
 
-[[gnu::always_inline]] inline void recompute(PEL_SPRITE* sprite, const PEL_SPRITE_STATE& parent) {
+static_assert(offsetof(PEL_SPRITE, alpha) == offsetof(PEL_SPRITE, red) + 3 * sizeof(float));
+static_assert(offsetof(PEL_SPRITE_STATE, alpha) ==
+              offsetof(PEL_SPRITE_STATE, red) + 3 * sizeof(float));
+
+// The sprite's state from its parent's; flags are the sprite's.
+[[gnu::always_inline]] inline void recompute(PEL_SPRITE* sprite, uint32_t flags,
+                                             const PEL_SPRITE_STATE& parent) {
     PEL_SPRITE_STATE& state = sprite->state;
-    if (sprite->flags & kShapeFlags) {
+    if (flags & kShapeFlags) {
         shapedWorldMatrix(sprite, parent.matrix, state.matrix);
     } else {
         plainWorldMatrix(sprite, parent.matrix, state.matrix);
@@ -126,10 +142,7 @@ constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL
         state.alphaReference = parent.alphaReference;
     }
     state.scaling = sprite->scaling ? sprite->scaling : parent.scaling;
-    state.red = sprite->red * parent.red;
-    state.green = sprite->green * parent.green;
-    state.blue = sprite->blue * parent.blue;
-    state.alpha = sprite->alpha * parent.alpha;
+    _mm_storeu_ps(&state.red, _mm_mul_ps(_mm_loadu_ps(&sprite->red), _mm_loadu_ps(&parent.red)));
 }
 
 // One step of the attached animation; the sprite's speed is the time it consumed.
@@ -202,29 +215,32 @@ bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent, ReadAhead& a
 [[gnu::always_inline]] inline bool updateTree(PEL_SPRITE* sprite, const PEL_SPRITE_STATE* parent,
                                               ReadAhead& ahead) {
     ahead.visit(sprite);
-    sprite->flags &= ~PEL_SPRITE_ANIMATING;
+    // The flags stay in a register but for the calls that read or change them.
+    uint32_t flags;
     if (sprite->animation) {
+        sprite->flags &= ~PEL_SPRITE_ANIMATING;
         stepAnimation(sprite, parent->speed);
+        flags = sprite->flags;
     } else {
+        flags = sprite->flags & ~PEL_SPRITE_ANIMATING;
         sprite->state.speed = sprite->animationSpeed * parent->speed;
     }
-    if (sprite->parent && (sprite->parent->flags & PEL_SPRITE_DIRTY)) {
-        sprite->flags |= PEL_SPRITE_DIRTY;
-    }
-    if (sprite->flags & PEL_SPRITE_DIRTY) {
-        sprite->flags &= ~PEL_SPRITE_QUAD_VALID;
-        recompute(sprite, *parent);
+    if (sprite->parent && (sprite->parent->flags & PEL_SPRITE_DIRTY)) flags |= PEL_SPRITE_DIRTY;
+    if (flags & PEL_SPRITE_DIRTY) {
+        flags &= ~PEL_SPRITE_QUAD_VALID;
+        recompute(sprite, flags, *parent);
         if (sprite->hiddenChildren.head.next != pelListEnd(&sprite->hiddenChildren)) {
             markHiddenChildrenDirty(sprite);
         }
     }
     if (sprite->visibleChildren.head.next != pelListEnd(&sprite->visibleChildren)) {
+        sprite->flags = flags;
         updateChildren(sprite, ahead);
+        flags = sprite->flags;
     }
-    sprite->flags &= ~PEL_SPRITE_DIRTY;
-    if (sprite->flags & (PEL_SPRITE_HOLD | PEL_SPRITE_SELF_REFERENCE)) {
-        return settleSelfReference(sprite);
-    }
+    flags &= ~PEL_SPRITE_DIRTY;
+    sprite->flags = flags;
+    if (flags & (PEL_SPRITE_HOLD | PEL_SPRITE_SELF_REFERENCE)) return settleSelfReference(sprite);
     return false;
 }
 
