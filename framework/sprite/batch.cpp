@@ -37,37 +37,42 @@ void deriveCodes(PEL_SPRITE_STATE& state) {
     state.filterCode = scaling == 1 ? 0 : 1;
 }
 
-// Builds the cached quad from the rect's edges and the world matrix, all four corners at once:
-// each x is px * m00 + py * m10 + m30 and each y px * m01 + py * m11 + m31, with the same
-// products and sums in the same order for every corner. The corners are (left, top),
-// (left, bottom), (right, top), (right, bottom).
+// A copy of lane i of v in every lane.
+template <int i>
+__m128 broadcast(__m128 v) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(i, i, i, i)));
+}
+
+// Builds the cached quad from the rect's edges and the world matrix, a corner to a lane: the
+// corner (px, py) is (px * row 0 + py * row 1) + row 3 in its first two lanes, that is
+// x = px * m00 + py * m10 + m30 and y = px * m01 + py * m11 + m31, and two texture edges in the
+// other two. The corners are (left, top), (left, bottom), (right, top), (right, bottom).
 [[gnu::always_inline]] inline void buildQuad(PEL_SPRITE* sprite) {
     const PEL_SPRITE_RECT& rect = *sprite->rect;
-    const auto& m = sprite->state.matrix;
+    const float* const m = &sprite->state.matrix[0][0];
+    const __m128 row0 = _mm_loadu_ps(m);
+    const __m128 row1 = _mm_loadu_ps(m + 3);
+    const __m128 row3 = _mm_castsi128_ps(_mm_loadu_si64(m + 9));
     const __m128 edges = _mm_loadu_ps(rect.edges);
-    const __m128 px = _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128 py = _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 xs = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(m[0][0])), _mm_mul_ps(py, _mm_set1_ps(m[1][0]))),
-        _mm_set1_ps(m[3][0]));
-    const __m128 ys = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(m[0][1])), _mm_mul_ps(py, _mm_set1_ps(m[1][1]))),
-        _mm_set1_ps(m[3][1]));
-    __m128 texture = _mm_loadu_ps(rect.texture);
+    const __m128 left = _mm_mul_ps(broadcast<0>(edges), row0);
+    const __m128 right = _mm_mul_ps(broadcast<2>(edges), row0);
+    const __m128 top = _mm_mul_ps(broadcast<1>(edges), row1);
+    const __m128 bottom = _mm_mul_ps(broadcast<3>(edges), row1);
+    __m128 texture = _mm_loadu_ps(rect.texture);  // u left, v top, u right, v bottom
     if (sprite->flags & PEL_SPRITE_RECT_MIRROR_U) {
         texture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(3, 0, 1, 2));
     }
     if (sprite->flags & PEL_SPRITE_RECT_MIRROR_V) {
         texture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(1, 2, 3, 0));
     }
-    const __m128 leftTexture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(3, 0, 1, 0));
-    const __m128 rightTexture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(3, 2, 1, 2));
-    const __m128 leftPositions = _mm_unpacklo_ps(xs, ys);
-    const __m128 rightPositions = _mm_unpackhi_ps(xs, ys);
-    _mm_storeu_ps(sprite->quad[0], _mm_movelh_ps(leftPositions, leftTexture));
-    _mm_storeu_ps(sprite->quad[1], _mm_movehl_ps(leftTexture, leftPositions));
-    _mm_storeu_ps(sprite->quad[2], _mm_movelh_ps(rightPositions, rightTexture));
-    _mm_storeu_ps(sprite->quad[3], _mm_movehl_ps(rightTexture, rightPositions));
+    _mm_storeu_ps(sprite->quad[0], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(left, top), row3), texture,
+                                                  _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm_storeu_ps(sprite->quad[1], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(left, bottom), row3),
+                                                  texture, _MM_SHUFFLE(3, 0, 1, 0)));
+    _mm_storeu_ps(sprite->quad[2], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(right, top), row3), texture,
+                                                  _MM_SHUFFLE(1, 2, 1, 0)));
+    _mm_storeu_ps(sprite->quad[3], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(right, bottom), row3),
+                                                  texture, _MM_SHUFFLE(3, 2, 1, 0)));
 }
 
 // Appends the cached quad to the batch: each corner's lane, then the state's colour.

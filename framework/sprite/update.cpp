@@ -104,7 +104,7 @@ void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& __
                                        row3);
     _mm_storeu_ps(w, _mm_mul_ps(_mm_set1_ps(sprite->scaleX), row0));
     _mm_storeu_ps(w + 3, _mm_mul_ps(_mm_set1_ps(sprite->scaleY), row1));
-    _mm_storel_pi(reinterpret_cast<__m64*>(w + 6), _mm_setzero_ps());
+    _mm_storeu_si64(w + 6, _mm_setzero_si128());
     _mm_storeu_ps(w + 8, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(position), 4)));
 }
 
@@ -120,6 +120,14 @@ constexpr uint32_t kShapeFlags = PEL_SPRITE_ROTATE_X | PEL_SPRITE_ROTATE_Y | PEL
     concatenate(local, parent, world);
 }
 
+// The blend, alpha-test, reference and scaling fields, and the colour, are read and written as
+// 16-byte lanes.
+static_assert(offsetof(PEL_SPRITE, alphaTest) == offsetof(PEL_SPRITE, blend) + 4 &&
+              offsetof(PEL_SPRITE, alphaReference) == offsetof(PEL_SPRITE, blend) + 8 &&
+              offsetof(PEL_SPRITE, scaling) == offsetof(PEL_SPRITE, blend) + 12);
+static_assert(offsetof(PEL_SPRITE_STATE, alphaTest) == offsetof(PEL_SPRITE_STATE, blend) + 4 &&
+              offsetof(PEL_SPRITE_STATE, alphaReference) == offsetof(PEL_SPRITE_STATE, blend) + 8 &&
+              offsetof(PEL_SPRITE_STATE, scaling) == offsetof(PEL_SPRITE_STATE, blend) + 12);
 static_assert(offsetof(PEL_SPRITE, alpha) == offsetof(PEL_SPRITE, red) + 3 * sizeof(float));
 static_assert(offsetof(PEL_SPRITE_STATE, alpha) ==
               offsetof(PEL_SPRITE_STATE, red) + 3 * sizeof(float));
@@ -133,15 +141,14 @@ static_assert(offsetof(PEL_SPRITE_STATE, alpha) ==
     } else {
         plainWorldMatrix(sprite, parent.matrix, state.matrix);
     }
-    state.blend = sprite->blend ? sprite->blend : parent.blend;
-    if (sprite->alphaTest) {
-        state.alphaTest = sprite->alphaTest;
-        state.alphaReference = sprite->alphaReference;
-    } else {
-        state.alphaTest = parent.alphaTest;
-        state.alphaReference = parent.alphaReference;
-    }
-    state.scaling = sprite->scaling ? sprite->scaling : parent.scaling;
+    // Blend, alpha test and scaling are the sprite's own where set (not zero), else the
+    // parent's; the alpha reference goes with the alpha test.
+    const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sprite->blend));
+    const __m128i inherited = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&parent.blend));
+    const __m128i unset =
+        _mm_shuffle_epi32(_mm_cmpeq_epi32(own, _mm_setzero_si128()), _MM_SHUFFLE(3, 1, 1, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state.blend),
+                     _mm_or_si128(_mm_and_si128(unset, inherited), _mm_andnot_si128(unset, own)));
     _mm_storeu_ps(&state.red, _mm_mul_ps(_mm_loadu_ps(&sprite->red), _mm_loadu_ps(&parent.red)));
 }
 

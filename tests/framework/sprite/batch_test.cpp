@@ -102,6 +102,7 @@ TEST_F(BatchTest, ModesAreInheritedAndTranslatedToBackendCodes) {
         {9, 2, 1, 0, 0.7f, 0.2f, 2, 0, 1, 0, 0.0f, 1},  // test 1 sends reference 0
         {0, 0, 5, 0, 0.7f, 0.2f, 0, 0, 0, 4, 0.7f, 1},  // mode and reference inherited
         {0, 9, 5, 3, 0.7f, 0.2f, 1, 2, 8, 2, 0.2f, 1},  // the sprite's own
+        {0, 0, 5, 3, 0.7f, 0.0f, 1, 0, 0, 2, 0.0f, 0},  // own test, own zero reference; point
     };
     for (const Case& c : cases) {
         PEL_SPRITE* parent = pelSpriteCreate(renderer);
