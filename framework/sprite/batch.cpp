@@ -37,6 +37,11 @@ void deriveCodes(PEL_SPRITE_STATE& state) {
     state.filterCode = scaling == 1 ? 0 : 1;
 }
 
+// A quad's corners, each as a vertex's first 16-byte lane.
+struct QuadLanes {
+    __m128 corner[4];
+};
+
 // A copy of lane i of v in every lane.
 template <int i>
 __m128 broadcast(__m128 v) {
@@ -47,7 +52,7 @@ __m128 broadcast(__m128 v) {
 // corner (px, py) is (px * row 0 + py * row 1) + row 3 in its first two lanes, that is
 // x = px * m00 + py * m10 + m30 and y = px * m01 + py * m11 + m31, and two texture edges in the
 // other two. The corners are (left, top), (left, bottom), (right, top), (right, bottom).
-[[gnu::always_inline]] inline void buildQuad(PEL_SPRITE* sprite) {
+[[gnu::always_inline]] inline QuadLanes buildQuad(PEL_SPRITE* sprite) {
     const PEL_SPRITE_RECT& rect = *sprite->rect;
     const float* const m = &sprite->state.matrix[0][0];
     const __m128 row0 = _mm_loadu_ps(m);
@@ -65,23 +70,30 @@ __m128 broadcast(__m128 v) {
     if (sprite->flags & PEL_SPRITE_RECT_MIRROR_V) {
         texture = _mm_shuffle_ps(texture, texture, _MM_SHUFFLE(1, 2, 3, 0));
     }
-    _mm_storeu_ps(sprite->quad[0], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(left, top), row3), texture,
-                                                  _MM_SHUFFLE(1, 0, 1, 0)));
-    _mm_storeu_ps(sprite->quad[1], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(left, bottom), row3),
-                                                  texture, _MM_SHUFFLE(3, 0, 1, 0)));
-    _mm_storeu_ps(sprite->quad[2], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(right, top), row3), texture,
-                                                  _MM_SHUFFLE(1, 2, 1, 0)));
-    _mm_storeu_ps(sprite->quad[3], _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(right, bottom), row3),
-                                                  texture, _MM_SHUFFLE(3, 2, 1, 0)));
+    const QuadLanes quad{{
+        _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(left, top), row3), texture, _MM_SHUFFLE(1, 0, 1, 0)),
+        _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(left, bottom), row3), texture,
+                       _MM_SHUFFLE(3, 0, 1, 0)),
+        _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(right, top), row3), texture, _MM_SHUFFLE(1, 2, 1, 0)),
+        _mm_shuffle_ps(_mm_add_ps(_mm_add_ps(right, bottom), row3), texture,
+                       _MM_SHUFFLE(3, 2, 1, 0)),
+    }};
+    for (int i = 0; i < 4; ++i) _mm_storeu_ps(sprite->quad[i], quad.corner[i]);
+    return quad;
 }
 
-// Appends the cached quad to the batch: each corner's lane, then the state's colour.
-void appendQuad(const PEL_SPRITE* sprite, PEL_SPRITE_VERTEX* out) {
-    const PEL_SPRITE_STATE& state = sprite->state;
-    const __m128 color = _mm_setr_ps(state.red, state.green, state.blue, state.alpha);
+QuadLanes cachedQuad(const PEL_SPRITE* sprite) {
+    QuadLanes quad;
+    for (int i = 0; i < 4; ++i) quad.corner[i] = _mm_loadu_ps(sprite->quad[i]);
+    return quad;
+}
+
+// Appends the quad to the batch: each corner's lane, then the state's colour.
+void appendQuad(const QuadLanes& quad, const PEL_SPRITE_STATE& state, PEL_SPRITE_VERTEX* out) {
+    const __m128 color = _mm_loadu_ps(&state.red);
     for (int i = 0; i < 4; ++i) {
         float* const vertex = &out[i].x;
-        _mm_storeu_ps(vertex, _mm_loadu_ps(sprite->quad[i]));
+        _mm_storeu_ps(vertex, quad.corner[i]);
         _mm_storeu_ps(vertex + 4, color);
     }
 }
@@ -94,27 +106,33 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
            std::fabs(batch.alphaReference - state.effectiveAlphaReference) < kReferenceTolerance;
 }
 
-// The body of pelSpriteRendererPushQuad, inlined into the draw loop: a call per sprite is a
-// noticeable part of a frame of small quads. The renderer is the sprite's.
+// The batch after the current one, flushing them all first when none is left.
+[[gnu::noinline]] PEL_SPRITE_BATCH* nextBatch(PEL_SPRITE_RENDERER* renderer) {
+    if (renderer->currentBatch + 1 < kPelSpriteBatchCount) {
+        ++renderer->currentBatch;
+    } else {
+        pelSpriteRendererFlushBatches(renderer);
+    }
+    return &renderer->batches[renderer->currentBatch];
+}
+
+// The body of pelSpriteRendererPushQuad for a sprite with a rect, inlined into the draw loop: a
+// call per sprite is a noticeable part of a frame of small quads. The renderer is the sprite's
+// and batch its current one; returns the batch the quad went to, the current one from then on.
 [[gnu::always_inline]] inline PEL_SPRITE_BATCH* pushQuad(PEL_SPRITE* sprite,
-                                                         PEL_SPRITE_RENDERER* renderer) {
-    if (!sprite->rect) return nullptr;
-    if (!(sprite->flags & PEL_SPRITE_QUAD_VALID)) {
+                                                         PEL_SPRITE_RENDERER* renderer,
+                                                         PEL_SPRITE_BATCH* batch) {
+    QuadLanes quad;
+    if (sprite->flags & PEL_SPRITE_QUAD_VALID) {
+        quad = cachedQuad(sprite);
+    } else {
         sprite->flags |= PEL_SPRITE_QUAD_VALID;
         deriveCodes(sprite->state);
-        buildQuad(sprite);
+        quad = buildQuad(sprite);
     }
     const PEL_SPRITE_STATE& state = sprite->state;
     PelSpriteBackendImage* const image = sprite->rect->image->handle;
-    PEL_SPRITE_BATCH* batch = &renderer->batches[renderer->currentBatch];
-    if (batch->vertexCount > 0 && !fitsBatch(*batch, state, image)) {
-        if (renderer->currentBatch + 1 < kPelSpriteBatchCount) {
-            ++renderer->currentBatch;
-        } else {
-            pelSpriteRendererFlushBatches(renderer);
-        }
-        batch = &renderer->batches[renderer->currentBatch];
-    }
+    if (batch->vertexCount > 0 && !fitsBatch(*batch, state, image)) batch = nextBatch(renderer);
     if (batch->vertexCount == 0) {
         batch->image = image;
         batch->mask = nullptr;
@@ -124,7 +142,7 @@ bool fitsBatch(const PEL_SPRITE_BATCH& batch, const PEL_SPRITE_STATE& state,
         batch->alphaReference = state.effectiveAlphaReference;
     }
     const uint32_t count = batch->vertexCount;
-    appendQuad(sprite, &batch->vertices[count]);
+    appendQuad(quad, state, &batch->vertices[count]);
     batch->vertexCount = count + 4;
     return batch;
 }
@@ -165,7 +183,9 @@ bool listDrawOrder(PEL_SPRITE_RENDERER* renderer) {
 using namespace tessera::sprite;
 
 PEL_SPRITE_BATCH* pelSpriteRendererPushQuad(PEL_SPRITE* sprite) {
-    return pushQuad(sprite, sprite->renderer);
+    if (!sprite->rect) return nullptr;
+    PEL_SPRITE_RENDERER* const renderer = sprite->renderer;
+    return pushQuad(sprite, renderer, &renderer->batches[renderer->currentBatch]);
 }
 
 void pelSpriteRendererFlushBatches(PEL_SPRITE_RENDERER* renderer) {
@@ -186,9 +206,11 @@ void pelSpriteRendererDraw(PEL_SPRITE_RENDERER* renderer) {
     if (!renderer->drawOrderStale || listDrawOrder(renderer)) {
         PEL_SPRITE* const* const order = renderer->drawOrder;
         const uint32_t count = renderer->drawOrderCount;
+        PEL_SPRITE_BATCH* batch = &renderer->batches[renderer->currentBatch];
         for (uint32_t i = 0; i < count; ++i) {
             if (i + kDrawReadAhead < count) prefetchForDraw(order[i + kDrawReadAhead]);
-            pushQuad(order[i], renderer);
+            PEL_SPRITE* const sprite = order[i];
+            if (sprite->rect) batch = pushQuad(sprite, renderer, batch);
         }
     }
     pelSpriteRendererFlushBatches(renderer);
