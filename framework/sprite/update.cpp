@@ -89,22 +89,29 @@ void localMatrix(const PEL_SPRITE* sprite, Matrix& local) {
 }
 
 // The world matrix of an unrotated, untransformed, unmirrored sprite: the same products as the
-// general path without the terms that are zero, one row to a 16-byte lane. A row's lane reaches
-// one float into the next row, which the next store writes over; row 3 is read and written from
-// one float before it, so that nothing outside the matrices is touched. The two matrices never
-// overlap (a sprite's own state is never its parent's).
+// general path without the terms that are zero. The twelve floats of each matrix are read and
+// written as three 16-byte lanes, never a lane across two of the stores that wrote it, so that
+// a child updated right after its parent reads the parent's matrix straight from those stores.
+// The two matrices never overlap (a sprite's own state is never its parent's).
 void plainWorldMatrix(const PEL_SPRITE* sprite, const Matrix& parent, Matrix& __restrict world) {
     const float* const p = &parent[0][0];
     float* const w = &world[0][0];
-    const __m128 row0 = _mm_loadu_ps(p);
-    const __m128 row1 = _mm_loadu_ps(p + 3);
-    const __m128 row3 = _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(_mm_loadu_ps(p + 8)), 4));
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // p00 p01 p02 p10
+    const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));  // p11 .. p21
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));    // p22 .. p32
+    const __m128 row0 = _mm_castsi128_ps(head);
+    const __m128 row1 =
+        _mm_castsi128_ps(_mm_or_si128(_mm_srli_si128(head, 12), _mm_slli_si128(middle, 4)));
+    const __m128 row3 = _mm_castsi128_ps(_mm_srli_si128(tail, 4));
+    const __m128 scale = _mm_castsi128_ps(_mm_loadu_si64(&sprite->scaleX));  // sx sy 0 0
     const __m128 position = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(sprite->x), row0),
                                                   _mm_mul_ps(_mm_set1_ps(sprite->y), row1)),
                                        row3);
-    _mm_storeu_ps(w, _mm_mul_ps(_mm_set1_ps(sprite->scaleX), row0));
-    _mm_storeu_ps(w + 3, _mm_mul_ps(_mm_set1_ps(sprite->scaleY), row1));
-    _mm_storeu_si64(w + 6, _mm_setzero_si128());
+    // m00 m01 m02 m10 | m11 m12 m20 m21 | m22 m30 m31 m32, row 2 all zero.
+    _mm_storeu_ps(w, _mm_mul_ps(_mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 0, 0, 0)), row0));
+    const __m128 scaleY = _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1));
+    _mm_storeu_ps(w + 4,
+                  _mm_movelh_ps(_mm_mul_ps(scaleY, _mm_castsi128_ps(middle)), _mm_setzero_ps()));
     _mm_storeu_ps(w + 8, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(position), 4)));
 }
 
@@ -129,6 +136,7 @@ static_assert(offsetof(PEL_SPRITE_STATE, alphaTest) == offsetof(PEL_SPRITE_STATE
               offsetof(PEL_SPRITE_STATE, alphaReference) == offsetof(PEL_SPRITE_STATE, blend) + 8 &&
               offsetof(PEL_SPRITE_STATE, scaling) == offsetof(PEL_SPRITE_STATE, blend) + 12);
 static_assert(offsetof(PEL_SPRITE, alpha) == offsetof(PEL_SPRITE, red) + 3 * sizeof(float));
+static_assert(offsetof(PEL_SPRITE, scaleY) == offsetof(PEL_SPRITE, scaleX) + sizeof(float));
 static_assert(offsetof(PEL_SPRITE_STATE, alpha) ==
               offsetof(PEL_SPRITE_STATE, red) + 3 * sizeof(float));
 

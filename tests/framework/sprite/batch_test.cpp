@@ -232,6 +232,39 @@ TEST_F(BatchTest, QuadFollowsOriginRotationScaleTransformAndColour) {
     EXPECT_EQ(v[2].u, 32.0f);
 }
 
+// A plain sprite's matrix is what its own children build on: a plain child, and one turned a
+// quarter about X, whose y axis becomes its parent's z row (zero: it is seen edge-on), two
+// levels below a turned sprite.
+TEST_F(BatchTest, PlainSpritesPassTheirWholeMatrixToTheirChildren) {
+    PEL_SPRITE* top = pelSpriteCreate(renderer);
+    top->x = 100;
+    top->y = 100;
+    pelSpriteSetRotationZ(top, float(M_PI / 2));  // x -> y, y -> -x
+    PEL_SPRITE* middle = pelSpriteCreate(renderer);
+    middle->x = 10;
+    middle->scaleX = 2;
+    middle->scaleY = 3;
+    pelSpriteSetParent(middle, top);
+    PEL_SPRITE_RECT* rect = makeRect(renderer, u"a.png", 20, 8);
+    PEL_SPRITE* plain = makeSprite(renderer, rect, 1, 2);
+    pelSpriteSetParent(plain, middle);
+    PEL_SPRITE* turned = makeSprite(renderer, rect, 1, 2);
+    pelSpriteSetRotationX(turned, float(M_PI / 2));  // y -> z
+    pelSpriteSetParent(turned, middle);
+    frame();
+    // The middle sprite's axes are (0, 2) and (-3, 0), its origin (100, 110); the children's
+    // origin is (94, 112).
+    const PEL_SPRITE_VERTEX* v = onlyDraw().at(0).vertices;
+    const float expected[2][4][2] = {{{94, 112}, {70, 112}, {94, 152}, {70, 152}},
+                                     {{94, 112}, {94, 112}, {94, 152}, {94, 152}}};
+    for (int sprite = 0; sprite < 2; ++sprite) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(v[sprite * 4 + i].x, expected[sprite][i][0], 1e-4) << sprite << i;
+            EXPECT_NEAR(v[sprite * 4 + i].y, expected[sprite][i][1], 1e-4) << sprite << i;
+        }
+    }
+}
+
 TEST_F(BatchTest, RectMirrorsSwapTextureEdgesAndTheCachedQuadDrawsTheSame) {
     struct Case {
         bool u, v;
