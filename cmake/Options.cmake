@@ -8,6 +8,13 @@ if(TESSERA_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${TESSERA_CCACHE})
 endif()
 
+# lld links the many test, fuzz and benchmark programs in about half the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TESSERA_HAS_LLD)
+if(TESSERA_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 set(TESSERA_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address;undefined' or 'thread'")
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)

@@ -47,6 +47,8 @@ function(tessera_library)
   endif()
 endfunction()
 
+find_program(TESSERA_ENV_PROGRAM env REQUIRED)
+
 # tessera_test([NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
 # Builds test_<folder> from the folder's .cpp files and registers each test with ctest.
 # The label "threaded" marks suites that scripts/test --tsan runs under ThreadSanitizer.
@@ -68,7 +70,9 @@ function(tessera_test)
     GTest::gtest_main Threads::Threads)
   # The environment reaches both test discovery and every test run through the target's
   # launcher (a plain ENVIRONMENT property would be split apart by gtest_discover_tests).
-  set(launcher ${CMAKE_COMMAND} -E env TESSERA_HEADLESS=1
+  # env(1) rather than cmake -E env: each of the thousands of test runs starts it, and cmake
+  # costs several times more to start.
+  set(launcher ${TESSERA_ENV_PROGRAM} TESSERA_HEADLESS=1
     TESSERA_SHARED_DIR=${TESSERA_SHARED_DIR} ${ARG_ENV})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   set(properties TIMEOUT 600)

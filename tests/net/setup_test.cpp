@@ -52,7 +52,7 @@ TEST(NetSetup, HostParticipantAndSpectatorAgreeOnTheTable) {
     describePeer(participant.lobby, kLobbyRecordParticipant, kKey, kIds[1]);
     describePeer(spectator.lobby, kLobbyRecordSpectator, kSpectatorKey, 77);
 
-    host.start();
+    host.startHost();
     spectator.start();
     // The spectator's hello is taken while the host still waits for its participant.
     EXPECT_EQ(answersUntil(spectator.lobby, kLobbyAnswerHandshake),
@@ -109,7 +109,7 @@ TEST(NetSetup, LatencyFollowsAFakeDelayEachWay) {
     const platform::net::FaultRule rule{.seed = 5, .delayMin = delay, .delayMax = delay};
     host.context.mainFaults = rule;
     participant.context.mainFaults = rule;
-    host.start();
+    host.startHost();
     participant.start();
     participant.join();
     participant.pumpUntilEnded(host);
@@ -148,7 +148,7 @@ TEST(NetSetup, WithTheMainPathBlockedTheParticipantComesThroughTheRelayPath) {
     participant.lobby.send(kLobbyRecordParticipant, {kKey, kIds[1], kLocal, hostRelayPort});
     participant.context.mainFaults = platform::net::FaultRule{.lossRate = 1.0};
 
-    host.start();
+    host.startHost();
     participant.start();
     participant.join();
     participant.pumpUntilEnded(host);
@@ -174,7 +174,7 @@ TEST(NetSetup, AWrongKeyClosesOnlyThatConnection) {
     describeHost(host.lobby);
     describePeer(stranger.lobby, kLobbyRecordParticipant, kKey + 1, kIds[1]);
     describePeer(participant.lobby, kLobbyRecordParticipant, kKey, kIds[1]);
-    host.start();
+    host.startHost();
     stranger.start();
     stranger.join();
     EXPECT_TRUE(stranger.threw);  // its session was closed: disconnected
@@ -198,7 +198,7 @@ TEST(NetSetup, AnotherGameOrVersionEndsBothSides) {
         SetupParty host(port), participant(port, c.gameId, c.version);
         describeHost(host.lobby);
         describePeer(participant.lobby, kLobbyRecordParticipant, kKey, kIds[1]);
-        host.start();
+        host.startHost();
         participant.start();
         host.join();
         participant.join();

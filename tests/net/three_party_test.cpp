@@ -57,7 +57,7 @@ struct ThreeParties {
 
     // Plays the rounds; the host's lobby announces the spectator once the host plays.
     void run(int rounds, int frames, bool withSpectator = true) {
-        host.start(rounds, frames);
+        host.startHost(rounds, frames);
         participant.start(rounds, frames);
         if (withSpectator) spectator.start(rounds, frames);
         if (waitFor(host.playing))
@@ -225,7 +225,7 @@ TEST(NetThreeParties, ACutSpectatorLinkEndsTheSpectatorAtTheTimeOut) {
 
 TEST(NetThreeParties, TheLobbysCancelInPlayEndsTheHostAndThenItsParticipant) {
     ThreeParties g;
-    g.host.start(2, 120);
+    g.host.startHost(2, 120);
     g.participant.start(2, 120);
     ASSERT_TRUE(waitFor(g.host.playing));
     g.host.lobby.send(kLobbyRecordCancelSession);

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace tessera::test {
 
@@ -39,6 +42,23 @@ void FakeLobby::sendTable(const std::vector<uint32_t>& ids) {
     if (!writeLobbyTable(toGame_[1], ids)) throw std::runtime_error("lobby write");
 }
 
-std::vector<uint32_t> FakeLobby::answers() { return answers_.take(fromGame_[0]); }
+std::vector<uint32_t> FakeLobby::answers() {
+    std::vector<uint32_t> all = std::move(kept_);
+    kept_.clear();
+    for (uint32_t type : answers_.take(fromGame_[0])) all.push_back(type);
+    return all;
+}
+
+bool FakeLobby::awaitAnswer(uint32_t type) {
+    for (int i = 0; i < 2000; ++i) {
+        const size_t seen = kept_.size();
+        for (uint32_t taken : answers_.take(fromGame_[0])) kept_.push_back(taken);
+        if (std::find(kept_.begin() + static_cast<ptrdiff_t>(seen), kept_.end(), type) !=
+            kept_.end())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 }  // namespace tessera::test

@@ -34,6 +34,9 @@ public:
 
     // The types of every record the game has written since the last call.
     std::vector<uint32_t> answers();
+    // Waits (bounded: about 20 s) until the game has written a record of that type; what it
+    // wrote meanwhile stays for answers(). False when none came.
+    bool awaitAnswer(uint32_t type);
 
 private:
     int toGame_[2] = {-1, -1};
@@ -41,6 +44,7 @@ private:
     Config config_;
     NetLobbyLink link_;
     LobbyAnswers answers_;
+    std::vector<uint32_t> kept_;  // taken by awaitAnswer, not yet by answers()
 };
 
 }  // namespace tessera::test

@@ -1,9 +1,13 @@
 #include "tests/net/support/play_party.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
+#include "net/lobby_records.h"
 #include "net/play_messages.h"
 #include "render3d/diagnostics/LExceptGame.h"
+#include "tests/net/support/party_join.h"
 #include "tests/net/support/setup_party.h"
 
 namespace tessera::test {
@@ -36,9 +40,7 @@ PlayParty::PlayParty(int32_t mainPort, uint32_t patternOffset) : offset_(pattern
 
 PlayParty::~PlayParty() { join(); }
 
-void PlayParty::join() {
-    if (thread_.joinable()) thread_.join();
-}
+void PlayParty::join() { joinParty(thread_, ended_, lobby); }
 
 float PlayParty::patternValue(void* user, uint32_t index) {
     const auto* party = static_cast<const PlayParty*>(user);
@@ -46,7 +48,15 @@ float PlayParty::patternValue(void* user, uint32_t index) {
 }
 
 void PlayParty::start(int rounds, int frames) {
-    thread_ = std::thread([this, rounds, frames] { play(rounds, frames); });
+    thread_ = std::thread([this, rounds, frames] {
+        play(rounds, frames);
+        ended_ = true;
+    });
+}
+
+void PlayParty::startHost(int rounds, int frames) {
+    start(rounds, frames);
+    EXPECT_TRUE(lobby.awaitAnswer(kLobbyAnswerWaiting)) << "the host never listened";
 }
 
 void PlayParty::play(int rounds, int frames) {

@@ -50,6 +50,10 @@ public:
 
     // Sets up, plays the rounds of that many frames each, and closes, on its own thread.
     void start(int rounds, int frames);
+    // The host's start: returns once its set-up listens (see SetupParty::startHost).
+    void startHost(int rounds, int frames);
+    // Waits for the thread (bounded: a party still running after four minutes fails the test
+    // and is cancelled through the lobby).
     void join();
 
     FakeLobby lobby;
@@ -73,6 +77,7 @@ private:
 
     const uint32_t offset_;
     std::atomic<uint32_t> frame_{0};
+    std::atomic<bool> ended_{false};
     std::thread thread_;
 };
 

@@ -1,11 +1,15 @@
 #include "tests/net/support/setup_party.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 #include "framework/core/core.h"
 #include "framework/socket/socket.h"
+#include "net/lobby_records.h"
 #include "platform/net/winsock.h"
 #include "render3d/diagnostics/LExceptGame.h"
+#include "tests/net/support/party_join.h"
 
 namespace tessera::test {
 
@@ -48,6 +52,11 @@ void SetupParty::start() {
     });
 }
 
+void SetupParty::startHost() {
+    start();
+    EXPECT_TRUE(lobby.awaitAnswer(kLobbyAnswerWaiting)) << "the host never listened";
+}
+
 void SetupParty::pumpUntilEnded(const SetupParty& other) {
     NetHandover* h = handover();
     for (int i = 0; h && !other.ended && i < 8000; ++i) {
@@ -57,8 +66,6 @@ void SetupParty::pumpUntilEnded(const SetupParty& other) {
     }
 }
 
-void SetupParty::join() {
-    if (thread.joinable()) thread.join();
-}
+void SetupParty::join() { joinParty(thread, ended, lobby); }
 
 }  // namespace tessera::test

@@ -58,7 +58,12 @@ struct SetupParty {
 
     // Runs Net::create on its own thread.
     void start();
-    // Waits for the thread; true when it ended.
+    // The host's start: returns once its set-up listens (its lobby had the waiting answer; bounded:
+    // about 20 s, a test failure otherwise). A client whose first datagram finds the port still
+    // closed fails at once, and the host would then wait for it until cancelled.
+    void startHost();
+    // Waits for the thread (bounded: a set-up still running after four minutes fails the
+    // test and is cancelled through the lobby).
     void join();
     // Stands in for the delivery side: pumps the handed-over sessions every few milliseconds
     // until the other party's set-up has ended (bounded: about a minute). Its acknowledgements
