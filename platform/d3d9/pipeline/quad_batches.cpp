@@ -1,6 +1,8 @@
 // Shading of rasterised quads in batches of up to four quads of one triangle: the
 // fixed-function texture stages (sampling each stage's lanes of the batch in one call) and the
 // pixel shader.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 
@@ -107,10 +109,12 @@ public:
         kept.y = quad.y;
         kept.mask = quad.mask;
         std::copy_n(quad.z, 4, kept.z);
+        // Row by row in registers: a call to copy the colours would cost as much as the copy.
+        const auto copyRow = [&](int k) { _mm_store_ps(kept.attr[k], _mm_load_ps(quad.attr[k])); };
         if constexpr (keepsColours)
-            std::copy_n(&quad.attr[0][0], 4 * kColourAttributes, &kept.attr[0][0]);
+            for (int k = 0; k < kColourAttributes; ++k) copyRow(k);
         else
-            std::copy_n(quad.attr[kFogAttribute], 4, kept.attr[kFogAttribute]);
+            copyRow(kFogAttribute);
         if (count_ == kQuads) endTriangle();
     }
     void endTriangle() override {
