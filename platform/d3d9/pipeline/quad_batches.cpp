@@ -31,10 +31,9 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
         // selections the stage would make.
-        for (int q = 0; q < count; ++q) {
+        const auto shade = [&](int q, LaneColours& colour) {
             const Quad& quad = quads[q];
             const auto texel = [&](int k, int p) { return texels[0][k][4 * q + p]; };
-            LaneColours colour;
             for (int k = 0; k < 3; ++k)
                 for (int p = 0; p < 4; ++p) colour.c[k][p] = texel(k, p) * quad.attr[k][p];
             for (int p = 0; p < 4; ++p)
@@ -42,7 +41,19 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
                                      ? texel(3, p) * quad.attr[3][p]
                                  : spriteAlpha_ == SpriteAlpha::diffuse ? quad.attr[3][p]
                                                                         : texel(3, p);
-            outputQuad(quad, colour);
+        };
+        int q = 0;
+        if (writeQuadPair_)
+            for (; q + 1 < count; q += 2) {
+                LaneColours pair[2];
+                shade(q, pair[0]);
+                shade(q + 1, pair[1]);
+                outputQuadPair(quads + q, pair);
+            }
+        for (; q < count; ++q) {
+            LaneColours colour;
+            shade(q, colour);
+            outputQuad(quads[q], colour);
         }
         return;
     }
