@@ -92,11 +92,11 @@ void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
         const __m256i less = _mm256_cmpgt_epi32(reference, alpha);
         const __m256i equal = _mm256_cmpeq_epi32(alpha, reference);
         for (int q = 0; q < 2; ++q) {
-            const __m128i lowLess = q == 0 ? _mm256_castsi256_si128(less)
-                                           : _mm256_extracti128_si256(less, 1);
-            const __m128i lowEqual = q == 0 ? _mm256_castsi256_si128(equal)
-                                            : _mm256_extracti128_si256(equal, 1);
-            mask[q] &= laneBits(comparison(state.alphaFunction, lowLess, lowEqual));
+            const __m128i quadLess =
+                q == 0 ? _mm256_castsi256_si128(less) : _mm256_extracti128_si256(less, 1);
+            const __m128i quadEqual =
+                q == 0 ? _mm256_castsi256_si128(equal) : _mm256_extracti128_si256(equal, 1);
+            mask[q] &= laneBits(comparison(state.alphaFunction, quadLess, quadEqual));
         }
     }
     if (state.depthTest)
@@ -116,7 +116,8 @@ void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
 
     const __m256i argb = packArgb(channel);
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(~state.writtenBits));
-    const __m256i out = _mm256_or_si256(_mm256_andnot_si256(keep, argb), _mm256_and_si256(keep, dest));
+    const __m256i out =
+        _mm256_or_si256(_mm256_andnot_si256(keep, argb), _mm256_and_si256(keep, dest));
     storePixels(target[0], mask[0], _mm256_castsi256_si128(out));
     storePixels(target[1], mask[1], _mm256_extracti128_si256(out, 1));
 }

@@ -31,16 +31,17 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
         // selections the stage would make.
+        // Row by row: the texel row times the diffuse row.
         const auto shade = [&](int q, LaneColours& colour) {
             const Quad& quad = quads[q];
-            const auto texel = [&](int k, int p) { return texels[0][k][4 * q + p]; };
+            const auto texel = [&](int k) { return _mm_loadu_ps(texels[0][k] + 4 * q); };
             for (int k = 0; k < 3; ++k)
-                for (int p = 0; p < 4; ++p) colour.c[k][p] = texel(k, p) * quad.attr[k][p];
-            for (int p = 0; p < 4; ++p)
-                colour.c[3][p] = spriteAlpha_ == SpriteAlpha::product
-                                     ? texel(3, p) * quad.attr[3][p]
-                                 : spriteAlpha_ == SpriteAlpha::diffuse ? quad.attr[3][p]
-                                                                        : texel(3, p);
+                _mm_storeu_ps(colour.c[k], _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
+            _mm_storeu_ps(colour.c[3], spriteAlpha_ == SpriteAlpha::product
+                                           ? _mm_mul_ps(texel(3), _mm_load_ps(quad.attr[3]))
+                                       : spriteAlpha_ == SpriteAlpha::diffuse
+                                           ? _mm_load_ps(quad.attr[3])
+                                           : texel(3));
         };
         int q = 0;
         if (writeQuadPair_)

@@ -143,8 +143,8 @@ static inline unsigned depthTestWholeQuad(const OutputState& state, const QuadTa
 
 // The depth test (and write, where enabled) of the pixels of `mask` with depths `z`; returns
 // those that pass.
-static inline unsigned depthTest(const OutputState& state, const QuadTarget& target,
-                                 const float* z, unsigned mask) {
+static inline unsigned depthTest(const OutputState& state, const QuadTarget& target, const float* z,
+                                 unsigned mask) {
     if (mask == 0xF && target.depthBits <= 24) return depthTestWholeQuad(state, target, z);
     for (unsigned p = 0; p < 4; ++p) {
         if (!(mask & (1u << p))) continue;
