@@ -129,7 +129,9 @@ public:
             copyRow(kFogAttribute);
         if (count_ == kQuads) endTriangle();
     }
-    void endTriangle() override {
+    // Kept out of shadeQuad, which runs for every quad and would otherwise save and restore
+    // the registers the shading of a full batch needs each time.
+    [[gnu::noinline]] void endTriangle() override {
         if (count_ > 0) (pipeline_.*shade)(quads_, count_, lanes_);
         count_ = 0;
     }
