@@ -8,12 +8,26 @@
 
 namespace platform::d3d9 {
 
+namespace {
+
+// An interpolated attribute: its value pre-multiplied by rhw at each vertex, and its number.
+struct AttributeRow {
+    __m256 weighted[3];
+    int k;
+};
+
+}  // namespace
+
 void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
     const AttributeList& attributes = *s.attributes;
-    __m256 weighted[3][kMaxAttributes];
-    for (int i = 0; i < 3; ++i)
-        for (int u = 0; u < attributes.count; ++u)
-            weighted[i][attributes.used[u]] = _mm256_set1_ps(s.weighted[i][attributes.used[u]]);
+    // In the list's order, so that the interpolation reads them one after the other.
+    AttributeRow rows[kMaxAttributes];
+    for (int u = 0; u < attributes.count; ++u) {
+        const int k = attributes.used[u];
+        for (int i = 0; i < 3; ++i) rows[u].weighted[i] = _mm256_set1_ps(s.weighted[i][k]);
+        rows[u].k = k;
+    }
+    const AttributeRow* const rowsEnd = rows + attributes.count;
     const __m256d inverseArea = _mm256_set1_pd(s.inverseArea);
     const __m256 z[3] = {_mm256_set1_ps(s.z[0]), _mm256_set1_ps(s.z[1]), _mm256_set1_ps(s.z[2])};
     const __m256 rhw[3] = {_mm256_set1_ps(s.rhw[0]), _mm256_set1_ps(s.rhw[1]),
@@ -32,6 +46,10 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
         std::int64_t first, end;
         rowQuads(s, rowStart, first, end);
+        // Steps whose four columns lie inside the clip as well as the two rows keep all their
+        // pixels; the clip is looked at only for the others.
+        const std::int64_t insideFrom = qy >= clip.top && qy + 2 <= clip.bottom ? clip.left : end;
+        const std::int64_t insideTo = static_cast<std::int64_t>(clip.right) - 4;
         // Edge values at the pixels of the step's first quad, in pixel order: (x, y),
         // (x + 1, y), (x, y + 1), (x + 1, y + 1).
         __m256d quadStart[3];
@@ -53,10 +71,12 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
                     _mm256_and_pd(insideRight, _mm256_cmp_pd(right[e], threshold[e], _CMP_GE_OQ));
                 quadStart[e] = _mm256_add_pd(right[e], quadStep[e]);
             }
+            const bool unclipped = qx >= insideFrom && qx <= insideTo;
             const unsigned masks[2] = {
-                static_cast<unsigned>(_mm256_movemask_pd(insideLeft)) & clipMask(qx, qy, clip),
+                static_cast<unsigned>(_mm256_movemask_pd(insideLeft)) &
+                    (unclipped ? 0xFu : clipMask(qx, qy, clip)),
                 qx + 2 < end ? static_cast<unsigned>(_mm256_movemask_pd(insideRight)) &
-                                   clipMask(qx + 2, qy, clip)
+                                   (unclipped ? 0xFu : clipMask(qx + 2, qy, clip))
                              : 0u};
             if (!(masks[0] | masks[1])) continue;
             // Weight of vertex e at the eight pixels: the edge value over the area, rounded to
@@ -78,14 +98,14 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
             _mm_storeu_ps(quads[0].z, _mm256_castps256_ps128(depth));
             _mm_storeu_ps(quads[1].z, _mm256_extractf128_ps(depth, 1));
             // Attribute k of the eight pixels: (w0 * a0 + w1 * a1 + w2 * a2) * correction.
-            for (int u = 0; u < attributes.count; ++u) {
-                const int k = attributes.used[u];
-                const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[0], weighted[0][k]),
-                                                               _mm256_mul_ps(w[1], weighted[1][k])),
-                                                 _mm256_mul_ps(w[2], weighted[2][k]));
+            for (const AttributeRow* row = rows; row != rowsEnd; ++row) {
+                const __m256 sum =
+                    _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[0], row->weighted[0]),
+                                                _mm256_mul_ps(w[1], row->weighted[1])),
+                                  _mm256_mul_ps(w[2], row->weighted[2]));
                 const __m256 value = _mm256_mul_ps(sum, perspective);
-                _mm_store_ps(quads[0].attr[k], _mm256_castps256_ps128(value));
-                _mm_store_ps(quads[1].attr[k], _mm256_extractf128_ps(value, 1));
+                _mm_store_ps(quads[0].attr[row->k], _mm256_castps256_ps128(value));
+                _mm_store_ps(quads[1].attr[row->k], _mm256_extractf128_ps(value, 1));
             }
             for (int q = 0; q < 2; ++q) {
                 if (!masks[q]) continue;

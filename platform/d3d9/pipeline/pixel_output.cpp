@@ -2,6 +2,12 @@
 
 #include <emmintrin.h>
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "platform/d3d9/pipeline/quad_pixels.h"
+
 namespace platform::d3d9 {
 namespace {
 
@@ -20,41 +26,6 @@ __m128i packArgb(const __m128 (&channel)[4]) {
         _mm_or_si128(_mm_slli_epi32(colourBytes(channel[3]), 24),
                      _mm_slli_epi32(colourBytes(channel[0]), 16)),
         _mm_or_si128(_mm_slli_epi32(colourBytes(channel[1]), 8), colourBytes(channel[2])));
-}
-
-// Pixel p of the quad whose top-left pixel is at `topLeft`.
-std::uint32_t* pixelAt(std::uint32_t* topLeft, std::size_t pitch, unsigned p) {
-    return topLeft + (p >> 1) * pitch + (p & 1);
-}
-
-// Stores the covered pixels of `argb` (alpha set to 0xFF on an opaque target). Only covered
-// pixels are written: the others may lie past the target's edge.
-void storePixels(const QuadTarget& target, unsigned mask, __m128i argb) {
-    if (target.opaque) argb = _mm_or_si128(argb, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    if (mask == 0xF) {
-        // Pixels 0 and 1 make the top row, 2 and 3 the bottom one.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target.colour), argb);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target.colour + target.colourPitch),
-                         _mm_unpackhi_epi64(argb, argb));
-        return;
-    }
-    alignas(16) std::uint32_t pixels[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), argb);
-    for (unsigned p = 0; p < 4; ++p)
-        if (mask & (1u << p)) *pixelAt(target.colour, target.colourPitch, p) = pixels[p];
-}
-
-// The covered pixels of the quad at `target`, 0 for the others; a whole quad is two rows of two.
-__m128i loadPixels(const QuadTarget& target, unsigned mask) {
-    const std::uint32_t* top = target.colour;
-    const std::uint32_t* bottom = target.colour + target.colourPitch;
-    if (mask == 0xF)
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
-    const auto at = [&](unsigned p, const std::uint32_t* row) {
-        return mask & (1u << p) ? static_cast<int>(row[p & 1]) : 0;
-    };
-    return _mm_setr_epi32(at(0, top), at(1, top), at(2, bottom), at(3, bottom));
 }
 
 // std::clamp(v, 0, 1) lane by lane, NaN passing through as it does there.
@@ -119,78 +90,7 @@ __m128 channelOf(__m128i argb, int shift) {
     return _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(1.0f / 255.0f));
 }
 
-// compareValues lane by lane, from the lanes where the value is less than the reference and
-// those where it is equal.
-__m128i comparison(DWORD function, __m128i less, __m128i equal) {
-    const __m128i all = _mm_set1_epi32(-1);
-    switch (function) {
-    case D3DCMP_NEVER:
-        return _mm_setzero_si128();
-    case D3DCMP_LESS:
-        return less;
-    case D3DCMP_EQUAL:
-        return equal;
-    case D3DCMP_LESSEQUAL:
-        return _mm_or_si128(less, equal);
-    case D3DCMP_GREATER:
-        return _mm_andnot_si128(_mm_or_si128(less, equal), all);
-    case D3DCMP_NOTEQUAL:
-        return _mm_andnot_si128(equal, all);
-    case D3DCMP_GREATEREQUAL:
-        return _mm_andnot_si128(less, all);
-    default:
-        return all;
-    }
-}
-
-unsigned laneBits(__m128i lanes) {
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
-}
-
-// The covered pixels of the quad, each passing `test(pixel)`.
-template <typename Test>
-unsigned passing(unsigned mask, Test test) {
-    for (unsigned p = 0; p < 4; ++p)
-        if ((mask & (1u << p)) && !test(p)) mask &= ~(1u << p);
-    return mask;
-}
-
 bool inRange(DWORD value, DWORD first, DWORD last) { return value >= first && value <= last; }
-
-// The depth test (and write) of a quad whose four pixels are all covered, on depths of at most
-// 24 bits: quantiseDepth and compareValues lane by lane. Returns the pixels that pass.
-unsigned depthTestWholeQuad(const OutputState& state, const QuadTarget& target, const float* z) {
-    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
-    const __m128d scale =
-        _mm_set1_pd(static_cast<double>((std::uint32_t{1} << target.depthBits) - 1));
-    const __m128d rounding = _mm_set1_pd(4503599627370496.0);  // 2^52, as in quantiseDepth
-    const auto quantise = [&](__m128 pair) {
-        const __m128d depth = _mm_cvtps_pd(pair);
-        // depth > 0 ? min(depth, 1) : 0, NaN reading 0.
-        const __m128d clamped = _mm_and_pd(_mm_cmpgt_pd(depth, zero), _mm_min_pd(depth, one));
-        return _mm_cvttpd_epi32(
-            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(clamped, scale), rounding), rounding));
-    };
-    const __m128 depths = _mm_loadu_ps(z);
-    // Pixels 0, 1 (the top row) and 2, 3 (the bottom one); values below 2^24 compare alike as
-    // signed and unsigned.
-    const __m128i depth =
-        _mm_unpacklo_epi64(quantise(depths), quantise(_mm_movehl_ps(depths, depths)));
-    std::uint32_t* top = target.depth;
-    std::uint32_t* bottom = target.depth + target.depthPitch;
-    const __m128i stored =
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
-    const __m128i pass = comparison(state.depthFunction, _mm_cmplt_epi32(depth, stored),
-                                    _mm_cmpeq_epi32(depth, stored));
-    if (state.depthWrite) {
-        const __m128i written =
-            _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, stored));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(top), written);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(bottom), _mm_unpackhi_epi64(written, written));
-    }
-    return laneBits(pass);
-}
 
 // The blend a writer applies: factors and operations fixed at compile time, or with Src 0
 // (no factor is 0) those of the state, blending only where it is enabled.
@@ -218,17 +118,7 @@ void writeQuadBlending(const OutputState& state, const QuadTarget& target,
         mask &= laneBits(comparison(state.alphaFunction, _mm_cmplt_epi32(alpha, reference),
                                     _mm_cmpeq_epi32(alpha, reference)));
     }
-    if (state.depthTest && mask == 0xF && target.depthBits <= 24) {
-        mask = depthTestWholeQuad(state, target, fragment.z);
-    } else if (state.depthTest) {
-        mask = passing(mask, [&](unsigned p) {
-            std::uint32_t& stored = *pixelAt(target.depth, target.depthPitch, p);
-            const std::uint32_t depth = quantiseDepth(fragment.z[p], target.depthBits);
-            if (!compareValues(state.depthFunction, depth, stored)) return false;
-            if (state.depthWrite) stored = depth;
-            return true;
-        });
-    }
+    if (state.depthTest) mask = depthTest(state, target, fragment.z, mask);
     if (mask == 0) return;
 
     // A plain write ignores the destination. Only covered pixels are read: the others may lie
@@ -255,29 +145,14 @@ void writeQuadBlending(const OutputState& state, const QuadTarget& target,
     storePixels(target, mask, out);
 }
 
-// The blends with a writer of their own: those the effects, sprites and screen passes use,
-// each adding the weighted source and destination.
-struct FixedBlend {
-    DWORD src, dest, srcAlpha, destAlpha;
-    QuadWriter writer;
-};
-
-template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
-constexpr FixedBlend fixedBlend() {
-    return {Src, Dest, SrcAlpha, DestAlpha,
-            &writeQuadBlending<Src, Dest, D3DBLENDOP_ADD, SrcAlpha, DestAlpha, D3DBLENDOP_ADD>};
+// The writers of kFixedBlends, entry by entry.
+template <std::size_t... I>
+constexpr std::array<QuadWriter, sizeof...(I)> fixedBlendWriters(std::index_sequence<I...>) {
+    return {
+        &writeQuadBlending<kFixedBlends[I].src, kFixedBlends[I].dest, D3DBLENDOP_ADD,
+                           kFixedBlends[I].srcAlpha, kFixedBlends[I].destAlpha, D3DBLENDOP_ADD>...};
 }
-
-constexpr FixedBlend kFixedBlends[] = {
-    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>(),
-    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DBLEND_ONE>(),
-    fixedBlend<D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ONE>(),
-    fixedBlend<D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA>(),
-    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA>(),
-    fixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE>(),
-    fixedBlend<D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_ONE>(),
-    fixedBlend<D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE>(),
-};
+constexpr auto kFixedBlendWriters = fixedBlendWriters(std::make_index_sequence<kFixedBlendCount>());
 
 }  // namespace
 
@@ -328,13 +203,15 @@ void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFra
 }
 
 QuadWriter quadWriterFor(const OutputState& state) {
-    if (!state.blend || state.blendOp != D3DBLENDOP_ADD || state.blendOpAlpha != D3DBLENDOP_ADD)
-        return &writeQuad;
-    for (const FixedBlend& fixed : kFixedBlends)
-        if (fixed.src == state.srcBlend && fixed.dest == state.destBlend &&
-            fixed.srcAlpha == state.srcBlendAlpha && fixed.destAlpha == state.destBlendAlpha)
-            return fixed.writer;
-    return &writeQuad;
+    const int fixed = fixedBlendOf(state);
+    return fixed < 0 ? &writeQuad : kFixedBlendWriters[static_cast<std::size_t>(fixed)];
+}
+
+QuadPairWriter quadPairWriterFor(const OutputState& state) {
+    // Chosen once; an ordinary check rather than an ifunc, which sanitizer builds cannot run.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int fixed = fixedBlendOf(state);
+    return avx2 && fixed >= 0 ? fixedBlendPairWriterAvx2(fixed) : nullptr;
 }
 
 void storeQuadColours(const QuadTarget& target, unsigned mask, const float* const rows[4]) {

@@ -99,6 +99,14 @@ void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFra
 using QuadWriter = void (*)(const OutputState&, const QuadTarget&, const QuadFragment&);
 QuadWriter quadWriterFor(const OutputState& state);
 
+// Two quads of one triangle (which share no pixel) at once, each written as the state's
+// QuadWriter writes it, with both quads' pixels side by side in 256-bit lanes.
+using QuadPairWriter = void (*)(const OutputState&, const QuadTarget (&)[2],
+                                const QuadFragment (&)[2]);
+// The pair writer for the state's blend, where it has a writer of its own and the processor
+// has AVX2; null otherwise.
+QuadPairWriter quadPairWriterFor(const OutputState& state);
+
 // What writeQuad does where the state's storesOnly holds: the covered pixels of the quad get
 // its colours, `rows` pointing at the red, green, blue and alpha of pixels 0..3.
 void storeQuadColours(const QuadTarget& target, unsigned mask, const float* const rows[4]);

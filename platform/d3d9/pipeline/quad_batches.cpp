@@ -1,6 +1,8 @@
 // Shading of rasterised quads in batches of up to four quads of one triangle: the
 // fixed-function texture stages (sampling each stage's lanes of the batch in one call) and the
 // pixel shader.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 
@@ -29,18 +31,30 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
         // selections the stage would make.
-        for (int q = 0; q < count; ++q) {
+        // Row by row: the texel row times the diffuse row.
+        const auto shade = [&](int q, LaneColours& colour) {
             const Quad& quad = quads[q];
-            const auto texel = [&](int k, int p) { return texels[0][k][4 * q + p]; };
-            LaneColours colour;
+            const auto texel = [&](int k) { return _mm_loadu_ps(texels[0][k] + 4 * q); };
             for (int k = 0; k < 3; ++k)
-                for (int p = 0; p < 4; ++p) colour.c[k][p] = texel(k, p) * quad.attr[k][p];
-            for (int p = 0; p < 4; ++p)
-                colour.c[3][p] = spriteAlpha_ == SpriteAlpha::product
-                                     ? texel(3, p) * quad.attr[3][p]
-                                 : spriteAlpha_ == SpriteAlpha::diffuse ? quad.attr[3][p]
-                                                                        : texel(3, p);
-            outputQuad(quad, colour);
+                _mm_storeu_ps(colour.c[k], _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
+            _mm_storeu_ps(colour.c[3], spriteAlpha_ == SpriteAlpha::product
+                                           ? _mm_mul_ps(texel(3), _mm_load_ps(quad.attr[3]))
+                                       : spriteAlpha_ == SpriteAlpha::diffuse
+                                           ? _mm_load_ps(quad.attr[3])
+                                           : texel(3));
+        };
+        int q = 0;
+        if (writeQuadPair_)
+            for (; q + 1 < count; q += 2) {
+                LaneColours pair[2];
+                shade(q, pair[0]);
+                shade(q + 1, pair[1]);
+                outputQuadPair(quads + q, pair);
+            }
+        for (; q < count; ++q) {
+            LaneColours colour;
+            shade(q, colour);
+            outputQuad(quads[q], colour);
         }
         return;
     }
@@ -107,13 +121,17 @@ public:
         kept.y = quad.y;
         kept.mask = quad.mask;
         std::copy_n(quad.z, 4, kept.z);
+        // Row by row in registers: a call to copy the colours would cost as much as the copy.
+        const auto copyRow = [&](int k) { _mm_store_ps(kept.attr[k], _mm_load_ps(quad.attr[k])); };
         if constexpr (keepsColours)
-            std::copy_n(&quad.attr[0][0], 4 * kColourAttributes, &kept.attr[0][0]);
+            for (int k = 0; k < kColourAttributes; ++k) copyRow(k);
         else
-            std::copy_n(quad.attr[kFogAttribute], 4, kept.attr[kFogAttribute]);
+            copyRow(kFogAttribute);
         if (count_ == kQuads) endTriangle();
     }
-    void endTriangle() override {
+    // Kept out of shadeQuad, which runs for every quad and would otherwise save and restore
+    // the registers the shading of a full batch needs each time.
+    [[gnu::noinline]] void endTriangle() override {
         if (count_ > 0) (pipeline_.*shade)(quads_, count_, lanes_);
         count_ = 0;
     }

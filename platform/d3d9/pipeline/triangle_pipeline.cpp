@@ -94,6 +94,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
       pretransformed_(pretransformed),
       output_(states),
       writeQuad_(quadWriterFor(output_)),
+      writeQuadPair_(quadPairWriterFor(output_)),
       cull_(static_cast<D3DCULL>(states.render[D3DRS_CULLMODE])),
       targetOpaque_(targets.colour->desc().Format == D3DFMT_X8R8G8B8) {
     const D3DVIEWPORT9& vp = targets.viewport;
@@ -352,6 +353,19 @@ void TrianglePipeline::outputQuad(const Quad& quad, const LaneColours& colour) {
                                 quad.attr[kFogAttribute],
                                 quad.mask};
     writeQuad_(output_, quadTarget(quad), fragment);
+}
+
+void TrianglePipeline::outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]) {
+    const auto fragment = [&](int q) {
+        const LaneColours& colour = colours[q];
+        return QuadFragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
+                            quads[q].z,
+                            quads[q].attr[kFogAttribute],
+                            quads[q].mask};
+    };
+    const QuadFragment fragments[2] = {fragment(0), fragment(1)};
+    const QuadTarget targets[2] = {quadTarget(quads[0]), quadTarget(quads[1])};
+    writeQuadPair_(output_, targets, fragments);
 }
 
 QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {

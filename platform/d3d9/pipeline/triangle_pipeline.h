@@ -94,6 +94,8 @@ private:
     // Fog, alpha test, depth test and write, blending of the covered pixels of a quad, whose
     // colours `colour` holds as rows of red, green, blue and alpha.
     void outputQuad(const Quad& quad, const LaneColours& colour);
+    // outputQuad for quads[0] and quads[1] of one triangle, through writeQuadPair_.
+    void outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]);
     // Where the quad's pixels lie in the targets.
     QuadTarget quadTarget(const Quad& quad) const;
     // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
@@ -104,7 +106,8 @@ private:
     TextureStages stages_;
     bool pretransformed_;
     OutputState output_;
-    QuadWriter writeQuad_;  // the writer for output_
+    QuadWriter writeQuad_;          // the writer for output_
+    QuadPairWriter writeQuadPair_;  // its writer of two quads at once, or null
     D3DCULL cull_;
     PixelRect clip_;
     int attributeCount_;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/pipeline/pixel_output.h"
@@ -492,11 +494,16 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
     }
 }
 
-// The writers with a blend built in against writeQuad, bit for bit: each blend the effects,
-// sprites and screen passes draw with, under alpha tests, depth tests, fog and write masks, on
-// random quads (colours inside and outside [0, 1], NaN among them; random coverage) over
-// random destination pixels and depths.
-TEST(QuadWriters, MatchWriteQuadBitForBit) {
+// Each state with a blend that has a writer of its own: each blend the effects, sprites and
+// screen passes draw with, under alpha tests, depth tests, fog and write masks, on opaque targets
+// and those with alpha.
+struct FixedBlendCase {
+    OutputState state;
+    bool opaque;
+    std::string name;
+};
+
+std::vector<FixedBlendCase> fixedBlendCases() {
     struct BlendCase {
         DWORD src, dest, srcAlpha, destAlpha;  // with separate alpha
         bool separate;
@@ -527,10 +534,9 @@ TEST(QuadWriters, MatchWriteQuadBitForBit) {
          {D3DRS_FOGCOLOR, 0x00C08040}},
         {{D3DRS_ZENABLE, D3DZB_FALSE}, {D3DRS_COLORWRITEENABLE, 0x7}},
     };
-    std::mt19937 random(66);
-    std::uniform_real_distribution<float> channel(-0.5f, 1.5f), unit(0.0f, 1.0f);
+    std::vector<FixedBlendCase> cases;
     for (const BlendCase& blend : blends) {
-        for (const RenderStates& rest : others) {
+        for (std::size_t other = 0; other < std::size(others); ++other) {
             for (const bool opaque : {false, true}) {
                 StateStore store;
                 store.setDefaults(true);
@@ -542,34 +548,53 @@ TEST(QuadWriters, MatchWriteQuadBitForBit) {
                     store.render[D3DRS_SRCBLENDALPHA] = blend.srcAlpha;
                     store.render[D3DRS_DESTBLENDALPHA] = blend.destAlpha;
                 }
-                for (const auto& [state, value] : rest) store.render[state] = value;
-                const OutputState state(store);
-                const QuadWriter writer = quadWriterFor(state);
-                ASSERT_NE(writer, &writeQuad) << "blend " << blend.src << ", " << blend.dest;
-                for (int trial = 0; trial < 200; ++trial) {
-                    FragmentRows values;
-                    for (auto& row : values.colour)
-                        for (float& c : row) c = random() % 16 == 0 ? kNaN : channel(random);
-                    for (int p = 0; p < 4; ++p) {
-                        values.z[p] = unit(random);
-                        values.fog[p] = channel(random);
-                    }
-                    const QuadFragment fragment =
-                        values.fragment(trial % 2 ? 0xFu : static_cast<unsigned>(random() % 16));
-                    // A 2 x 2 target: the general and the built-in writer each get a copy.
-                    std::vector<std::uint32_t> colours(4), depths(4);
-                    for (std::uint32_t& c : colours) c = static_cast<std::uint32_t>(random());
-                    for (std::uint32_t& d : depths) d = static_cast<std::uint32_t>(random()) >> 8;
-                    std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
-                    writeQuad(state,
-                              {generalColours.data(), 2, opaque, generalDepths.data(), 2, 24},
-                              fragment);
-                    writer(state, {colours.data(), 2, opaque, depths.data(), 2, 24}, fragment);
-                    ASSERT_EQ(colours, generalColours)
-                        << "blend " << blend.src << ", " << blend.dest << ", trial " << trial;
-                    ASSERT_EQ(depths, generalDepths) << "trial " << trial;
-                }
+                for (const auto& [state, value] : others[other]) store.render[state] = value;
+                cases.push_back({OutputState(store), opaque,
+                                 "blend " + std::to_string(blend.src) + ", " +
+                                     std::to_string(blend.dest) +
+                                     (blend.separate ? " separate" : "") + ", states " +
+                                     std::to_string(other) + (opaque ? ", opaque" : "")});
             }
+        }
+    }
+    return cases;
+}
+
+// Random colours inside and outside [0, 1], NaN among them, depths and fog factors.
+FragmentRows randomRows(std::mt19937& random) {
+    std::uniform_real_distribution<float> channel(-0.5f, 1.5f), unit(0.0f, 1.0f);
+    FragmentRows values;
+    for (auto& row : values.colour)
+        for (float& c : row) c = random() % 16 == 0 ? kNaN : channel(random);
+    for (int p = 0; p < 4; ++p) {
+        values.z[p] = unit(random);
+        values.fog[p] = channel(random);
+    }
+    return values;
+}
+
+// The writers with a blend built in against writeQuad, bit for bit, on random quads (random
+// coverage) over random destination pixels and depths.
+TEST(QuadWriters, MatchWriteQuadBitForBit) {
+    std::mt19937 random(66);
+    for (const FixedBlendCase& c : fixedBlendCases()) {
+        const OutputState& state = c.state;
+        const QuadWriter writer = quadWriterFor(state);
+        ASSERT_NE(writer, &writeQuad) << c.name;
+        for (int trial = 0; trial < 200; ++trial) {
+            const FragmentRows values = randomRows(random);
+            const QuadFragment fragment =
+                values.fragment(trial % 2 ? 0xFu : static_cast<unsigned>(random() % 16));
+            // A 2 x 2 target: the general and the built-in writer each get a copy.
+            std::vector<std::uint32_t> colours(4), depths(4);
+            for (std::uint32_t& colour : colours) colour = static_cast<std::uint32_t>(random());
+            for (std::uint32_t& d : depths) d = static_cast<std::uint32_t>(random()) >> 8;
+            std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
+            writeQuad(state, {generalColours.data(), 2, c.opaque, generalDepths.data(), 2, 24},
+                      fragment);
+            writer(state, {colours.data(), 2, c.opaque, depths.data(), 2, 24}, fragment);
+            ASSERT_EQ(colours, generalColours) << c.name << ", trial " << trial;
+            ASSERT_EQ(depths, generalDepths) << c.name << ", trial " << trial;
         }
     }
     // Blends outside the table keep the general writer.
@@ -581,6 +606,63 @@ TEST(QuadWriters, MatchWriteQuadBitForBit) {
     store.render[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
     store.render[D3DRS_BLENDOP] = D3DBLENDOP_SUBTRACT;
     EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
+}
+
+// The writers of two quads at once against writeQuad on each quad in turn, bit for bit: two
+// quads at random places of an 8 x 4 target (so that they lie in different rows and columns),
+// with random coverage (none at all for one of them now and then), on depth buffers of 24 bits
+// and of 32 (whose whole quads take the per-pixel depth test).
+TEST(QuadWriters, PairsMatchWriteQuadBitForBit) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr std::size_t kWidth = 8, kHeight = 4;
+    std::mt19937 random(69);
+    for (const FixedBlendCase& c : fixedBlendCases()) {
+        const OutputState& state = c.state;
+        const QuadPairWriter writer = quadPairWriterFor(state);
+        ASSERT_NE(writer, nullptr) << c.name;
+        for (int trial = 0; trial < 200; ++trial) {
+            const UINT depthBits = trial % 3 == 2 ? 32 : 24;
+            const FragmentRows values[2] = {randomRows(random), randomRows(random)};
+            const auto mask = [&] {
+                const unsigned pick = static_cast<unsigned>(random() % 24);
+                return pick < 16 ? pick : 0xFu;
+            };
+            const QuadFragment fragments[2] = {values[0].fragment(mask()),
+                                               values[1].fragment(mask())};
+            // Two different quads of the target.
+            const std::size_t first = random() % 8, second = (first + 1 + random() % 7) % 8;
+            std::vector<std::uint32_t> colours(kWidth * kHeight), depths(kWidth * kHeight);
+            for (std::uint32_t& colour : colours) colour = static_cast<std::uint32_t>(random());
+            for (std::uint32_t& d : depths)
+                d = static_cast<std::uint32_t>(random()) >> (depthBits == 32 ? 0 : 8);
+            std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
+            const auto targets = [&](std::vector<std::uint32_t>& colour,
+                                     std::vector<std::uint32_t>& depth) {
+                const auto at = [&](std::size_t quad) {
+                    const std::size_t offset = quad / 4 * 2 * kWidth + quad % 4 * 2;
+                    return QuadTarget{colour.data() + offset, kWidth, c.opaque,
+                                      depth.data() + offset,  kWidth, depthBits};
+                };
+                return std::array<QuadTarget, 2>{at(first), at(second)};
+            };
+            const auto general = targets(generalColours, generalDepths);
+            writeQuad(state, general[0], fragments[0]);
+            writeQuad(state, general[1], fragments[1]);
+            const auto paired = targets(colours, depths);
+            const QuadTarget pair[2] = {paired[0], paired[1]};
+            writer(state, pair, fragments);
+            ASSERT_EQ(colours, generalColours) << c.name << ", trial " << trial;
+            ASSERT_EQ(depths, generalDepths) << c.name << ", trial " << trial;
+        }
+    }
+    // Blends outside the table have no pair writer.
+    StateStore store;
+    store.setDefaults(true);
+    store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
+    store.render[D3DRS_SRCBLEND] = D3DBLEND_DESTCOLOR;
+    EXPECT_EQ(quadPairWriterFor(OutputState(store)), nullptr);
+    store.render[D3DRS_ALPHABLENDENABLE] = FALSE;
+    EXPECT_EQ(quadPairWriterFor(OutputState(store)), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The writers of the fixed blends compiled for AVX2 (this file alone gets -mavx2), two quads of
+// one triangle a call: the eight pixels' fog, alpha test, blend and packing side by side in
+// 256-bit lanes, each lane with the operations, in the order, of the SSE2 writers in
+// pixel_output.cpp, so that both write the same bits. Reading and writing the pixels and the
+// depth test go quad by quad through the helpers both share.
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "platform/d3d9/pipeline/quad_pixels.h"
+
+namespace platform::d3d9 {
+namespace {
+
+// The rows of two quads, quad 0 in the low half.
+__m256 bothRows(const float* first, const float* second) {
+    return _mm256_set_m128(_mm_loadu_ps(second), _mm_loadu_ps(first));
+}
+
+// Colours as bytes: clamped to [0, 1] (NaN as 0) and rounded to nearest, as for one quad.
+__m256i colourBytes(__m256 channels) {
+    const __m256 clamped =
+        _mm256_min_ps(_mm256_max_ps(channels, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+__m256i packArgb(const __m256 (&channel)[4]) {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(colourBytes(channel[3]), 24),
+                        _mm256_slli_epi32(colourBytes(channel[0]), 16)),
+        _mm256_or_si256(_mm256_slli_epi32(colourBytes(channel[1]), 8), colourBytes(channel[2])));
+}
+
+// std::clamp(v, 0, 1), NaN passing through.
+__m256 clampKeepingNaN(__m256 v) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 above = _mm256_cmp_ps(one, v, _CMP_LT_OS);
+    const __m256 below = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS);
+    return _mm256_andnot_ps(below,
+                            _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v)));
+}
+
+// The factors the fixed blends use.
+template <DWORD Factor>
+__m256 blendFactor(__m256 sa) {
+    static_assert(Factor == D3DBLEND_ZERO || Factor == D3DBLEND_ONE ||
+                  Factor == D3DBLEND_SRCALPHA || Factor == D3DBLEND_INVSRCALPHA);
+    if constexpr (Factor == D3DBLEND_ZERO) return _mm256_setzero_ps();
+    if constexpr (Factor == D3DBLEND_ONE) return _mm256_set1_ps(1.0f);
+    if constexpr (Factor == D3DBLEND_SRCALPHA) return sa;
+    if constexpr (Factor == D3DBLEND_INVSRCALPHA) return _mm256_sub_ps(_mm256_set1_ps(1.0f), sa);
+}
+
+// s * source factor + d * destination factor.
+template <DWORD Src, DWORD Dest>
+__m256 addBlend(__m256 s, __m256 sa, __m256 d) {
+    return _mm256_add_ps(_mm256_mul_ps(s, blendFactor<Src>(sa)),
+                         _mm256_mul_ps(d, blendFactor<Dest>(sa)));
+}
+
+// Byte `Shift` / 8 of each lane as a float in [0, 1].
+template <int Shift>
+__m256 channelOf(__m256i argb) {
+    const __m256i bytes = _mm256_and_si256(_mm256_srli_epi32(argb, Shift), _mm256_set1_epi32(0xFF));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
+}
+
+template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
+void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
+                   const QuadFragment (&fragment)[2]) {
+    __m256 channel[4];
+    for (int k = 0; k < 4; ++k) channel[k] = bothRows(fragment[0].colour[k], fragment[1].colour[k]);
+    if (state.fog) {
+        const __m256 f = _mm256_min_ps(
+            _mm256_max_ps(bothRows(fragment[0].fog, fragment[1].fog), _mm256_setzero_ps()),
+            _mm256_set1_ps(1.0f));
+        const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.0f), f);
+        const float fogColour[3] = {state.fogColour.r, state.fogColour.g, state.fogColour.b};
+        for (int k = 0; k < 3; ++k)
+            channel[k] = _mm256_add_ps(_mm256_mul_ps(channel[k], f),
+                                       _mm256_mul_ps(_mm256_set1_ps(fogColour[k]), rest));
+    }
+
+    unsigned mask[2] = {fragment[0].mask, fragment[1].mask};
+    if (state.alphaTest) {
+        // Alpha bytes lie in [0, 255]: signed comparisons order them as unsigned ones would.
+        const __m256i alpha = colourBytes(channel[3]);
+        const __m256i reference = _mm256_set1_epi32(state.alphaReference);
+        const __m256i less = _mm256_cmpgt_epi32(reference, alpha);
+        const __m256i equal = _mm256_cmpeq_epi32(alpha, reference);
+        for (int q = 0; q < 2; ++q) {
+            const __m128i quadLess =
+                q == 0 ? _mm256_castsi256_si128(less) : _mm256_extracti128_si256(less, 1);
+            const __m128i quadEqual =
+                q == 0 ? _mm256_castsi256_si128(equal) : _mm256_extracti128_si256(equal, 1);
+            mask[q] &= laneBits(comparison(state.alphaFunction, quadLess, quadEqual));
+        }
+    }
+    if (state.depthTest)
+        for (int q = 0; q < 2; ++q) mask[q] = depthTest(state, target[q], fragment[q].z, mask[q]);
+    if ((mask[0] | mask[1]) == 0) return;
+
+    // Only covered pixels are read: the others may lie past the target's edge (they read as 0).
+    const __m256i dest =
+        _mm256_set_m128i(loadPixels(target[1], mask[1]), loadPixels(target[0], mask[0]));
+    // Both quads lie in one target, opaque or not.
+    const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
+                         target[0].opaque ? _mm256_set1_ps(1.0f) : channelOf<24>(dest)};
+    __m256 s[4];
+    for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
+    for (int k = 0; k < 3; ++k) channel[k] = addBlend<Src, Dest>(s[k], s[3], d[k]);
+    channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], d[3]);
+
+    const __m256i argb = packArgb(channel);
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(~state.writtenBits));
+    const __m256i out =
+        _mm256_or_si256(_mm256_andnot_si256(keep, argb), _mm256_and_si256(keep, dest));
+    storePixels(target[0], mask[0], _mm256_castsi256_si128(out));
+    storePixels(target[1], mask[1], _mm256_extracti128_si256(out, 1));
+}
+
+template <std::size_t... I>
+constexpr std::array<QuadPairWriter, sizeof...(I)> pairWriters(std::index_sequence<I...>) {
+    return {&writeQuadPair<kFixedBlends[I].src, kFixedBlends[I].dest, kFixedBlends[I].srcAlpha,
+                           kFixedBlends[I].destAlpha>...};
+}
+constexpr auto kPairWriters = pairWriters(std::make_index_sequence<kFixedBlendCount>());
+
+}  // namespace
+
+QuadPairWriter fixedBlendPairWriterAvx2(int fixedBlend) {
+    return kPairWriters[static_cast<std::size_t>(fixedBlend)];
+}
+
+}  // namespace platform::d3d9
