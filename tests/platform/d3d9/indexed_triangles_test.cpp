@@ -50,7 +50,7 @@ std::vector<ShadedVertex> seededVertices(std::uint32_t seed, std::size_t count,
             v.position[3] = random.in(0.1f, 2.0f);
         } else {
             const std::uint32_t kind = random.next() % 16;
-            const float w = kind == 0 ? random.in(-1.0f, 0.0f)
+            const float w = kind == 0   ? random.in(-1.0f, 0.0f)
                             : kind == 1 ? random.in(0.0f, 2e-6f)
                                         : random.in(0.2f, 3.0f);
             v.position[0] = random.in(-6.0f, 6.0f) * w;
@@ -105,9 +105,9 @@ protected:
     // Draws the case's triangles chunk-wise or one by one into the cleared targets.
     Frame render(const Case& c, const std::vector<ShadedVertex>& vertices,
                  const std::vector<std::uint32_t>& corners, bool chunked) {
-        EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060,
-                                 1.0f, 0),
-                  D3D_OK);
+        EXPECT_EQ(
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0),
+            D3D_OK);
         IDirect3DSurface9* target = nullptr;
         IDirect3DSurface9* depth = nullptr;
         device_->GetRenderTarget(0, &target);
@@ -124,8 +124,8 @@ protected:
         TileQueues queues;
         TileWorkers workers(2);
         {
-            TrianglePipeline pipeline(states, {target, depth, viewport}, textures,
-                                      c.pretransformed, nullptr, {}, queues);
+            TrianglePipeline pipeline(states, {target, depth, viewport}, textures, c.pretransformed,
+                                      nullptr, {}, queues);
             if (chunked) {
                 TrianglePipeline::VertexScratch scratch;
                 pipeline.drawIndexed(vertices, corners, scratch);
