@@ -13,6 +13,7 @@
 #include "platform/d3d9/pipeline/shaded_vertex.h"
 #include "platform/d3d9/pipeline/tile_workers.h"
 #include "platform/d3d9/pipeline/tiled_raster.h"
+#include "platform/d3d9/pipeline/triangle_pipeline.h"
 #include "platform/d3d9/present/presenter.h"
 #include "platform/d3d9/resources/buffers.h"
 #include "platform/d3d9/resources/shaders.h"
@@ -182,6 +183,7 @@ private:
         std::vector<std::uint32_t> cornerSlots;      // the vertex of each corner of a chunk
         std::vector<const std::uint8_t*> addresses;  // of the chunk's distinct vertices
         std::vector<ShadedVertex> shaded;
+        TrianglePipeline::VertexScratch projected;
     };
     DrawBuffers drawBuffers_;
 };

@@ -142,9 +142,7 @@ HRESULT IDirect3DDevice9::drawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCou
             for (std::size_t i = 0; i < addresses.size(); ++i)
                 fetchFixedFunctionVertex(addresses[i], layout, shaded[i]);
         }
-        for (std::size_t corner = 0; corner < cornerSlots.size(); corner += 3)
-            pipeline.drawTriangle(shaded[cornerSlots[corner]], shaded[cornerSlots[corner + 1]],
-                                  shaded[cornerSlots[corner + 2]]);
+        pipeline.drawIndexed(shaded, cornerSlots, drawBuffers_.projected);
     }
     pipeline.draw(*workers_);
     return D3D_OK;

@@ -54,6 +54,10 @@ bool finite(const ShadedVertex& v) {
 
 }  // namespace
 
+unsigned clipOutcode(const ShadedVertex& v) {
+    return finite(v) ? outsidePlanes(v) : kNonFiniteVertex;
+}
+
 int clipTriangle(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c,
                  ShadedVertex out[kMaxClippedVertices]) {
     if (!finite(a) || !finite(b) || !finite(c)) return 0;

@@ -14,4 +14,11 @@ constexpr int kMaxClippedVertices = 3 + 7;  // one more per clip plane
 int clipTriangle(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c,
                  ShadedVertex out[kMaxClippedVertices]);
 
+// What clipTriangle decides from each corner alone: a bit for each clip plane the vertex lies
+// outside of, or kNonFiniteVertex for a non-finite position. A triangle whose corners give 0
+// together passes unchanged; one with kNonFiniteVertex at a corner, or a plane common to all
+// three, is dropped; the others need clipTriangle.
+constexpr unsigned kNonFiniteVertex = 1u << 31;
+unsigned clipOutcode(const ShadedVertex& v);
+
 }  // namespace platform::d3d9

@@ -39,7 +39,7 @@ void ShaderVertexProcessor::process(const std::uint8_t* const vertices[], std::s
     if (batches == 1)
         shade(0);
     else if (batches > 1)
-        workers.run(batches, shade);
+        workers.runAny(batches, shade);
 }
 
 void ShaderVertexProcessor::shadeBatch(const std::uint8_t* const vertices[], std::size_t first,

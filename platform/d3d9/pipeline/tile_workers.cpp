@@ -40,16 +40,20 @@ uint32_t TileWorkers::workerMain(void* argument) {
             owner.started_.wait(lock, [&] { return owner.stopping_ || owner.generation_ != seen; });
             if (owner.stopping_) return 0;
             seen = owner.generation_;
+            // The others claimed every item of this run before this thread woke.
+            if (!owner.open_) continue;
+            ++owner.joined_;
+            ++owner.busy_;
         }
         // The caller's floating-point mode, so that a tile draws the same on any thread.
         platform::os::setFloatMode(owner.floatMode_);
         owner.runShare(worker->index);
-        bool last;
+        bool idle;
         {
             std::lock_guard<std::mutex> lock(owner.mutex_);
-            last = --owner.pending_ == 0;
+            idle = --owner.busy_ == 0;
         }
-        if (last) owner.finished_.notify_one();
+        if (idle) owner.finished_.notify_one();
     }
 }
 
@@ -79,15 +83,24 @@ unsigned TileWorkers::firstTileOf(unsigned index) const {
 
 void TileWorkers::runShare(unsigned index) {
     const unsigned first = firstTileOf(index);
-    const bool owns = first < firstTileOf(index + 1);
-    ranOn_[index] = owns ? platform::os::currentThreadId() : 0;
-    if (owns) (*work_)(first);
+    bool ran = false;
+    if (ownersBegin_ && first < firstTileOf(index + 1)) {
+        (*work_)(first);
+        ran = true;
+    }
     unsigned tile;
-    while (claimTile(shares_[index].unclaimed, true, tile)) (*work_)(tile);
+    while (claimTile(shares_[index].unclaimed, true, tile)) {
+        (*work_)(tile);
+        ran = true;
+    }
     for (unsigned other = 1; other < threads(); ++other) {
         std::atomic<uint64_t>& unclaimed = shares_[(index + other) % threads()].unclaimed;
-        while (claimTile(unclaimed, false, tile)) (*work_)(tile);
+        while (claimTile(unclaimed, false, tile)) {
+            (*work_)(tile);
+            ran = true;
+        }
     }
+    ranOn_[index] = ran ? platform::os::currentThreadId() : 0;
 }
 
 unsigned TileWorkers::threadsUsedLastRun() const {
@@ -102,29 +115,49 @@ unsigned TileWorkers::threadsUsedLastRun() const {
 }
 
 void TileWorkers::run(unsigned tileCount, const std::function<void(unsigned tile)>& work) {
-    if (workers_.empty() || tileCount <= 1) {
+    runShares(tileCount, work, true);
+}
+
+void TileWorkers::runAny(unsigned itemCount, const std::function<void(unsigned item)>& work) {
+    runShares(itemCount, work, false);
+}
+
+void TileWorkers::runShares(unsigned count, const std::function<void(unsigned)>& work,
+                            bool ownersBegin) {
+    if (workers_.empty() || count <= 1) {
         std::fill(ranOn_.begin(), ranOn_.end(), 0);
-        if (tileCount > 0) ranOn_[0] = platform::os::currentThreadId();
-        for (unsigned tile = 0; tile < tileCount; ++tile) work(tile);
+        if (count > 0) ranOn_[0] = platform::os::currentThreadId();
+        for (unsigned tile = 0; tile < count; ++tile) work(tile);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        tileCount_ = tileCount;
-        // Each share's first tile is its owner's alone, so it is not among those to claim.
-        for (unsigned i = 0; i < threads(); ++i)
-            shares_[i].unclaimed.store(uint64_t{firstTileOf(i + 1)} << 32 |
-                                           std::min(firstTileOf(i) + 1, firstTileOf(i + 1)),
-                                       std::memory_order_relaxed);
+        tileCount_ = count;
+        ownersBegin_ = ownersBegin;
+        // With owners beginning, each share's first tile is its owner's alone, so it is not
+        // among those to claim.
+        for (unsigned i = 0; i < threads(); ++i) {
+            const unsigned begin = firstTileOf(i), end = firstTileOf(i + 1);
+            const unsigned claimable = ownersBegin ? std::min(begin + 1, end) : begin;
+            shares_[i].unclaimed.store(uint64_t{end} << 32 | claimable, std::memory_order_relaxed);
+        }
+        std::fill(ranOn_.begin(), ranOn_.end(), 0);
         work_ = &work;
         floatMode_ = platform::os::floatMode();
-        pending_ = static_cast<unsigned>(workers_.size());
+        open_ = true;
+        joined_ = busy_ = 0;
         ++generation_;
     }
     started_.notify_all();
     runShare(0);
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return pending_ == 0; });
+    // Every item is claimed now; where owners begin, the run waits for every worker to take
+    // its first tile, otherwise a worker not yet awake stays out.
+    if (!ownersBegin) open_ = false;
+    finished_.wait(lock, [&] {
+        return busy_ == 0 && (!open_ || joined_ == static_cast<unsigned>(workers_.size()));
+    });
+    open_ = false;
     work_ = nullptr;
 }
 

@@ -8,6 +8,11 @@
 // thread draws a tile may change from run to run; what a tile draws does not, since tiles
 // share no pixels. run() returns when every tile is done. Every worker computes with the
 // caller's floating-point mode of that run.
+//
+// Work that keeps nothing in a thread's caches for the next run (shading a draw's vertices)
+// goes through runAny(): there any thread takes any item, a worker that wakes after the others
+// have claimed every item stays out of the run, and the caller waits only for the workers
+// that joined, not for one the system has yet to schedule.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +37,8 @@ public:
 
     // Calls work(tile) for every tile in [0, tileCount).
     void run(unsigned tileCount, const std::function<void(unsigned tile)>& work);
+    // Calls work(item) for every item in [0, itemCount), on whichever threads are at hand.
+    void runAny(unsigned itemCount, const std::function<void(unsigned item)>& work);
 
     // Distinct threads that ran at least one tile in the last run.
     unsigned threadsUsedLastRun() const;
@@ -52,13 +59,19 @@ private:
     // begins.
     unsigned firstTileOf(unsigned index) const;
     void runShare(unsigned index);
+    // Shares the items out and runs them; with `ownersBegin` each share's first item waits for
+    // its owner, and the run for every worker.
+    void runShares(unsigned count, const std::function<void(unsigned)>& work, bool ownersBegin);
 
     std::vector<std::unique_ptr<Worker>> workers_;
     std::mutex mutex_;
     std::condition_variable started_;
     std::condition_variable finished_;
     unsigned generation_ = 0;  // counts runs; a change tells the workers to start
-    unsigned pending_ = 0;     // workers still busy with the current run
+    bool open_ = false;        // workers may join the current run
+    bool ownersBegin_ = true;  // the current run keeps each share's first tile for its owner
+    unsigned joined_ = 0;      // workers that joined the current run
+    unsigned busy_ = 0;        // of them, those still running it
     bool stopping_ = false;
     unsigned tileCount_ = 0;
     std::vector<Share> shares_;  // one per thread

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/d3d9/pipeline/tile_workers.h"
 
@@ -97,7 +98,7 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                     .push_back(static_cast<std::uint32_t>(i));
     }
 
-    workers.run(static_cast<unsigned>(tiles), [&](unsigned tile) {
+    const std::function<void(unsigned)> drawTile = [&](unsigned tile) {
         const PixelRect clip = tileClip(span.left + static_cast<int>(tile % columns),
                                         span.top + static_cast<int>(tile / columns));
         quads.drawTile([&](QuadSink& tileSink) {
@@ -116,7 +117,13 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                 }
             }
         });
-    });
+    };
+    // A draw of a few tiles (a pass over a small target) gains nothing from each thread
+    // drawing its own part, and would wait for a late worker's tile: any thread takes any.
+    if (tiles < std::size_t{2} * workers.threads())
+        workers.runAny(static_cast<unsigned>(tiles), drawTile);
+    else
+        workers.run(static_cast<unsigned>(tiles), drawTile);
     items.clear();
     queues_.triangles.clear();
     queues_.rectangles.clear();

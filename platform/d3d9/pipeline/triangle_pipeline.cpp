@@ -1,6 +1,8 @@
 #include "platform/d3d9/pipeline/triangle_pipeline.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/d3d9/pipeline/clipper.h"
 #include "platform/d3d9/pipeline/texel_rows.h"
@@ -233,13 +235,12 @@ RasterVertex TrianglePipeline::toRaster(const ShadedVertex& v, bool project) con
         r.z = v.position[2];
         r.rhw = v.position[3];
     }
-    for (int c = 0; c < 4; ++c) {
-        r.attr[c] = v.colour[0][c];
-        r.attr[4 + c] = v.colour[1][c];
-    }
-    r.attr[kFogAttribute] = v.fog;
-    for (int k = kTexAttribute; k < attributeCount_; ++k)
-        r.attr[k] = v.tex[(k - kTexAttribute) / 4][(k - kTexAttribute) % 4];
+    // The attributes lie in the vertex in their order: the colours, fog, the coordinate sets.
+    static_assert(offsetof(ShadedVertex, fog) ==
+                      offsetof(ShadedVertex, colour) + kFogAttribute * sizeof(float) &&
+                  offsetof(ShadedVertex, tex) ==
+                      offsetof(ShadedVertex, colour) + kTexAttribute * sizeof(float));
+    std::memcpy(r.attr, &v.colour[0][0], static_cast<std::size_t>(attributeCount_) * sizeof(float));
     return r;
 }
 
@@ -283,6 +284,34 @@ void TrianglePipeline::drawTriangle(const ShadedVertex& a, const ShadedVertex& b
     RasterVertex projected[kMaxClippedVertices];
     for (int i = 0; i < count; ++i) projected[i] = toRaster(polygon[i], true);
     for (int i = 1; i + 1 < count; ++i) queueTriangle(projected[0], projected[i], projected[i + 1]);
+}
+
+void TrianglePipeline::drawIndexed(std::span<const ShadedVertex> vertices,
+                                   std::span<const std::uint32_t> corners, VertexScratch& scratch) {
+    const std::size_t count = vertices.size();
+    if (scratch.raster.size() < count) scratch.raster.resize(count);
+    RasterVertex* raster = scratch.raster.data();
+    if (pretransformed_) {
+        for (std::size_t i = 0; i < count; ++i) raster[i] = toRaster(vertices[i], false);
+        for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
+            queueTriangle(raster[corners[k]], raster[corners[k + 1]], raster[corners[k + 2]]);
+        return;
+    }
+    if (scratch.outcodes.size() < count) scratch.outcodes.resize(count);
+    unsigned* outcodes = scratch.outcodes.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        outcodes[i] = clipOutcode(vertices[i]);
+        if (outcodes[i] == 0) raster[i] = toRaster(vertices[i], true);
+    }
+    for (std::size_t k = 0; k + 2 < corners.size(); k += 3) {
+        const std::uint32_t a = corners[k], b = corners[k + 1], c = corners[k + 2];
+        const unsigned any = outcodes[a] | outcodes[b] | outcodes[c];
+        if (any == 0)
+            queueTriangle(raster[a], raster[b], raster[c]);
+        else if (!(any & kNonFiniteVertex) && !(outcodes[a] & outcodes[b] & outcodes[c]))
+            drawTriangle(vertices[a], vertices[b], vertices[c]);
+        // The rest the clipper would drop whole.
+    }
 }
 
 void TrianglePipeline::draw(TileWorkers& workers) {

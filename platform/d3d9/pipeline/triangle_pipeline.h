@@ -46,6 +46,18 @@ public:
 
     // Queues a triangle; draw() rasterises and shades the queue on the tile workers.
     void drawTriangle(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c);
+    // Per-vertex results of drawIndexed, kept by the caller from draw to draw so that their
+    // storage is reused.
+    struct VertexScratch {
+        std::vector<RasterVertex> raster;
+        std::vector<unsigned> outcodes;
+    };
+    // Queues the triangles `corners` names, three numbers into `vertices` a triangle: what
+    // drawTriangle queues for each in turn, but each vertex is tested against the clip planes
+    // and projected once, however many triangles share it. Only triangles that need cutting
+    // go through the clipper.
+    void drawIndexed(std::span<const ShadedVertex> vertices, std::span<const std::uint32_t> corners,
+                     VertexScratch& scratch);
     void draw(TileWorkers& workers);
     // Room for this many queued triangles.
     void reserve(std::size_t triangles);

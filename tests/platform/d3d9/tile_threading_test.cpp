@@ -132,23 +132,53 @@ TEST_F(TileThreading, TilesOfALargeDrawRunOnSeveralThreads) {
 }
 
 // Runs of every size, over and over on the same workers, with a few slow tiles that send the
-// other threads to take tiles from the slow thread's share: each tile runs exactly once.
+// other threads to take tiles from the slow thread's share: each tile runs exactly once. Runs
+// whose owners begin their shares alternate with runs any thread may take, whose late
+// workers stay out, so that a worker waking late for one run must not take part in the next.
 TEST(TileWorkers, EveryTileRunsExactlyOnce) {
     for (const unsigned threads : {2u, 3u, 8u}) {
         platform::d3d9::TileWorkers workers(threads);
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 6; ++round) {
             for (const unsigned tiles : {0u, 1u, 2u, 7u, 8u, 9u, 64u, 301u}) {
                 std::vector<std::atomic<int>> runs(tiles);
-                workers.run(tiles, [&](unsigned tile) {
+                const auto work = [&](unsigned tile) {
                     if (tile % 13 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     runs[tile].fetch_add(1, std::memory_order_relaxed);
-                });
+                };
+                const bool any = (round + tiles) % 2 == 1;
+                if (any)
+                    workers.runAny(tiles, work);
+                else
+                    workers.run(tiles, work);
                 for (unsigned tile = 0; tile < tiles; ++tile)
-                    ASSERT_EQ(runs[tile].load(), 1)
-                        << "tile " << tile << " of " << tiles << " on " << threads << " threads";
+                    ASSERT_EQ(runs[tile].load(), 1) << "tile " << tile << " of " << tiles << " on "
+                                                    << threads << " threads, any " << any;
             }
         }
     }
+}
+
+// Short runs any thread may take, back to back: most end before a worker wakes, and each
+// still runs every item once, on threads that ran it in the run's floating-point mode.
+TEST(TileWorkers, ShortRunsForAnyThreadRunEachItemOnce) {
+    namespace os = platform::os;
+    const uint32_t saved = os::floatMode();
+    os::setFloatMode(saved | os::kFloatFlushToZero);
+    platform::d3d9::TileWorkers workers(4);
+    for (int round = 0; round < 2000; ++round) {
+        const unsigned items = 2 + round % 5;
+        std::vector<std::atomic<int>> runs(items);
+        std::atomic<int> wrongMode{0};
+        workers.runAny(items, [&](unsigned item) {
+            if (!(os::floatMode() & os::kFloatFlushToZero)) wrongMode.fetch_add(1);
+            runs[item].fetch_add(1, std::memory_order_relaxed);
+        });
+        for (unsigned item = 0; item < items; ++item)
+            ASSERT_EQ(runs[item].load(), 1) << "item " << item << " of round " << round;
+        ASSERT_EQ(wrongMode.load(), 0) << "round " << round;
+        EXPECT_GE(workers.threadsUsedLastRun(), 1u);
+    }
+    os::setFloatMode(saved);
 }
 
 // Each thread draws a contiguous share and begins it itself; when one thread is held up on
