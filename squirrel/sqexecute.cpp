@@ -218,6 +218,15 @@ inline bool CompareIntegers(SQInteger op, SQInteger i1, SQInteger i2, bool& r) {
   return false;
 }
 
+// The member cache of instruction `inst` of `proto` when `self` is an instance, made on the
+// function's first access to one; null otherwise.
+inline SQMemberCache* InstanceMemberCache(SQFunctionProto* proto, const SQInstruction* inst,
+                                          const SQObject& self) {
+  if (sq_type(self) != OT_INSTANCE) return nullptr;
+  if (proto->_membercaches.empty()) proto->_membercaches.resize(proto->_instructions.size());
+  return &proto->_membercaches[static_cast<size_t>(inst - proto->_instructions.data())];
+}
+
 }  // namespace
 
 bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
@@ -431,7 +440,8 @@ reload:
     // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
     // layout, where neither store overwrites the object before the other reads it.
     if (ARG0 != ARG2 && ARG0 != ARG3) {
-      if (const SQObject* v = sq_directvalue(R(ARG2), key)) {
+      if (const SQObject* v =
+              sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
         R(ARG0) = *v;
         R(ARG3) = R(ARG2);
         DISPATCH();
@@ -458,7 +468,8 @@ reload:
   HANDLER(_OP_GETK) : HANDLER(_OP_GET) : {
     const SQObjectPtr& key = inst->op == _OP_GETK ? K(ARG1) : R(ARG2);
     const SQObjectPtr& self = inst->op == _OP_GETK ? R(ARG2) : R(ARG1);
-    if (const SQObject* v = sq_directvalue(self, key)) {
+    if (const SQObject* v =
+            sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
       R(ARG0) = *v;
       DISPATCH();
     }
@@ -485,7 +496,9 @@ reload:
     STK(ARG0) = std::move(res);
     goto reload;
   }
-  HANDLER(_OP_SET) : if (SQObjectPtr* slot = sq_directslot(R(ARG1), R(ARG2))) {
+  HANDLER(_OP_SET)
+      : if (SQObjectPtr* slot =
+                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(cl->proto(), inst, R(ARG1)))) {
     *slot = R(ARG3);
     if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
@@ -620,7 +633,8 @@ reload:
         static_cast<SQInteger>((static_cast<uint32_t>(ARG1) & 0xFFFF0000u) >> 16);
     const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
     if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
-      SQObjectPtr* slot = sq_directslot(R(selfidx), R(ARG2));
+      SQObjectPtr* slot =
+          sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(cl->proto(), inst, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
         const SQInteger result = WrapAddSub(ARG3, _integer(*slot), _integer(incr));
         *slot = result;
