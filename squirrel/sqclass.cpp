@@ -3,6 +3,7 @@
 #include "squirrel/sqstate.h"
 #include "squirrel/sqstring.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -49,6 +50,12 @@ const char* sq_metamethodname(SQMetaMethod mm) {
 
 // ---- classes --------------------------------------------------------------------------------
 
+uint64_t SQClass::NewStamp() {
+  // Shared by every VM of the process, so that no two member tables ever carry one stamp.
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 SQClass* SQClass::Create(SQSharedState* ss, SQClass* base) {
   SQClass* c = new SQClass();
   if (base) {
@@ -73,6 +80,7 @@ SQClass::~SQClass() {
 }
 
 void SQClass::Finalize() {
+  _stamp = NewStamp();
   _base.Null();
   _members.Null();
   _defaultvalues.clear();
@@ -100,6 +108,7 @@ void SQClass::EnumRefs(SQRefVisitor& v) {
 
 bool SQClass::NewSlot(const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
   if (_locked || sq_type(_members) != OT_TABLE) return false;
+  _stamp = NewStamp();
   if (IsConstructorName(key)) _constructor = val;
   SQTable* members = _table(_members);
   SQObjectPtr idx;

@@ -3,6 +3,7 @@
 // method index; an instance holds its own copy of the field values and, after them, the class's
 // inline user data.
 
+#include "squirrel/sqmembercache.h"
 #include "squirrel/sqmetamethod.h"
 #include "squirrel/sqtable.h"
 
@@ -31,6 +32,18 @@ struct SQClass : SQCollectable {
   // field or the method list shifted left by one, with the low bit set for fields.
   const SQObjectPtr* FindMember(const SQObject& key) const {
     return sq_type(_members) == OT_TABLE ? _table(_members)->FindValue(key) : nullptr;
+  }
+  // The same through a cache: a string key found before in this class's unchanged member
+  // table gives its entry without the look-up. An entry the collector has since cleared is
+  // no longer an integer and is looked up afresh.
+  const SQObjectPtr* FindMember(const SQObject& key, SQMemberCache& cache) const {
+    if (cache.stamp == _stamp && sq_type(key) == OT_STRING && cache.key == _rawval(key) &&
+        sq_type(*cache.entry) == OT_INTEGER) {
+      return cache.entry;
+    }
+    const SQObjectPtr* entry = FindMember(key);
+    if (entry && sq_type(key) == OT_STRING) cache = {_stamp, _rawval(key), entry};
+    return entry;
   }
   static bool IsField(const SQObject& entry) { return (_integer(entry) & 1) != 0; }
   static size_t MemberIndex(const SQObject& entry) {
@@ -64,9 +77,13 @@ struct SQClass : SQCollectable {
   SQRELEASEHOOK _hook = nullptr;
   SQInteger _udsize = 0;
   bool _locked = false;
+  // Names the member table's contents: renewed whenever a member is added or changes kind
+  // and when the class is emptied, so that a member cache holding it is still right.
+  uint64_t _stamp = NewStamp();
 
  private:
   SQClass() = default;
+  static uint64_t NewStamp();
 };
 
 struct SQInstance : SQCollectable {
@@ -78,19 +95,20 @@ struct SQInstance : SQCollectable {
   // The instance's own value slot of a field, or null for methods, statics and unknown names.
   SQObjectPtr* FieldSlot(const SQObject& key) {
     const SQClass* c = cls();
-    const SQObjectPtr* entry = c ? c->FindMember(key) : nullptr;
-    if (!entry || !SQClass::IsField(*entry)) return nullptr;
-    const size_t idx = SQClass::MemberIndex(*entry);
-    return idx < _values.size() ? &_values[idx] : nullptr;
+    return FieldOf(c ? c->FindMember(key) : nullptr);
+  }
+  SQObjectPtr* FieldSlot(const SQObject& key, SQMemberCache& cache) {
+    const SQClass* c = cls();
+    return FieldOf(c ? c->FindMember(key, cache) : nullptr);
   }
   // The instance's field value or the class's method of a name, or null.
   const SQObjectPtr* FindValue(const SQObject& key) const {
     const SQClass* c = cls();
-    const SQObjectPtr* entry = c ? c->FindMember(key) : nullptr;
-    if (!entry) return nullptr;
-    const size_t idx = SQClass::MemberIndex(*entry);
-    if (!SQClass::IsField(*entry)) return &c->_methods[idx].val;
-    return idx < _values.size() ? &_values[idx] : nullptr;
+    return c ? ValueOf(c, c->FindMember(key)) : nullptr;
+  }
+  const SQObjectPtr* FindValue(const SQObject& key, SQMemberCache& cache) const {
+    const SQClass* c = cls();
+    return c ? ValueOf(c, c->FindMember(key, cache)) : nullptr;
   }
   bool Get(const SQObjectPtr& key, SQObjectPtr& val) const {
     const SQObjectPtr* v = FindValue(key);
@@ -118,6 +136,17 @@ struct SQInstance : SQCollectable {
  private:
   friend struct SQClass;
   SQInstance() = default;
+  SQObjectPtr* FieldOf(const SQObjectPtr* entry) {
+    if (!entry || !SQClass::IsField(*entry)) return nullptr;
+    const size_t idx = SQClass::MemberIndex(*entry);
+    return idx < _values.size() ? &_values[idx] : nullptr;
+  }
+  const SQObjectPtr* ValueOf(const SQClass* c, const SQObjectPtr* entry) const {
+    if (!entry) return nullptr;
+    const size_t idx = SQClass::MemberIndex(*entry);
+    if (!SQClass::IsField(*entry)) return &c->_methods[idx].val;
+    return idx < _values.size() ? &_values[idx] : nullptr;
+  }
 };
 
 #define _class(obj) ((obj)._unVal.pClass)

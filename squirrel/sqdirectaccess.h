@@ -7,13 +7,15 @@
 #include "squirrel/sqclass.h"
 #include "squirrel/sqtable.h"
 
-// The slot a store to `self[key]` replaces.
-inline SQObjectPtr* sq_directslot(const SQObject& self, const SQObject& key) {
+// The slot a store to `self[key]` replaces. The interpreter passes the running instruction's
+// member cache for instances.
+[[gnu::always_inline]] inline SQObjectPtr* sq_directslot(const SQObject& self, const SQObject& key,
+                                                         SQMemberCache* cache = nullptr) {
   switch (sq_type(self)) {
     case OT_TABLE:
       return _table(self)->FindValue(key);
     case OT_INSTANCE:
-      return _instance(self)->FieldSlot(key);
+      return cache ? _instance(self)->FieldSlot(key, *cache) : _instance(self)->FieldSlot(key);
     case OT_ARRAY: {
       if (sq_type(key) != OT_INTEGER) return nullptr;
       std::vector<SQObjectPtr>& values = _array(self)->_values;
@@ -26,8 +28,16 @@ inline SQObjectPtr* sq_directslot(const SQObject& self, const SQObject& key) {
 }
 
 // The value `self[key]` reads.
-inline const SQObject* sq_directvalue(const SQObject& self, const SQObject& key) {
-  const SQObjectPtr* slot =
-      sq_type(self) == OT_INSTANCE ? _instance(self)->FindValue(key) : sq_directslot(self, key);
+[[gnu::always_inline]] inline const SQObject* sq_directvalue(const SQObject& self,
+                                                             const SQObject& key,
+                                                             SQMemberCache* cache = nullptr) {
+  const SQObjectPtr* slot = nullptr;
+  if (sq_type(self) != OT_INSTANCE) {
+    slot = sq_directslot(self, key);
+  } else if (cache) {
+    slot = _instance(self)->FindValue(key, *cache);
+  } else {
+    slot = _instance(self)->FindValue(key);
+  }
   return slot ? &sq_realval(*slot) : nullptr;
 }

@@ -20,18 +20,26 @@
 // Every case that may call out of the loop or raise an error first stores the instruction
 // pointer back into its frame: errors, the debug hook and callees read it from there.
 #define SAVE_IP() (c->_ip = ip)
-// Threaded dispatch: every handler ends by decoding the next instruction and jumping straight
-// to its handler; an opcode past the table goes to the invalid-opcode handler.
+// Threaded dispatch: every handler ends by jumping straight to the next instruction's handler;
+// the table has an entry for every byte, so an opcode past the set goes to the invalid-opcode
+// handler without a separate check.
 #define HANDLER(op) handler##op
-#define DISPATCH()                                                               \
-  do {                                                                           \
-    inst = *ip++;                                                                \
-    arg0 = inst._arg0;                                                           \
-    arg1 = inst._arg1;                                                           \
-    arg2 = inst._arg2;                                                           \
-    arg3 = inst._arg3;                                                           \
-    goto*(inst.op < kOpcodeCount ? kHandlers[inst.op] : &&HANDLER(_OP_INVALID)); \
+#define DISPATCH()             \
+  do {                         \
+    inst = ip++;               \
+    goto* kHandlers[inst->op]; \
   } while (0)
+// The running instruction's operands, read where a handler uses them.
+#define ARG0 static_cast<SQInteger>(inst->_arg0)
+#define ARG1 static_cast<SQInteger>(inst->_arg1)
+#define ARG2 static_cast<SQInteger>(inst->_arg2)
+#define ARG3 static_cast<SQInteger>(inst->_arg3)
+#define INVALID_HANDLERS_2 &&HANDLER(_OP_INVALID), &&HANDLER(_OP_INVALID)
+#define INVALID_HANDLERS_8 \
+  INVALID_HANDLERS_2, INVALID_HANDLERS_2, INVALID_HANDLERS_2, INVALID_HANDLERS_2
+#define INVALID_HANDLERS_64                                                       \
+  INVALID_HANDLERS_8, INVALID_HANDLERS_8, INVALID_HANDLERS_8, INVALID_HANDLERS_8, \
+      INVALID_HANDLERS_8, INVALID_HANDLERS_8, INVALID_HANDLERS_8, INVALID_HANDLERS_8
 #define THROW_IF(cond)             \
   do {                             \
     if (cond) goto exception_trap; \
@@ -210,6 +218,15 @@ inline bool CompareIntegers(SQInteger op, SQInteger i1, SQInteger i2, bool& r) {
   return false;
 }
 
+// The member cache of instruction `inst` of `proto` when `self` is an instance, made on the
+// function's first access to one; null otherwise.
+inline SQMemberCache* InstanceMemberCache(SQFunctionProto* proto, const SQInstruction* inst,
+                                          const SQObject& self) {
+  if (sq_type(self) != OT_INSTANCE) return nullptr;
+  if (proto->_membercaches.empty()) proto->_membercaches.resize(proto->_instructions.size());
+  return &proto->_membercaches[static_cast<size_t>(inst - proto->_instructions.data())];
+}
+
 }  // namespace
 
 bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
@@ -237,48 +254,84 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   }
   _nnativecalls++;
 
-  // One handler per opcode, in opcode order (GNU labels as values).
+  // One handler per opcode, in opcode order (GNU labels as values), then the invalid-opcode
+  // handler for every other byte.
   static const void* const kHandlers[] = {
-      &&HANDLER(_OP_LINE),        &&HANDLER(_OP_LOAD),
-      &&HANDLER(_OP_LOADINT),     &&HANDLER(_OP_LOADFLOAT),
-      &&HANDLER(_OP_DLOAD),       &&HANDLER(_OP_TAILCALL),
-      &&HANDLER(_OP_CALL),        &&HANDLER(_OP_PREPCALL),
-      &&HANDLER(_OP_PREPCALLK),   &&HANDLER(_OP_GETK),
-      &&HANDLER(_OP_MOVE),        &&HANDLER(_OP_NEWSLOT),
-      &&HANDLER(_OP_DELETE),      &&HANDLER(_OP_SET),
-      &&HANDLER(_OP_GET),         &&HANDLER(_OP_EQ),
-      &&HANDLER(_OP_NE),          &&HANDLER(_OP_ARITH),
-      &&HANDLER(_OP_BITW),        &&HANDLER(_OP_RETURN),
-      &&HANDLER(_OP_LOADNULLS),   &&HANDLER(_OP_LOADROOTTABLE),
-      &&HANDLER(_OP_LOADBOOL),    &&HANDLER(_OP_DMOVE),
-      &&HANDLER(_OP_JMP),         &&HANDLER(_OP_JNZ),
-      &&HANDLER(_OP_JZ),          &&HANDLER(_OP_LOADFREEVAR),
-      &&HANDLER(_OP_VARGC),       &&HANDLER(_OP_GETVARGV),
-      &&HANDLER(_OP_NEWTABLE),    &&HANDLER(_OP_NEWARRAY),
-      &&HANDLER(_OP_APPENDARRAY), &&HANDLER(_OP_GETPARENT),
-      &&HANDLER(_OP_COMPARITH),   &&HANDLER(_OP_COMPARITHL),
-      &&HANDLER(_OP_INC),         &&HANDLER(_OP_INCL),
-      &&HANDLER(_OP_PINC),        &&HANDLER(_OP_PINCL),
-      &&HANDLER(_OP_CMP),         &&HANDLER(_OP_EXISTS),
-      &&HANDLER(_OP_INSTANCEOF),  &&HANDLER(_OP_AND),
-      &&HANDLER(_OP_OR),          &&HANDLER(_OP_NEG),
-      &&HANDLER(_OP_NOT),         &&HANDLER(_OP_BWNOT),
-      &&HANDLER(_OP_CLOSURE),     &&HANDLER(_OP_YIELD),
-      &&HANDLER(_OP_RESUME),      &&HANDLER(_OP_FOREACH),
-      &&HANDLER(_OP_POSTFOREACH), &&HANDLER(_OP_DELEGATE),
-      &&HANDLER(_OP_CLONE),       &&HANDLER(_OP_TYPEOF),
-      &&HANDLER(_OP_PUSHTRAP),    &&HANDLER(_OP_POPTRAP),
-      &&HANDLER(_OP_THROW),       &&HANDLER(_OP_CLASS),
+      &&HANDLER(_OP_LINE),
+      &&HANDLER(_OP_LOAD),
+      &&HANDLER(_OP_LOADINT),
+      &&HANDLER(_OP_LOADFLOAT),
+      &&HANDLER(_OP_DLOAD),
+      &&HANDLER(_OP_TAILCALL),
+      &&HANDLER(_OP_CALL),
+      &&HANDLER(_OP_PREPCALL),
+      &&HANDLER(_OP_PREPCALLK),
+      &&HANDLER(_OP_GETK),
+      &&HANDLER(_OP_MOVE),
+      &&HANDLER(_OP_NEWSLOT),
+      &&HANDLER(_OP_DELETE),
+      &&HANDLER(_OP_SET),
+      &&HANDLER(_OP_GET),
+      &&HANDLER(_OP_EQ),
+      &&HANDLER(_OP_NE),
+      &&HANDLER(_OP_ARITH),
+      &&HANDLER(_OP_BITW),
+      &&HANDLER(_OP_RETURN),
+      &&HANDLER(_OP_LOADNULLS),
+      &&HANDLER(_OP_LOADROOTTABLE),
+      &&HANDLER(_OP_LOADBOOL),
+      &&HANDLER(_OP_DMOVE),
+      &&HANDLER(_OP_JMP),
+      &&HANDLER(_OP_JNZ),
+      &&HANDLER(_OP_JZ),
+      &&HANDLER(_OP_LOADFREEVAR),
+      &&HANDLER(_OP_VARGC),
+      &&HANDLER(_OP_GETVARGV),
+      &&HANDLER(_OP_NEWTABLE),
+      &&HANDLER(_OP_NEWARRAY),
+      &&HANDLER(_OP_APPENDARRAY),
+      &&HANDLER(_OP_GETPARENT),
+      &&HANDLER(_OP_COMPARITH),
+      &&HANDLER(_OP_COMPARITHL),
+      &&HANDLER(_OP_INC),
+      &&HANDLER(_OP_INCL),
+      &&HANDLER(_OP_PINC),
+      &&HANDLER(_OP_PINCL),
+      &&HANDLER(_OP_CMP),
+      &&HANDLER(_OP_EXISTS),
+      &&HANDLER(_OP_INSTANCEOF),
+      &&HANDLER(_OP_AND),
+      &&HANDLER(_OP_OR),
+      &&HANDLER(_OP_NEG),
+      &&HANDLER(_OP_NOT),
+      &&HANDLER(_OP_BWNOT),
+      &&HANDLER(_OP_CLOSURE),
+      &&HANDLER(_OP_YIELD),
+      &&HANDLER(_OP_RESUME),
+      &&HANDLER(_OP_FOREACH),
+      &&HANDLER(_OP_POSTFOREACH),
+      &&HANDLER(_OP_DELEGATE),
+      &&HANDLER(_OP_CLONE),
+      &&HANDLER(_OP_TYPEOF),
+      &&HANDLER(_OP_PUSHTRAP),
+      &&HANDLER(_OP_POPTRAP),
+      &&HANDLER(_OP_THROW),
+      &&HANDLER(_OP_CLASS),
       &&HANDLER(_OP_NEWSLOTA),
+      // The other 195 byte values.
+      INVALID_HANDLERS_64,
+      INVALID_HANDLERS_64,
+      INVALID_HANDLERS_64,
+      INVALID_HANDLERS_2,
+      &&HANDLER(_OP_INVALID),
   };
-  static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == kOpcodeCount);
+  static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == 256);
 
   // The running frame's state, kept in locals. Handlers that stay inside the frame use and
   // update them and end with DISPATCH; every other handler saves the instruction pointer first
   // and ends with `goto reload`, because a call, a return or a metamethod may change the frame
   // or move the stack.
-  SQInstruction inst;
-  SQInteger arg0, arg1, arg2, arg3;
+  const SQInstruction* inst;
   CallInfo* c;
   SQClosure* cl;
   const SQObjectPtr* literals;
@@ -293,51 +346,51 @@ reload:
   DISPATCH();
   HANDLER(_OP_LINE) : if (sq_type(_debughook) == OT_NULL) DISPATCH();
   SAVE_IP();
-  CallDebugHook('l', arg1);
+  CallDebugHook('l', ARG1);
   goto reload;
-  HANDLER(_OP_LOAD) : R(arg0) = K(arg1);
+  HANDLER(_OP_LOAD) : R(ARG0) = K(ARG1);
   DISPATCH();
-  HANDLER(_OP_LOADINT) : R(arg0) = arg1;
+  HANDLER(_OP_LOADINT) : R(ARG0) = ARG1;
   DISPATCH();
   HANDLER(_OP_LOADFLOAT) : {
     SQFloat f;
-    memcpy(&f, &inst._arg1, sizeof(f));
-    R(arg0) = f;
+    memcpy(&f, &inst->_arg1, sizeof(f));
+    R(ARG0) = f;
     DISPATCH();
   }
-  HANDLER(_OP_DLOAD) : R(arg0) = K(arg1);
-  R(arg2) = K(arg3);
+  HANDLER(_OP_DLOAD) : R(ARG0) = K(ARG1);
+  R(ARG2) = K(ARG3);
   DISPATCH();
   HANDLER(_OP_TAILCALL) : {
     SAVE_IP();
-    SQObjectPtr t = STK(arg1);
+    SQObjectPtr t = STK(ARG1);
     if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator) {
-      for (SQInteger i = 0; i < arg3; i++) STK(i) = STK(arg2 + i);
-      THROW_IF(!StartCall(_closure(t), c->_target, arg3, _stackbase, true));
+      for (SQInteger i = 0; i < ARG3; i++) STK(i) = STK(ARG2 + i);
+      THROW_IF(!StartCall(_closure(t), c->_target, ARG3, _stackbase, true));
       goto reload;
     }
   }
   HANDLER(_OP_CALL) : {
     SAVE_IP();
-    if (sq_type(STK(arg1)) == OT_CLOSURE) {
+    if (sq_type(STK(ARG1)) == OT_CLOSURE) {
       // The new frame takes its own reference to the closure: no copy needed here.
-      THROW_IF(!StartCall(_closure(STK(arg1)), arg0, arg3, _stackbase + arg2, false));
+      THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2, false));
       goto reload;
     }
-    SQObjectPtr clo = STK(arg1);
+    SQObjectPtr clo = STK(ARG1);
     switch (sq_type(clo)) {
       case OT_NATIVECLOSURE: {
         SQObjectPtr ret;
-        THROW_IF(!CallNative(_nativeclosure(clo), arg3, _stackbase + arg2, ret));
+        THROW_IF(!CallNative(_nativeclosure(clo), ARG3, _stackbase + ARG2, ret));
         if (_suspended) {
           // The thread stops here with all its frames; WakeUp continues after this call.
-          _suspended_target = arg0;
+          _suspended_target = ARG0;
           _suspended_entrytraps = entrytraps;
           outres = ret;
           _nnativecalls--;
           return true;
         }
-        STK(arg0) = std::move(ret);
+        STK(ARG0) = std::move(ret);
         goto reload;
       }
       case OT_CLASS: {
@@ -346,14 +399,14 @@ reload:
         // and counts no native call; any other constructor is called.
         SQObjectPtr instance, constructor;
         CreateClassInstance(_class(clo), instance, constructor);
-        STK(arg0) = instance;
+        STK(ARG0) = instance;
         if (sq_type(constructor) == OT_NULL) goto reload;
-        STK(arg2) = std::move(instance);
+        STK(ARG2) = std::move(instance);
         if (sq_type(constructor) == OT_CLOSURE) {
-          THROW_IF(!StartCall(_closure(constructor), -1, arg3, _stackbase + arg2, false));
+          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2, false));
         } else {
           SQObjectPtr ignored;
-          THROW_IF(!Call(constructor, arg3, _stackbase + arg2, ignored, SQFalse));
+          THROW_IF(!Call(constructor, ARG3, _stackbase + ARG2, ignored, SQFalse));
         }
         goto reload;
       }
@@ -365,13 +418,13 @@ reload:
           // `_call` gets the callee as `this`, then the call's own `this` and arguments. A
           // `_call` that raises an error counts as no `_call`.
           Push(clo);
-          for (SQInteger i = 0; i < arg3; i++) {
-            SQObjectPtr arg = STK(arg2 + i);
+          for (SQInteger i = 0; i < ARG3; i++) {
+            SQObjectPtr arg = STK(ARG2 + i);
             Push(arg);
           }
           SQObjectPtr ret;
-          if (CallMetaMethod(clo, MT_CALL, arg3 + 1, ret)) {
-            STK(arg0) = std::move(ret);
+          if (CallMetaMethod(clo, MT_CALL, ARG3 + 1, ret)) {
+            STK(ARG0) = std::move(ret);
             goto reload;
           }
         }
@@ -383,39 +436,41 @@ reload:
     }
   }
   HANDLER(_OP_PREPCALL) : HANDLER(_OP_PREPCALLK) : {
-    const SQObjectPtr& key = inst.op == _OP_PREPCALLK ? K(arg1) : R(arg1);
-    // The callee lands in arg0 and `this` in arg3; the shortcut keeps to the usual register
+    const SQObjectPtr& key = inst->op == _OP_PREPCALLK ? K(ARG1) : R(ARG1);
+    // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
     // layout, where neither store overwrites the object before the other reads it.
-    if (arg0 != arg2 && arg0 != arg3) {
-      if (const SQObject* v = sq_directvalue(R(arg2), key)) {
-        R(arg0) = *v;
-        R(arg3) = R(arg2);
+    if (ARG0 != ARG2 && ARG0 != ARG3) {
+      if (const SQObject* v =
+              sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
+        R(ARG0) = *v;
+        R(ARG3) = R(ARG2);
         DISPATCH();
       }
     }
     SAVE_IP();
     SQObjectPtr k = key;
-    SQObjectPtr o = STK(arg2);
+    SQObjectPtr o = STK(ARG2);
     if (!Get(o, k, temp_reg, false, true)) {
       // A class answers calls it has no member for from the class default delegate.
       if (sq_type(o) != OT_CLASS || !_table(_ss->_class_default_delegate)->Get(k, temp_reg)) {
         Raise_IdxError(k);
         goto exception_trap;
       }
-      STK(arg3) = o;
-      STK(arg0) = temp_reg;
+      STK(ARG3) = o;
+      STK(ARG0) = temp_reg;
       goto reload;
     }
     // `Base.method()` runs on the caller's own `this`.
-    STK(arg3) = sq_type(o) == OT_CLASS ? STK(0) : o;
-    STK(arg0) = temp_reg;
+    STK(ARG3) = sq_type(o) == OT_CLASS ? STK(0) : o;
+    STK(ARG0) = temp_reg;
     goto reload;
   }
   HANDLER(_OP_GETK) : HANDLER(_OP_GET) : {
-    const SQObjectPtr& key = inst.op == _OP_GETK ? K(arg1) : R(arg2);
-    const SQObjectPtr& self = inst.op == _OP_GETK ? R(arg2) : R(arg1);
-    if (const SQObject* v = sq_directvalue(self, key)) {
-      R(arg0) = *v;
+    const SQObjectPtr& key = inst->op == _OP_GETK ? K(ARG1) : R(ARG2);
+    const SQObjectPtr& self = inst->op == _OP_GETK ? R(ARG2) : R(ARG1);
+    if (const SQObject* v =
+            sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
+      R(ARG0) = *v;
       DISPATCH();
     }
     SAVE_IP();
@@ -425,50 +480,52 @@ reload:
       Raise_IdxError(k);
       goto exception_trap;
     }
-    STK(arg0) = temp_reg;
+    STK(ARG0) = temp_reg;
     goto reload;
   }
-  HANDLER(_OP_MOVE) : R(arg0) = R(arg1);
+  HANDLER(_OP_MOVE) : R(ARG0) = R(ARG1);
   DISPATCH();
   HANDLER(_OP_NEWSLOT) : SAVE_IP();
-  THROW_IF(!NewSlot(STK(arg1), STK(arg2), STK(arg3), false));
-  if (arg0 != arg3) STK(arg0) = STK(arg3);
+  THROW_IF(!NewSlot(STK(ARG1), STK(ARG2), STK(ARG3), false));
+  if (ARG0 != ARG3) STK(ARG0) = STK(ARG3);
   goto reload;
   HANDLER(_OP_DELETE) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!DeleteSlot(STK(arg1), STK(arg2), res));
-    STK(arg0) = std::move(res);
+    THROW_IF(!DeleteSlot(STK(ARG1), STK(ARG2), res));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
-  HANDLER(_OP_SET) : if (SQObjectPtr* slot = sq_directslot(R(arg1), R(arg2))) {
-    *slot = R(arg3);
-    if (arg0 != arg3) R(arg0) = R(arg3);
+  HANDLER(_OP_SET)
+      : if (SQObjectPtr* slot =
+                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(cl->proto(), inst, R(ARG1)))) {
+    *slot = R(ARG3);
+    if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
   }
   SAVE_IP();
-  if (!Set(STK(arg1), STK(arg2), STK(arg3), true)) {
-    Raise_IdxError(STK(arg2));
+  if (!Set(STK(ARG1), STK(ARG2), STK(ARG3), true)) {
+    Raise_IdxError(STK(ARG2));
     goto exception_trap;
   }
-  if (arg0 != arg3) STK(arg0) = STK(arg3);
+  if (ARG0 != ARG3) STK(ARG0) = STK(ARG3);
   goto reload;
   HANDLER(_OP_EQ) : HANDLER(_OP_NE) : {
-    const bool eq = ObjEqual(R(arg2), arg3 ? K(arg1) : R(arg1));
-    R(arg0) = inst.op == _OP_EQ ? eq : !eq;
+    const bool eq = ObjEqual(R(ARG2), ARG3 ? K(ARG1) : R(ARG1));
+    R(ARG0) = inst->op == _OP_EQ ? eq : !eq;
     DISPATCH();
   }
   HANDLER(_OP_ARITH) : {
-    const SQObjectPtr& o1 = R(arg2);
-    const SQObjectPtr& o2 = R(arg1);
-    if (sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER && (arg3 == '+' || arg3 == '-')) {
-      R(arg0) = WrapAddSub(arg3, _integer(o1), _integer(o2));
+    const SQObjectPtr& o1 = R(ARG2);
+    const SQObjectPtr& o2 = R(ARG1);
+    if (sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
+      R(ARG0) = WrapAddSub(ARG3, _integer(o1), _integer(o2));
       DISPATCH();
     }
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!ArithOp(arg3, res, STK(arg2), STK(arg1)));
-    STK(arg0) = std::move(res);
+    THROW_IF(!ArithOp(ARG3, res, STK(ARG2), STK(ARG1)));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_BITW) : {
@@ -477,43 +534,43 @@ reload:
     {
       SAVE_IP();
       SQObjectPtr res;
-      THROW_IF(!BW_OP(arg3, res, R(arg2), R(arg1)));
-      R(arg0) = std::move(res);
+      THROW_IF(!BW_OP(ARG3, res, R(ARG2), R(ARG1)));
+      R(ARG0) = std::move(res);
     }
     DISPATCH();
   }
   HANDLER(_OP_RETURN) : {
     SAVE_IP();
     SQObjectPtr ret;
-    if (Return(arg0, arg1, ret)) {
+    if (Return(ARG0, ARG1, ret)) {
       outres = std::move(ret);
       _nnativecalls--;
       return true;
     }
     goto reload;
   }
-  HANDLER(_OP_LOADNULLS) : for (SQInteger n = 0; n < arg1; n++) R(arg0 + n).Null();
+  HANDLER(_OP_LOADNULLS) : for (SQInteger n = 0; n < ARG1; n++) R(ARG0 + n).Null();
   DISPATCH();
-  HANDLER(_OP_LOADROOTTABLE) : R(arg0) = _roottable;
+  HANDLER(_OP_LOADROOTTABLE) : R(ARG0) = _roottable;
   DISPATCH();
-  HANDLER(_OP_LOADBOOL) : R(arg0) = arg1 != 0;
+  HANDLER(_OP_LOADBOOL) : R(ARG0) = ARG1 != 0;
   DISPATCH();
-  HANDLER(_OP_DMOVE) : R(arg0) = R(arg1);
-  R(arg2) = R(arg3);
+  HANDLER(_OP_DMOVE) : R(ARG0) = R(ARG1);
+  R(ARG2) = R(ARG3);
   DISPATCH();
-  HANDLER(_OP_JMP) : ip += arg1;
+  HANDLER(_OP_JMP) : ip += ARG1;
   DISPATCH();
-  HANDLER(_OP_JNZ) : if (sq_istrue(R(arg0))) ip += arg1;
+  HANDLER(_OP_JNZ) : if (sq_istrue(R(ARG0))) ip += ARG1;
   DISPATCH();
-  HANDLER(_OP_JZ) : if (!sq_istrue(R(arg0))) ip += arg1;
+  HANDLER(_OP_JZ) : if (!sq_istrue(R(ARG0))) ip += ARG1;
   DISPATCH();
-  HANDLER(_OP_LOADFREEVAR) : R(arg0) = cl->_outervalues[static_cast<size_t>(arg1)];
+  HANDLER(_OP_LOADFREEVAR) : R(ARG0) = cl->_outervalues[static_cast<size_t>(ARG1)];
   DISPATCH();
-  HANDLER(_OP_VARGC) : R(arg0) = c->_vargs_size;
+  HANDLER(_OP_VARGC) : R(ARG0) = c->_vargs_size;
   DISPATCH();
   HANDLER(_OP_GETVARGV) : {
     SAVE_IP();
-    const SQObjectPtr& idx = R(arg1);
+    const SQObjectPtr& idx = R(ARG1);
     if (!(sq_type(idx) & SQOBJECT_NUMERIC)) {
       Raise_Error("indexing 'vargv' with %s", sq_typename(sq_type(idx)));
       goto exception_trap;
@@ -527,34 +584,34 @@ reload:
       Raise_Error("vargv index out of range");
       goto exception_trap;
     }
-    R(arg0) = _vargsstack[static_cast<size_t>(c->_vargs_base + n)];
+    R(ARG0) = _vargsstack[static_cast<size_t>(c->_vargs_base + n)];
     DISPATCH();
   }
-  HANDLER(_OP_NEWTABLE) : R(arg0) = SQObjectPtr(SQTable::Create(_ss, arg1));
+  HANDLER(_OP_NEWTABLE) : R(ARG0) = SQObjectPtr(SQTable::Create(_ss, ARG1));
   DISPATCH();
   HANDLER(_OP_NEWARRAY) : {
     SQArray* a = SQArray::Create(_ss, 0);
-    R(arg0) = SQObjectPtr(a);
-    a->_values.reserve(static_cast<size_t>(arg1 < 0 ? 0 : (arg1 > 4096 ? 4096 : arg1)));
+    R(ARG0) = SQObjectPtr(a);
+    a->_values.reserve(static_cast<size_t>(ARG1 < 0 ? 0 : (ARG1 > 4096 ? 4096 : ARG1)));
     DISPATCH();
   }
   HANDLER(_OP_APPENDARRAY)
       :  // Only a loaded stream can aim this at something that is not an array.
-        if (sq_type(R(arg0)) != OT_ARRAY) {
+        if (sq_type(R(ARG0)) != OT_ARRAY) {
     SAVE_IP();
-    Raise_Error("internal vm error: appending to a %s", sq_typename(sq_type(R(arg0))));
+    Raise_Error("internal vm error: appending to a %s", sq_typename(sq_type(R(ARG0))));
     goto exception_trap;
   }
-  _array(R(arg0))->Append(arg3 ? K(arg1) : R(arg1));
+  _array(R(ARG0))->Append(ARG3 ? K(ARG1) : R(ARG1));
   DISPATCH();
   HANDLER(_OP_GETPARENT) : {
-    const SQObjectPtr& o = R(arg1);
+    const SQObjectPtr& o = R(ARG1);
     if (sq_type(o) == OT_CLASS) {
       SQClass* base = _class(o)->base();
       if (base) {
-        R(arg0) = SQObjectPtr(base);
+        R(ARG0) = SQObjectPtr(base);
       } else {
-        R(arg0).Null();
+        R(ARG0).Null();
       }
       DISPATCH();
     }
@@ -565,74 +622,75 @@ reload:
     }
     SQTable* d = _table(o)->_delegate;
     if (d) {
-      R(arg0) = SQObjectPtr(d);
+      R(ARG0) = SQObjectPtr(d);
     } else {
-      R(arg0).Null();
+      R(ARG0).Null();
     }
     DISPATCH();
   }
   HANDLER(_OP_COMPARITH) : {
     const SQInteger selfidx =
-        static_cast<SQInteger>((static_cast<uint32_t>(arg1) & 0xFFFF0000u) >> 16);
-    const SQObjectPtr& incr = R(arg1 & 0xFFFF);
-    if (sq_type(incr) == OT_INTEGER && (arg3 == '+' || arg3 == '-')) {
-      SQObjectPtr* slot = sq_directslot(R(selfidx), R(arg2));
+        static_cast<SQInteger>((static_cast<uint32_t>(ARG1) & 0xFFFF0000u) >> 16);
+    const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
+    if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
+      SQObjectPtr* slot =
+          sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(cl->proto(), inst, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
-        const SQInteger result = WrapAddSub(arg3, _integer(*slot), _integer(incr));
+        const SQInteger result = WrapAddSub(ARG3, _integer(*slot), _integer(incr));
         *slot = result;
-        R(arg0) = result;
+        R(ARG0) = result;
         DISPATCH();
       }
     }
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!DerefInc(arg3, res, STK(selfidx), STK(arg2), STK(arg1 & 0xFFFF), false));
-    STK(arg0) = std::move(res);
+    THROW_IF(!DerefInc(ARG3, res, STK(selfidx), STK(ARG2), STK(ARG1 & 0xFFFF), false));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_COMPARITHL) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!ArithOp(arg3, res, STK(arg1), STK(arg2)));
-    STK(arg1) = res;
-    STK(arg0) = std::move(res);
+    THROW_IF(!ArithOp(ARG3, res, STK(ARG1), STK(ARG2)));
+    STK(ARG1) = res;
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_INC) : HANDLER(_OP_PINC) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!DerefInc('+', res, STK(arg1), STK(arg2), SQObjectPtr(static_cast<signed char>(arg3)),
-                       inst.op == _OP_PINC));
-    STK(arg0) = std::move(res);
+    THROW_IF(!DerefInc('+', res, STK(ARG1), STK(ARG2), SQObjectPtr(static_cast<signed char>(ARG3)),
+                       inst->op == _OP_PINC));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_INCL) : HANDLER(_OP_PINCL) : {
     // The target is written before the local: when both are one register (a free variable
     // loaded into the slot of the local being declared) it ends with the new value.
-    if (sq_type(R(arg1)) == OT_INTEGER) {
-      const SQInteger before = _integer(R(arg1));
-      const SQInteger after = WrapAddSub('+', before, static_cast<signed char>(arg3));
-      R(arg0) = inst.op == _OP_PINCL ? before : after;
-      R(arg1) = after;
+    if (sq_type(R(ARG1)) == OT_INTEGER) {
+      const SQInteger before = _integer(R(ARG1));
+      const SQInteger after = WrapAddSub('+', before, static_cast<signed char>(ARG3));
+      R(ARG0) = inst->op == _OP_PINCL ? before : after;
+      R(ARG1) = after;
       DISPATCH();
     }
     SAVE_IP();
-    SQObjectPtr old = STK(arg1), res;
-    THROW_IF(!ArithOp('+', res, old, SQObjectPtr(static_cast<signed char>(arg3))));
-    STK(arg0) = inst.op == _OP_PINCL ? old : res;
-    STK(arg1) = res;
+    SQObjectPtr old = STK(ARG1), res;
+    THROW_IF(!ArithOp('+', res, old, SQObjectPtr(static_cast<signed char>(ARG3))));
+    STK(ARG0) = inst->op == _OP_PINCL ? old : res;
+    STK(ARG1) = res;
     goto reload;
   }
   HANDLER(_OP_CMP) : {
-    const SQObjectPtr& o1 = R(arg2);
-    const SQObjectPtr& o2 = R(arg1);
+    const SQObjectPtr& o1 = R(ARG2);
+    const SQObjectPtr& o2 = R(ARG1);
     bool r;
     if (sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER &&
-        CompareIntegers(arg3, _integer(o1), _integer(o2), r)) {
-      R(arg0) = r;
+        CompareIntegers(ARG3, _integer(o1), _integer(o2), r)) {
+      R(ARG0) = r;
       // The compiler follows a loop or `if` condition with a jump on its register: take
       // that jump here.
-      if (ip->op == _OP_JZ && ip->_arg0 == inst._arg0) {
+      if (ip->op == _OP_JZ && ip->_arg0 == inst->_arg0) {
         const SQInteger offset = ip->_arg1;
         ip += r ? 1 : 1 + offset;
       }
@@ -640,55 +698,55 @@ reload:
     }
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!CMP_OP(arg3, STK(arg2), STK(arg1), res));
-    STK(arg0) = std::move(res);
+    THROW_IF(!CMP_OP(ARG3, STK(ARG2), STK(ARG1), res));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_EXISTS) : {
     SAVE_IP();
     SQObjectPtr ignored;
-    const bool exists = Get(STK(arg1), STK(arg2), ignored, true, false);
-    STK(arg0) = exists;
+    const bool exists = Get(STK(ARG1), STK(ARG2), ignored, true, false);
+    STK(ARG0) = exists;
     goto reload;
   }
   HANDLER(_OP_INSTANCEOF) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!InstanceOf(STK(arg1), STK(arg2), res));
-    STK(arg0) = std::move(res);
+    THROW_IF(!InstanceOf(STK(ARG1), STK(ARG2), res));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
-  HANDLER(_OP_AND) : if (!sq_istrue(R(arg2))) {
-    R(arg0) = R(arg2);
-    ip += arg1;
+  HANDLER(_OP_AND) : if (!sq_istrue(R(ARG2))) {
+    R(ARG0) = R(ARG2);
+    ip += ARG1;
   }
   DISPATCH();
-  HANDLER(_OP_OR) : if (sq_istrue(R(arg2))) {
-    R(arg0) = R(arg2);
-    ip += arg1;
+  HANDLER(_OP_OR) : if (sq_istrue(R(ARG2))) {
+    R(ARG0) = R(ARG2);
+    ip += ARG1;
   }
   DISPATCH();
   HANDLER(_OP_NEG) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!NEG_OP(res, STK(arg1)));
-    STK(arg0) = std::move(res);
+    THROW_IF(!NEG_OP(res, STK(ARG1)));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
-  HANDLER(_OP_NOT) : R(arg0) = !sq_istrue(R(arg1));
+  HANDLER(_OP_NOT) : R(ARG0) = !sq_istrue(R(ARG1));
   DISPATCH();
-  HANDLER(_OP_BWNOT) : if (sq_type(R(arg1)) != OT_INTEGER) {
+  HANDLER(_OP_BWNOT) : if (sq_type(R(ARG1)) != OT_INTEGER) {
     SAVE_IP();
-    Raise_Error("attempt to perform a bitwise op on a %s", sq_typename(sq_type(R(arg1))));
+    Raise_Error("attempt to perform a bitwise op on a %s", sq_typename(sq_type(R(ARG1))));
     goto exception_trap;
   }
-  R(arg0) = ~_integer(R(arg1));
+  R(ARG0) = ~_integer(R(ARG1));
   DISPATCH();
   HANDLER(_OP_CLOSURE) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!CLOSURE_OP(res, _funcproto(cl->proto()->_functions[static_cast<size_t>(arg1)])));
-    STK(arg0) = std::move(res);
+    THROW_IF(!CLOSURE_OP(res, _funcproto(cl->proto()->_functions[static_cast<size_t>(ARG1)])));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_YIELD) : {
@@ -699,7 +757,7 @@ reload:
       goto exception_trap;
     }
     SQObjectPtr gen = c->_generator, value;
-    if (arg0 != 0xFF) value = STK(arg1);
+    if (ARG0 != 0xFF) value = STK(ARG1);
     _generator(gen)->Save(this);
     c->_generator.Null();
     const SQInteger target = c->_target;
@@ -716,51 +774,51 @@ reload:
   }
   HANDLER(_OP_RESUME) : {
     SAVE_IP();
-    SQObjectPtr gen = STK(arg1);
+    SQObjectPtr gen = STK(ARG1);
     if (sq_type(gen) != OT_GENERATOR) {
       Raise_Error("trying to resume a '%s',only genenerator can be resumed",
                   sq_typename(sq_type(gen)));
       goto exception_trap;
     }
-    THROW_IF(!_generator(gen)->Resume(this, arg0));
+    THROW_IF(!_generator(gen)->Resume(this, ARG0));
     goto reload;
   }
   HANDLER(_OP_FOREACH) : {
     SAVE_IP();
-    if (sq_type(STK(arg0)) == OT_GENERATOR) {
+    if (sq_type(STK(ARG0)) == OT_GENERATOR) {
       // The generator runs until its next yield, which lands in the value register and
       // returns to POSTFOREACH; the key counts the steps.
-      SQObjectPtr gen = STK(arg0);
+      SQObjectPtr gen = STK(ARG0);
       SQGenerator* g = _generator(gen);
       if (g->_state == SQGenerator::eDead) {
-        c->_ip += arg1;
+        c->_ip += ARG1;
         goto reload;
       }
       if (g->_state == SQGenerator::eSuspended) {
-        SQObjectPtr& iter = STK(arg2 + 2);
+        SQObjectPtr& iter = STK(ARG2 + 2);
         iter = sq_type(iter) == OT_NULL ? SQInteger(0) : SQInteger(_integer(iter) + 1);
-        STK(arg2) = iter;
-        THROW_IF(!g->Resume(this, arg2 + 1));
+        STK(ARG2) = iter;
+        THROW_IF(!g->Resume(this, ARG2 + 1));
         goto reload;
       }
       Raise_Error("cannot iterate %s", sq_typename(OT_GENERATOR));
       goto exception_trap;
     }
     bool finished = false;
-    THROW_IF(!FOREACH_OP(STK(arg0), STK(arg2), STK(arg2 + 1), STK(arg2 + 2), finished));
+    THROW_IF(!FOREACH_OP(STK(ARG0), STK(ARG2), STK(ARG2 + 1), STK(ARG2 + 2), finished));
     // `_nexti` may have run and grown the call stack: look the frame up again.
-    _callsstack.back()._ip += finished ? arg1 : 1;
+    _callsstack.back()._ip += finished ? ARG1 : 1;
     goto reload;
   }
   HANDLER(_OP_POSTFOREACH)
-      : if (sq_type(R(arg0)) == OT_GENERATOR && _generator(R(arg0))->_state == SQGenerator::eDead) {
-    ip += arg1 - 1;
+      : if (sq_type(R(ARG0)) == OT_GENERATOR && _generator(R(ARG0))->_state == SQGenerator::eDead) {
+    ip += ARG1 - 1;
   }
   DISPATCH();
   HANDLER(_OP_DELEGATE) : {
     SAVE_IP();
-    const SQObjectPtr& t = STK(arg1);
-    const SQObjectPtr& d = STK(arg2);
+    const SQObjectPtr& t = STK(ARG1);
+    const SQObjectPtr& d = STK(ARG2);
     if (sq_type(t) != OT_TABLE) {
       Raise_Error("delegating a '%s'", sq_typename(sq_type(t)));
       goto exception_trap;
@@ -773,57 +831,57 @@ reload:
       Raise_Error("delegate cycle detected");
       goto exception_trap;
     }
-    STK(arg0) = STK(arg1);
+    STK(ARG0) = STK(ARG1);
     goto reload;
   }
   HANDLER(_OP_CLONE) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!Clone(STK(arg1), res));
-    STK(arg0) = std::move(res);
+    THROW_IF(!Clone(STK(ARG1), res));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_TYPEOF) : {
     SAVE_IP();
     SQObjectPtr res;
-    TypeOf(STK(arg1), res);
-    STK(arg0) = std::move(res);
+    TypeOf(STK(ARG1), res);
+    STK(ARG0) = std::move(res);
     goto reload;
   }
-  HANDLER(_OP_PUSHTRAP) : _etraps.push_back({_stackbase, _top, ip + arg1, arg0});
+  HANDLER(_OP_PUSHTRAP) : _etraps.push_back({_stackbase, _top, ip + ARG1, ARG0});
   c->_etraps++;
   DISPATCH();
-  HANDLER(_OP_POPTRAP) : if (arg0 > c->_etraps) {
+  HANDLER(_OP_POPTRAP) : if (ARG0 > c->_etraps) {
     SAVE_IP();
     Raise_Error("internal vm error: trap underflow");
     goto exception_trap;
   }
-  for (SQInteger i = 0; i < arg0; i++) {
+  for (SQInteger i = 0; i < ARG0; i++) {
     _etraps.pop_back();
     c->_etraps--;
   }
   DISPATCH();
   HANDLER(_OP_THROW) : SAVE_IP();
-  Raise(STK(arg0));
+  Raise(STK(ARG0));
   goto exception_trap;
   HANDLER(_OP_NEWSLOTA) : {
     SAVE_IP();
     // Table literals with computed keys use this form too.
-    const bool bstatic = (arg0 & NEW_SLOT_STATIC_FLAG) != 0;
-    if (sq_type(STK(arg1)) != OT_CLASS) {
-      THROW_IF(!NewSlot(STK(arg1), STK(arg2), STK(arg3), bstatic));
+    const bool bstatic = (ARG0 & NEW_SLOT_STATIC_FLAG) != 0;
+    if (sq_type(STK(ARG1)) != OT_CLASS) {
+      THROW_IF(!NewSlot(STK(ARG1), STK(ARG2), STK(ARG3), bstatic));
       goto reload;
     }
-    const bool hasattrs = (arg0 & NEW_SLOT_ATTRIBUTES_FLAG) != 0;
-    THROW_IF(!NewClassMember(STK(arg1), STK(arg2), STK(arg3), hasattrs ? STK(arg2 - 1) : _null_,
+    const bool hasattrs = (ARG0 & NEW_SLOT_ATTRIBUTES_FLAG) != 0;
+    THROW_IF(!NewClassMember(STK(ARG1), STK(ARG2), STK(ARG3), hasattrs ? STK(ARG2 - 1) : _null_,
                              hasattrs, bstatic));
     goto reload;
   }
   HANDLER(_OP_CLASS) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!CLASS_OP(res, arg1, arg2));
-    STK(arg0) = std::move(res);
+    THROW_IF(!CLASS_OP(res, ARG1, ARG2));
+    STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_INVALID) : SAVE_IP();

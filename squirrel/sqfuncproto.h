@@ -1,6 +1,7 @@
 #pragma once
 // Compiled functions (prototypes) and the closures made from them.
 
+#include "squirrel/sqmembercache.h"
 #include "squirrel/sqobject.h"
 #include "squirrel/sqopcodes.h"
 
@@ -37,6 +38,9 @@ struct SQFunctionProto : SQRefCounted {
   std::vector<SQInteger> _defaultparams;
   std::vector<SQInstruction> _instructions;
   std::vector<SQObjectPtr> _functions;
+  // One member cache per instruction, made when the function first reaches an instance's
+  // member; never stored in a compiled stream.
+  std::vector<SQMemberCache> _membercaches;
   SQInteger _stacksize = 0;
   bool _bgenerator = false;
   bool _varparams = false;

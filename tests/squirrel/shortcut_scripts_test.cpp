@@ -145,6 +145,27 @@ big();
 local alive = ::w != null;
 print(alive + " " + probe());)",
      "true true", ""},
+    // One instruction meets classes whose members share names but not places: two classes,
+    // a derived one, classes made and dropped in a loop (a new one may reuse the old one's
+    // memory) and names read from a register.
+    {"member_reads_follow_each_class_an_instruction_meets",
+     R"(class A { x = 1; y = 2; function m() { return "A.m"; } }
+class B { y = 20; x = 10; m = "field"; }
+class D extends A { z = 3; x = 100; function m() { return "D.m"; } }
+function read(o) { return o.x + "," + o.y + "," + (typeof o.m == "function" ? o.m() : o.m); }
+function bump(o, k) { o[k] += 1; o[k] = o[k] * 2; return o[k]; }
+local out = "";
+foreach (o in [A(), B(), D(), A()]) out += read(o) + " ";
+for (local i = 0; i < 40; i++) {
+  local C = i % 2 ? class { p = i; q = -i; r = 0; } : class { q = i * 10; r = 0; p = -i; };
+  local c = C();
+  if (c.p != (i % 2 ? i : -i) || c.q != (i % 2 ? -i : i * 10)) out += "wrong at " + i + " ";
+}
+local a = A();
+foreach (k in ["x", "y", "x"]) out += bump(a, k) + " ";
+try { read({x = 1, y = 2}); } catch (e) out += e;
+print(out);)",
+     "1,2,A.m 10,20,field 100,2,D.m 1,2,A.m 4 6 10 the index 'm' does not exist", ""},
 };
 
 class ShortcutScripts : public ::testing::TestWithParam<ScriptCase> {};
