@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sound/DsndManager.h"
 #include "sound/DsndStream.h"
@@ -27,6 +28,13 @@ const std::string& fixture() {
     return bytes;
 }
 
+// Where the pulls render: one block for every run, as a real sink renders into the same block
+// for as long as it plays.
+std::vector<int16_t>& sinkBlock() {
+    static std::vector<int16_t> block(2 * kRate);
+    return block;
+}
+
 // The whole file through a stream. Before the pull crosses a half, it waits until the thread
 // has handled the crossing before (copied the next second into the buffer), so the thread
 // decodes ahead while the sink mixes, as it does in real time.
@@ -42,6 +50,7 @@ size_t streamOurs(const std::string& bytes) {
     stream->Play(1.0f);
     probe.awaitGeneration(0);
     // One pull per second of sound, each beginning at a half's crossing.
+    std::vector<int16_t>& block = sinkBlock();
     size_t frames = 0;
     bool pending = false;
     uint64_t seen = 0;
@@ -49,7 +58,8 @@ size_t streamOurs(const std::string& bytes) {
         if (pending) probe.awaitGeneration(seen);
         seen = probe.generation();
         pending = true;
-        benchmark::DoNotOptimize(device.sink->pull(kRate).data());
+        device.sink->pull(block.data(), kRate);
+        benchmark::DoNotOptimize(block.data());
         frames += kRate;
     }
     return frames;
@@ -99,9 +109,11 @@ size_t mixAlone(const std::string&) {
     if (FAILED(device.manager._GetDirectSound()->CreateSoundBuffer(&description, &buffer, nullptr)))
         return 0;
     buffer->Play(0, 0, DSBPLAY_LOOPING);
+    std::vector<int16_t>& block = sinkBlock();
     size_t frames = 0;
     for (int second = 0; second < static_cast<int>(kSeconds); ++second) {
-        benchmark::DoNotOptimize(device.sink->pull(kRate).data());
+        device.sink->pull(block.data(), kRate);
+        benchmark::DoNotOptimize(block.data());
         frames += kRate;
     }
     buffer->Stop();
