@@ -90,9 +90,16 @@ int32_t DgameVorbis::_Read(void* destination, uint32_t n) {
     int holes = 0;
     while (delivered < n) {
         if (available_ <= 0) {
+            // A rest of a whole staging buffer or more is decoded straight into the destination;
+            // a smaller one is staged, as the decoder hands out whole frames only.
+            const uint32_t rest = n - delivered;
+            const bool direct = rest >= sizeof buffer_;
+            const int length = direct ? static_cast<int>(std::min<uint32_t>(rest, 0x40000000))
+                                      : static_cast<int>(sizeof buffer_);
+            char* target = direct ? reinterpret_cast<char*>(out + delivered)
+                                  : reinterpret_cast<char*>(buffer_);
             int section = 0;
-            const long got = readFunction.load()(decoder_.get(), reinterpret_cast<char*>(buffer_),
-                                                 sizeof buffer_, 0, 2, 1, &section);
+            const long got = readFunction.load()(decoder_.get(), target, length, 0, 2, 1, &section);
             if (got < 0) {
                 if (++holes < kMaxHolesInARow) continue;
                 ended_ = true;
@@ -103,7 +110,13 @@ int32_t DgameVorbis::_Read(void* destination, uint32_t n) {
                 break;
             }
             holes = 0;
-            available_ = static_cast<int32_t>(got);
+            // Never more than asked, whatever the decoding call claims.
+            const uint32_t taken = static_cast<uint32_t>(std::min<long>(got, length));
+            if (direct) {
+                delivered += taken;
+                continue;
+            }
+            available_ = static_cast<int32_t>(taken);
             readOffset_ = 0;
         }
         const uint32_t take = std::min<uint32_t>(n - delivered, static_cast<uint32_t>(available_));

@@ -3,13 +3,17 @@
 // and decodes the same file alone with ov_read; reports the ratio of their times. The pulls
 // also mix (the platform mixer renders each second), which ov_read alone does not: a second
 // ratio takes as reference ov_read plus the same mixing of a looping buffer, so that it shows
-// the stream's own work (its copies and its thread's hand-offs).
+// the stream's own work (its copies and its thread's hand-offs). A third ratio takes the CPU
+// time of every thread instead of the wall clock: the work done, without the time a woken
+// thread waits for a core, which grows with the machine's load.
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "sound/DsndManager.h"
 #include "sound/DsndStream.h"
@@ -27,6 +31,13 @@ const std::string& fixture() {
     return bytes;
 }
 
+// Where the pulls render: one block for every run, as a real sink renders into the same block
+// for as long as it plays.
+std::vector<int16_t>& sinkBlock() {
+    static std::vector<int16_t> block(2 * kRate);
+    return block;
+}
+
 // The whole file through a stream. Before the pull crosses a half, it waits until the thread
 // has handled the crossing before (copied the next second into the buffer), so the thread
 // decodes ahead while the sink mixes, as it does in real time.
@@ -42,6 +53,7 @@ size_t streamOurs(const std::string& bytes) {
     stream->Play(1.0f);
     probe.awaitGeneration(0);
     // One pull per second of sound, each beginning at a half's crossing.
+    std::vector<int16_t>& block = sinkBlock();
     size_t frames = 0;
     bool pending = false;
     uint64_t seen = 0;
@@ -49,7 +61,8 @@ size_t streamOurs(const std::string& bytes) {
         if (pending) probe.awaitGeneration(seen);
         seen = probe.generation();
         pending = true;
-        benchmark::DoNotOptimize(device.sink->pull(kRate).data());
+        device.sink->pull(block.data(), kRate);
+        benchmark::DoNotOptimize(block.data());
         frames += kRate;
     }
     return frames;
@@ -99,9 +112,11 @@ size_t mixAlone(const std::string&) {
     if (FAILED(device.manager._GetDirectSound()->CreateSoundBuffer(&description, &buffer, nullptr)))
         return 0;
     buffer->Play(0, 0, DSBPLAY_LOOPING);
+    std::vector<int16_t>& block = sinkBlock();
     size_t frames = 0;
     for (int second = 0; second < static_cast<int>(kSeconds); ++second) {
-        benchmark::DoNotOptimize(device.sink->pull(kRate).data());
+        device.sink->pull(block.data(), kRate);
+        benchmark::DoNotOptimize(block.data());
         frames += kRate;
     }
     buffer->Stop();
@@ -109,11 +124,32 @@ size_t mixAlone(const std::string&) {
     return frames;
 }
 
+// Seconds of CPU the whole process (every thread) has used.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A run's wall-clock time and the CPU time of all threads during it: the work done, without
+// the time the stream's hand-offs spend waiting for a core.
+struct Spent {
+    double wall = 0.0;
+    double cpu = 0.0;
+    Spent& operator+=(const Spent& other) {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
+};
+
 template <class Run>
-double timeOf(Run run, const std::string& bytes) {
+Spent timeOf(Run run, const std::string& bytes) {
+    const double cpu = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(run(bytes));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            processCpuSeconds() - cpu};
 }
 
 void BM_StreamOgg60s(benchmark::State& state) {
@@ -122,18 +158,19 @@ void BM_StreamOgg60s(benchmark::State& state) {
         state.SkipWithError("no fixture");
         return;
     }
-    double ours = 0.0, alone = 0.0, mixing = 0.0;
+    Spent ours, alone, mixing;
     for (auto _ : state) {
         ours += timeOf(streamOurs, bytes);
         alone += timeOf(decodeAlone, bytes);
         mixing += timeOf(mixAlone, bytes);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["stream_x_realtime"] = kSeconds / (ours / n);
-    state.counters["ov_read_x_realtime"] = kSeconds / (alone / n);
-    state.counters["mix_x_realtime"] = kSeconds / (mixing / n);
-    state.counters["time_ratio_stream_to_ov_read"] = ours / alone;
-    state.counters["time_ratio_stream_to_ov_read_and_mix"] = ours / (alone + mixing);
+    state.counters["stream_x_realtime"] = kSeconds / (ours.wall / n);
+    state.counters["ov_read_x_realtime"] = kSeconds / (alone.wall / n);
+    state.counters["mix_x_realtime"] = kSeconds / (mixing.wall / n);
+    state.counters["time_ratio_stream_to_ov_read"] = ours.wall / alone.wall;
+    state.counters["time_ratio_stream_to_ov_read_and_mix"] = ours.wall / (alone.wall + mixing.wall);
+    state.counters["cpu_ratio_stream_to_ov_read"] = ours.cpu / alone.cpu;
 }
 BENCHMARK(BM_StreamOgg60s)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,5 +1,7 @@
 #include "platform/audio/manual_sink.h"
 
+#include <algorithm>
+
 namespace platform::audio {
 
 bool ManualSink::start(std::shared_ptr<Mixer> mixer) {
@@ -14,14 +16,21 @@ void ManualSink::stop() {
 }
 
 std::vector<int16_t> ManualSink::pull(uint32_t frames) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * kMixChannels);
+    pull(samples.data(), frames);
+    return samples;
+}
+
+void ManualSink::pull(int16_t* output, uint32_t frames) {
     std::shared_ptr<Mixer> mixer;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         mixer = mixer_;
     }
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * kMixChannels, 0);
-    if (mixer) mixer->render(samples.data(), frames);
-    return samples;
+    if (mixer)
+        mixer->render(output, frames);
+    else
+        std::fill(output, output + static_cast<size_t>(frames) * kMixChannels, int16_t{0});
 }
 
 }  // namespace platform::audio

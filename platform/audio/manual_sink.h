@@ -16,6 +16,8 @@ public:
 
     // Renders `frames` stereo frames; silence when no mixer is attached.
     std::vector<int16_t> pull(uint32_t frames);
+    // The same into `output` (2 x `frames` samples), as a real sink renders into its own block.
+    void pull(int16_t* output, uint32_t frames);
 
 private:
     std::mutex mutex_;

@@ -58,8 +58,12 @@ public:
     void remove(Voice* voice);
 
 private:
-    // Mixes one period into mix_, collecting the events to signal once the lock is left.
-    void mixPeriod(uint32_t frames, std::vector<os::EventHandle>& signals);
+    // Mixes one period, collecting the events to signal once the lock is left. A voice that
+    // plays alone and as stored is copied straight into `output` (true); otherwise the mix is
+    // left in mix_ for the caller to saturate into `output` (false).
+    bool mixPeriod(int16_t* output, uint32_t frames, std::vector<os::EventHandle>& signals);
+    void copyVoice(Voice& voice, int16_t* output, uint32_t frames,
+                   std::vector<os::EventHandle>& signals);
     void mixVoice(Voice& voice, uint32_t frames, std::vector<os::EventHandle>& signals);
 
     std::mutex mutex_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -93,6 +95,61 @@ TEST(DgameVorbis, FailuresInARowEndTheStream) {
         EXPECT_EQ(vorbis._Read(buffer, 4096), 0) << s;
         EXPECT_EQ(calls, s == 0 ? DgameVorbis::kMaxHolesInARow : 32) << "ended: no further call";
         DgameVorbis::SetReadFunction(nullptr);
+    }
+}
+
+// The file decoded by vorbisfile alone, 4096 bytes a call.
+std::string decodeDirectly(const std::string& ogg) {
+    struct Source {
+        const std::string* bytes;
+        size_t position = 0;
+    } source{&ogg};
+    auto read = [](void* out, size_t size, size_t count, void* from) -> size_t {
+        auto* s = static_cast<Source*>(from);
+        const size_t n = std::min(size * count, s->bytes->size() - s->position);
+        std::memcpy(out, s->bytes->data() + s->position, n);
+        s->position += n;
+        return size ? n / size : 0;
+    };
+    OggVorbis_File vorbis;
+    if (ov_open_callbacks(&source, &vorbis, nullptr, 0, {read, nullptr, nullptr, nullptr}) != 0)
+        return {};
+    std::string pcm;
+    char buffer[4096];
+    int section = 0;
+    for (long got; (got = ov_read(&vorbis, buffer, sizeof buffer, 0, 2, 1, &section)) > 0;)
+        pcm.append(buffer, static_cast<size_t>(got));
+    ov_clear(&vorbis);
+    return pcm;
+}
+
+// Reads of any size, below, at and above the decoder's 4096-byte staging buffer and in odd
+// mixes of them, deliver the bytes vorbisfile decodes.
+TEST(DgameVorbis, ReadsOfAnySizeDeliverTheDecodedBytes) {
+    for (const uint16_t channels : {1, 2}) {
+        const std::string ogg = makeOggVorbis(channels, 22050, 20000);
+        const std::string expected = decodeDirectly(ogg);
+        ASSERT_EQ(expected.size(), 20000u * 2 * channels);
+        const std::vector<std::vector<uint32_t>> patterns = {
+            {1}, {3}, {4095}, {4096}, {4097}, {30001}, {200000}, {5, 8192, 1, 4099, 77777}};
+        for (const std::vector<uint32_t>& pattern : patterns) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, first read " << pattern[0]);
+            DFile file;
+            attachMemory(file, ogg);
+            DgameVorbis vorbis;
+            ASSERT_TRUE(vorbis._Open(file));
+            std::string pcm;
+            std::vector<char> buffer(200000);
+            for (size_t k = 0;; ++k) {
+                const uint32_t want = pattern[k % pattern.size()];
+                const int32_t got = vorbis._Read(buffer.data(), want);
+                ASSERT_GE(got, 0);
+                ASSERT_LE(got, static_cast<int32_t>(want));
+                if (got == 0) break;
+                pcm.append(buffer.data(), static_cast<size_t>(got));
+            }
+            EXPECT_TRUE(pcm == expected) << pcm.size() << " bytes read";
+        }
     }
 }
 
