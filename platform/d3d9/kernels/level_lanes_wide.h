@@ -329,9 +329,82 @@ struct Wide {
         store(mix(mix(spread[0], spread[1], s.wx), mix(spread[2], spread[3], s.wx), s.wy), out);
     }
 
+    // Lane offsets within a group of neighbouring quads on one row of quads: quad q's pixels
+    // sit in columns 2q and 2q + 1 and in rows 0 and 1.
+    static I spanColumns() {
+        I columns{};
+        for (int lane = 0; lane < W; ++lane) columns[lane] = 2 * (lane >> 2) + (lane & 1);
+        return columns;
+    }
+
+    static I spanRows() {
+        I rows{};
+        for (int lane = 0; lane < W; ++lane) rows[lane] = (lane >> 1) & 1;
+        return rows;
+    }
+
+    // Whether the group's quads lie side by side on one row of quads and read the texels under
+    // them one texel a pixel (a copy or blur pass at the source's size), wholly inside the
+    // level: lane (column c, row r) reads texel (x + c, y + r) left and top, so every texel row
+    // the filter reads is one span of W / 2 texels (one more where the right texels are read)
+    // and no addressing applies.
+    static bool readsSpan(const LevelTexels& level, const Setup& s) {
+        const std::int32_t x = s.x[0], y = s.y[0];
+        return x >= 0 && y >= 0 && x <= level.width - W / 2 - (s.readsRight ? 1 : 0) &&
+               y <= level.height - 2 - (s.readsBelow ? 1 : 0) &&
+               all((s.x == x + spanColumns()) & (s.y == y + spanRows()));
+    }
+
+    // The span of texel row `y` from column x: W / 2 texels, or one more with `right`, in the
+    // first lanes.
+    static I spanRow(const LevelTexels& level, std::int32_t x, std::int32_t y, bool right) {
+        const std::uint32_t* from =
+            level.texels + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width) +
+            static_cast<std::size_t>(x);
+        I row{};
+        if (right)
+            std::memcpy(&row, from, (W / 2 + 1) * sizeof *from);
+        else
+            std::memcpy(&row, from, W / 2 * sizeof *from);
+        return row;
+    }
+
+    // The texels at span columns `columns` of the lanes, from row `upper` for the lanes of
+    // the quads' top pixels and `lower` for their bottom ones.
+    static Texels spanTexels(I upper, I lower, I columns) {
+        const I bottom = spanRows() != 0;
+        return {bottom ? permute(lower, columns) : permute(upper, columns), I{}};
+    }
+
+    // One row of the filter from span rows: the left texels mixed with the right ones by wx.
+    static Channels filterSpan(const LevelTexels& level, const Setup& s, I upper, I lower) {
+        const Channels left = unpack(level, spanTexels(upper, lower, spanColumns()));
+        if (!s.readsRight) return left;
+        return mix(left, unpack(level, spanTexels(upper, lower, spanColumns() + 1)), s.wx);
+    }
+
+    // A group that reads spans: two or three texel rows, one read each, spread over the
+    // lanes; the filter's arithmetic is that of the other paths.
+    static void bilinearSpan(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+        const std::int32_t x = s.x[0], y = s.y[0];
+        const I first = spanRow(level, x, y, s.readsRight);
+        const I second = spanRow(level, x, y + 1, s.readsRight);
+        const Channels upper = filterSpan(level, s, first, second);
+        if (!s.readsBelow) {
+            store(upper, out);
+            return;
+        }
+        const I third = spanRow(level, x, y + 2, s.readsRight);
+        store(mix(upper, filterSpan(level, s, second, third), s.wy), out);
+    }
+
     [[gnu::flatten]] static void bilinear(const LevelTexels& level, const float* u, const float* v,
                                           const LaneRows& out) {
         const Setup s = setUp(level, u, v);
+        if (readsSpan(level, s)) {
+            bilinearSpan(level, s, out);
+            return;
+        }
         if (!s.readsRight && readsBlocks(s.x0, s.y0)) {
             const Channels upper = unpack(level, blockTexels(level, s.x0, s.y0));
             if (!s.readsBelow) {

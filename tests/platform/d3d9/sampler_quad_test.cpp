@@ -140,6 +140,22 @@ void copiedQuad(std::mt19937& random, UINT width, UINT height, float u[4], float
     }
 }
 
+// A row of `quads` neighbouring quads of a pass at the size of a level `width` x `height`
+// texels, one texel a pixel, each lane at its pixel's texel centre moved by (across, down)
+// texels as a pass's tap moves it (the step added in float, as a shader adds it). The row
+// starts at a random place from a little before the level to a little past it.
+void copiedRow(std::mt19937& random, UINT width, UINT height, int quads, float across, float down,
+               float* u, float* v) {
+    const int x = 2 * static_cast<int>(random() % (width / 2 + 4)) - 4 - 2 * quads;
+    const int y = 2 * static_cast<int>(random() % (height / 2 + 3)) - 3;
+    const float stepU = 1.0f / static_cast<float>(width), stepV = 1.0f / static_cast<float>(height);
+    for (int lane = 0; lane < 4 * quads; ++lane) {
+        const int column = x + 2 * (lane / 4) + (lane & 1), row = y + ((lane >> 1) & 1);
+        u[lane] = (static_cast<float>(column) + 0.5f) * stepU + stepU * across;
+        v[lane] = (static_cast<float>(row) + 0.5f) * stepV + stepV * down;
+    }
+}
+
 // A row of `quads` neighbouring quads of one mapping, scaled and placed at random: they share
 // a level of detail, or nearly, so that runs of them pick the same level.
 void scaledRow(std::mt19937& random, int quads, float* u, float* v) {
@@ -225,11 +241,16 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
             const int quads = 1 + trial % kMostQuads;
             float u[4 * kMostQuads], v[4 * kMostQuads];
             const UINT first = std::min(c.maxMipLevel, c.levels - 1);
+            const UINT levelWidth = std::max(c.width >> first, 1u),
+                       levelHeight = std::max(c.height >> first, 1u);
             if (trial % 3 == 0)
                 scaledRow(random, quads, u, v);
+            else if (trial % 6 == 1)
+                copiedRow(random, levelWidth, levelHeight, quads,
+                          static_cast<float>(random() % 9) * 0.25f - 1.0f,
+                          static_cast<float>(random() % 9) * 0.25f - 1.0f, u, v);
             else
-                mixedQuads(random, std::max(c.width >> first, 1u), std::max(c.height >> first, 1u),
-                           quads, u, v);
+                mixedQuads(random, levelWidth, levelHeight, quads, u, v);
             float rows[4][4 * kMostQuads];
             sampler.sampleQuads(u, v, static_cast<std::size_t>(quads),
                                 LaneRows{{rows[0], rows[1], rows[2], rows[3]}});
@@ -250,17 +271,87 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
     }
 }
 
+// The builds this processor runs, for tests that compare them with the four-lane one.
+struct WideBuild {
+    const char* name;
+    bool available;
+    const LevelLaneKernels& (*kernels)();
+};
+
+const WideBuild kWideBuilds[] = {
+    {"AVX2", __builtin_cpu_supports("avx2") != 0, avx2LevelLaneKernels},
+    {"AVX-512", hasAvx512(), avx512LevelLaneKernels}};
+
+// Rows of neighbouring quads copied one texel a pixel, whose groups the wide kernels read as
+// spans of texel rows: at texel centres, at fixed sub-texel offsets (a constant weight for the
+// whole row) and at the taps of the screen passes (blur taps half a texel to 3.5 texels off,
+// the bloom chain's Gaussian taps 0.808 texels apart from a half-texel shift), along the level's
+// edges too, where the spans would leave it. The wide builds against the four-lane one.
+TEST(SamplerQuad, RowsOfCopiedQuadsMatchSse2) {
+    const struct {
+        float across, down;
+    } taps[] = {{0.0f, 0.0f},
+                {0.5f, 0.0f},
+                {0.0f, 0.5f},
+                {0.5f, 0.5f},
+                {0.25f, 0.0f},
+                {0.125f, -0.375f},
+                {-3.5f, 0.0f},
+                {2.5f, 0.0f},
+                {0.0f, -1.5f},
+                {0.0f, 3.5f},
+                {1.0f, -1.0f},
+                {0.5f - 2.8284271f, 0.5f},
+                {0.5f, 0.5f + 0.4040610f},
+                {0.5f + 1.2121831f, 0.5f}};
+    const struct { UINT width, height; } sizes[] = {{13, 9}, {40, 3}, {9, 4}};
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
+    int compared = 0;
+    std::mt19937 random(20261213);
+    for (const WideBuild& build : kWideBuilds) {
+        if (!build.available) continue;
+        ++compared;
+        for (const auto& size : sizes) {
+            std::vector<std::uint32_t> texels(std::size_t{size.width} * size.height);
+            for (auto& t : texels) t = static_cast<std::uint32_t>(random());
+            for (const auto& tap : taps) {
+                for (DWORD address : modes) {
+                    const bool opaque = address == D3DTADDRESS_CLAMP;
+                    const LevelTexels level{
+                        texels.data(),
+                        static_cast<int>(size.width),
+                        static_cast<int>(size.height),
+                        address,
+                        address == D3DTADDRESS_BORDER ? D3DTADDRESS_CLAMP : address,
+                        0x11223344,
+                        opaque};
+                    for (int trial = 0; trial < 60; ++trial) {
+                        constexpr int kMostQuads = 7;
+                        const int quads = 1 + trial % kMostQuads;
+                        float u[4 * kMostQuads], v[4 * kMostQuads];
+                        copiedRow(random, size.width, size.height, quads, tap.across, tap.down, u,
+                                  v);
+                        float sse2[4][4 * kMostQuads] = {}, wide[4][4 * kMostQuads] = {};
+                        sse2LevelLaneKernels().bilinear(
+                            level, u, v, quads, LaneRows{{sse2[0], sse2[1], sse2[2], sse2[3]}});
+                        build.kernels().bilinear(level, u, v, quads,
+                                                 LaneRows{{wide[0], wide[1], wide[2], wide[3]}});
+                        ASSERT_EQ(std::memcmp(sse2, wide, sizeof sse2), 0)
+                            << build.name << ", " << size.width << "x" << size.height << ", tap ("
+                            << tap.across << ", " << tap.down << "), address " << address << ", "
+                            << quads << " quads from (" << u[0] << ", " << v[0] << ")";
+                    }
+                }
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "neither AVX2 nor AVX-512 on this processor";
+}
+
 // The eight- and sixteen-lane builds against the four-lane one, where the processor runs them.
 TEST(SamplerQuad, WideKernelsMatchSse2) {
-    struct Build {
-        const char* name;
-        bool available;
-        const LevelLaneKernels& (*kernels)();
-    };
-    const Build builds[] = {{"AVX2", __builtin_cpu_supports("avx2") != 0, avx2LevelLaneKernels},
-                            {"AVX-512", hasAvx512(), avx512LevelLaneKernels}};
     int compared = 0;
-    for (const Build& build : builds) {
+    for (const WideBuild& build : kWideBuilds) {
         if (!build.available) continue;
         ++compared;
         std::mt19937 random(7);
