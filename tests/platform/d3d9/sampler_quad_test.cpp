@@ -140,19 +140,30 @@ void copiedQuad(std::mt19937& random, UINT width, UINT height, float u[4], float
     }
 }
 
-// A row of `quads` neighbouring quads of a pass at the size of a level `width` x `height`
-// texels, one texel a pixel, each lane at its pixel's texel centre moved by (across, down)
-// texels as a pass's tap moves it (the step added in float, as a shader adds it). The row
-// starts at a random place from a little before the level to a little past it.
-void copiedRow(std::mt19937& random, UINT width, UINT height, int quads, float across, float down,
-               float* u, float* v) {
-    const int x = 2 * static_cast<int>(random() % (width / 2 + 4)) - 4 - 2 * quads;
-    const int y = 2 * static_cast<int>(random() % (height / 2 + 3)) - 3;
+// A screen pass over a level: `texelsPerPixel` (1 for a pass at the level's size, less where
+// it magnifies the level) and each tap's offset from a pixel's centre, in texels.
+struct PassTap {
+    float texelsPerPixel, across, down;
+};
+
+// A row of `quads` neighbouring quads of `pass` over a level `width` x `height` texels: each
+// lane at the point of the level under its pixel's centre, moved by the tap (the step added in
+// float, as a shader adds it). The row starts at a random place from a little before the level
+// to a little past it.
+void passRow(std::mt19937& random, UINT width, UINT height, int quads, const PassTap& pass,
+             float* u, float* v) {
+    const float pixelsPerTexel = 1.0f / pass.texelsPerPixel;
+    const float screenWidth = static_cast<float>(width) * pixelsPerTexel,
+                screenHeight = static_cast<float>(height) * pixelsPerTexel;
+    const auto place = [&](float pixels) {
+        return 2 * static_cast<int>(random() % (static_cast<unsigned>(pixels) / 2 + 4));
+    };
+    const int x = place(screenWidth) - 4 - 2 * quads, y = place(screenHeight) - 3;
     const float stepU = 1.0f / static_cast<float>(width), stepV = 1.0f / static_cast<float>(height);
     for (int lane = 0; lane < 4 * quads; ++lane) {
         const int column = x + 2 * (lane / 4) + (lane & 1), row = y + ((lane >> 1) & 1);
-        u[lane] = (static_cast<float>(column) + 0.5f) * stepU + stepU * across;
-        v[lane] = (static_cast<float>(row) + 0.5f) * stepV + stepV * down;
+        u[lane] = (static_cast<float>(column) + 0.5f) / screenWidth + stepU * pass.across;
+        v[lane] = (static_cast<float>(row) + 0.5f) / screenHeight + stepV * pass.down;
     }
 }
 
@@ -246,9 +257,11 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
             if (trial % 3 == 0)
                 scaledRow(random, quads, u, v);
             else if (trial % 6 == 1)
-                copiedRow(random, levelWidth, levelHeight, quads,
-                          static_cast<float>(random() % 9) * 0.25f - 1.0f,
-                          static_cast<float>(random() % 9) * 0.25f - 1.0f, u, v);
+                passRow(random, levelWidth, levelHeight, quads,
+                        {1.0f / static_cast<float>(1 + random() % 4),
+                         static_cast<float>(random() % 9) * 0.25f - 1.0f,
+                         static_cast<float>(random() % 9) * 0.25f - 1.0f},
+                        u, v);
             else
                 mixedQuads(random, levelWidth, levelHeight, quads, u, v);
             float rows[4][4 * kMostQuads];
@@ -282,28 +295,34 @@ const WideBuild kWideBuilds[] = {
     {"AVX2", __builtin_cpu_supports("avx2") != 0, avx2LevelLaneKernels},
     {"AVX-512", hasAvx512(), avx512LevelLaneKernels}};
 
-// Rows of neighbouring quads copied one texel a pixel, whose groups the wide kernels read as
-// spans of texel rows: at texel centres, at fixed sub-texel offsets (a constant weight for the
-// whole row) and at the taps of the screen passes (blur taps half a texel to 3.5 texels off,
-// the bloom chain's Gaussian taps 0.808 texels apart from a half-texel shift), along the level's
-// edges too, where the spans would leave it. The wide builds against the four-lane one.
-TEST(SamplerQuad, RowsOfCopiedQuadsMatchSse2) {
-    const struct {
-        float across, down;
-    } taps[] = {{0.0f, 0.0f},
-                {0.5f, 0.0f},
-                {0.0f, 0.5f},
-                {0.5f, 0.5f},
-                {0.25f, 0.0f},
-                {0.125f, -0.375f},
-                {-3.5f, 0.0f},
-                {2.5f, 0.0f},
-                {0.0f, -1.5f},
-                {0.0f, 3.5f},
-                {1.0f, -1.0f},
-                {0.5f - 2.8284271f, 0.5f},
-                {0.5f, 0.5f + 0.4040610f},
-                {0.5f + 1.2121831f, 0.5f}};
+// Rows of neighbouring quads of screen passes, whose groups the wide kernels read as spans of
+// texel rows or from one pair of rows: one texel a pixel at texel centres, at fixed sub-texel
+// offsets (a constant weight for the whole row) and at the taps of the screen passes (blur taps
+// half a texel to 3.5 texels off, the bloom chain's Gaussian taps 0.808 texels apart from a
+// half-texel shift), and magnifying passes (a quarter-size level drawn over the screen, as a
+// composite pass does, and other factors), along the level's edges too, where the rows read
+// would leave it. The wide builds against the four-lane one.
+TEST(SamplerQuad, RowsOfPassQuadsMatchSse2) {
+    const PassTap taps[] = {{1.0f, 0.0f, 0.0f},
+                            {1.0f, 0.5f, 0.0f},
+                            {1.0f, 0.0f, 0.5f},
+                            {1.0f, 0.5f, 0.5f},
+                            {1.0f, 0.25f, 0.0f},
+                            {1.0f, 0.125f, -0.375f},
+                            {1.0f, -3.5f, 0.0f},
+                            {1.0f, 2.5f, 0.0f},
+                            {1.0f, 0.0f, -1.5f},
+                            {1.0f, 0.0f, 3.5f},
+                            {1.0f, 1.0f, -1.0f},
+                            {1.0f, 0.5f - 2.8284271f, 0.5f},
+                            {1.0f, 0.5f, 0.5f + 0.4040610f},
+                            {1.0f, 0.5f + 1.2121831f, 0.5f},
+                            {0.25f, 0.0f, 0.0f},
+                            {0.5f, 0.0f, 0.0f},
+                            {0.5f, 0.5f, 0.5f},
+                            {1.0f / 3.0f, 0.25f, 0.0f},
+                            {0.2f, -0.3f, 0.1f},
+                            {0.125f, 0.0f, 0.0f}};
     const struct { UINT width, height; } sizes[] = {{13, 9}, {40, 3}, {9, 4}};
     const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
     int compared = 0;
@@ -329,17 +348,17 @@ TEST(SamplerQuad, RowsOfCopiedQuadsMatchSse2) {
                         constexpr int kMostQuads = 7;
                         const int quads = 1 + trial % kMostQuads;
                         float u[4 * kMostQuads], v[4 * kMostQuads];
-                        copiedRow(random, size.width, size.height, quads, tap.across, tap.down, u,
-                                  v);
+                        passRow(random, size.width, size.height, quads, tap, u, v);
                         float sse2[4][4 * kMostQuads] = {}, wide[4][4 * kMostQuads] = {};
                         sse2LevelLaneKernels().bilinear(
                             level, u, v, quads, LaneRows{{sse2[0], sse2[1], sse2[2], sse2[3]}});
                         build.kernels().bilinear(level, u, v, quads,
                                                  LaneRows{{wide[0], wide[1], wide[2], wide[3]}});
                         ASSERT_EQ(std::memcmp(sse2, wide, sizeof sse2), 0)
-                            << build.name << ", " << size.width << "x" << size.height << ", tap ("
-                            << tap.across << ", " << tap.down << "), address " << address << ", "
-                            << quads << " quads from (" << u[0] << ", " << v[0] << ")";
+                            << build.name << ", " << size.width << "x" << size.height << ", pass "
+                            << tap.texelsPerPixel << " (" << tap.across << ", " << tap.down
+                            << "), address " << address << ", " << quads << " quads from (" << u[0]
+                            << ", " << v[0] << ")";
                     }
                 }
             }
