@@ -329,9 +329,133 @@ struct Wide {
         store(mix(mix(spread[0], spread[1], s.wx), mix(spread[2], spread[3], s.wx), s.wy), out);
     }
 
+    // Lane offsets within a group of neighbouring quads on one row of quads: quad q's pixels
+    // sit in columns 2q and 2q + 1 and in rows 0 and 1.
+    static I spanColumns() {
+        I columns{};
+        for (int lane = 0; lane < W; ++lane) columns[lane] = 2 * (lane >> 2) + (lane & 1);
+        return columns;
+    }
+
+    static I spanRows() {
+        I rows{};
+        for (int lane = 0; lane < W; ++lane) rows[lane] = (lane >> 1) & 1;
+        return rows;
+    }
+
+    // Whether the group's quads lie side by side on one row of quads and read the texels under
+    // them one texel a pixel (a copy or blur pass at the source's size), wholly inside the
+    // level: lane (column c, row r) reads texel (x + c, y + r) left and top, so every texel row
+    // the filter reads is one span of W / 2 texels (one more where the right texels are read)
+    // and no addressing applies.
+    static bool readsSpan(const LevelTexels& level, const Setup& s) {
+        const std::int32_t x = s.x[0], y = s.y[0];
+        return x >= 0 && y >= 0 && x <= level.width - W / 2 - (s.readsRight ? 1 : 0) &&
+               y <= level.height - 2 - (s.readsBelow ? 1 : 0) &&
+               all((s.x == x + spanColumns()) & (s.y == y + spanRows()));
+    }
+
+    // The texels of a group that reads spans, at (x + column, y + row) for each lane's column
+    // and row in the group: quad q's pairs from rows y and y + 1 at column x + 2q, each row's
+    // W / 2 texels from one read.
+    static Texels spanBlock(const LevelTexels& level, std::int32_t x, std::int32_t y) {
+        const std::uint32_t* top =
+            level.texels + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width) +
+            static_cast<std::size_t>(x);
+        const std::uint32_t* bottom = top + level.width;
+        if constexpr (W == 16) {
+            // Masked loads of the first eight lanes (the plain widening forms start from an
+            // undefined vector, which g++ 12 warns of).
+            const __m512i upper = _mm512_maskz_loadu_epi32(0xFF, top);
+            const __m512i lower = _mm512_maskz_loadu_epi32(0xFF, bottom);
+            const __m512i order = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+            return {reinterpret_cast<I>(_mm512_permutex2var_epi64(upper, order, lower)), I{}};
+        } else {
+            static_assert(W == 8);
+            const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+            const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+            return {reinterpret_cast<I>(_mm256_set_m128i(_mm_unpackhi_epi64(upper, lower),
+                                                         _mm_unpacklo_epi64(upper, lower))),
+                    I{}};
+        }
+    }
+
+    // One row of the filter from the span rows y and y + 1: the left texels mixed with the
+    // right ones by wx.
+    static Channels filterSpan(const LevelTexels& level, const Setup& s, std::int32_t x,
+                               std::int32_t y) {
+        const Channels left = unpack(level, spanBlock(level, x, y));
+        if (!s.readsRight) return left;
+        return mix(left, unpack(level, spanBlock(level, x + 1, y)), s.wx);
+    }
+
+    // A group that reads spans; the filter's arithmetic is that of the other paths.
+    static void bilinearSpan(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+        const std::int32_t x = s.x[0], y = s.y[0];
+        const Channels upper = filterSpan(level, s, x, y);
+        if (!s.readsBelow) {
+            store(upper, out);
+            return;
+        }
+        store(mix(upper, filterSpan(level, s, x, y + 1), s.wy), out);
+    }
+
+    // Whether every lane filters between the same two texel rows y and y + 1, and between
+    // columns that lie within W / 2 texels from the first lane's left column, all inside the
+    // level: as quads of a pass that magnifies a level read them. The W / 2 texels of both
+    // rows then hold every texel the group reads.
+    static bool readsRowPair(const LevelTexels& level, const Setup& s) {
+        const std::int32_t x = s.x[0], y = s.y[0];
+        if (x < 0 || y < 0 || x > level.width - W / 2 || y > level.height - 2) return false;
+        const U offsets = reinterpret_cast<U>(s.x - x);  // negative ones wrap to large
+        return all((s.y == y) & (offsets <= static_cast<std::uint32_t>(W / 2 - 2)));
+    }
+
+    // A group that reads a row pair: the W / 2 texels of rows y and y + 1 from the first
+    // lane's left column are read and unpacked once, as lanes [top row | bottom row], and each
+    // lane takes its four texels from them. The arithmetic is that of the other paths, where
+    // mixing with a weight of 0 leaves the nearer texels as they are.
+    static void bilinearRowPair(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+        const std::int32_t x = s.x[0], y = s.y[0];
+        const std::uint32_t* top =
+            level.texels + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width) +
+            static_cast<std::size_t>(x);
+        const std::uint32_t* bottom = top + level.width;
+        I rows;
+        if constexpr (W == 16) {
+            rows = reinterpret_cast<I>(_mm512_maskz_inserti64x4(
+                0xFF, _mm512_maskz_loadu_epi32(0xFF, top),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), 1));
+        } else {
+            static_assert(W == 8);
+            rows = reinterpret_cast<I>(
+                _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(top))));
+        }
+        const Channels texels = unpack(level, {rows, I{}});
+        const I left = s.x - x, right = left + 1;
+        Channels upper, lower;
+        for (int k = 0; k < 4; ++k) {
+            const F topLeft = permute(texels.c[k], left), topRight = permute(texels.c[k], right);
+            const F bottomLeft = permute(texels.c[k], left + W / 2),
+                    bottomRight = permute(texels.c[k], right + W / 2);
+            upper.c[k] = topLeft + (topRight - topLeft) * s.wx;
+            lower.c[k] = bottomLeft + (bottomRight - bottomLeft) * s.wx;
+        }
+        store(mix(upper, lower, s.wy), out);
+    }
+
     [[gnu::flatten]] static void bilinear(const LevelTexels& level, const float* u, const float* v,
                                           const LaneRows& out) {
         const Setup s = setUp(level, u, v);
+        if (readsSpan(level, s)) {
+            bilinearSpan(level, s, out);
+            return;
+        }
+        if (readsRowPair(level, s)) {
+            bilinearRowPair(level, s, out);
+            return;
+        }
         if (!s.readsRight && readsBlocks(s.x0, s.y0)) {
             const Channels upper = unpack(level, blockTexels(level, s.x0, s.y0));
             if (!s.readsBelow) {

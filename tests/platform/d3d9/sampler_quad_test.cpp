@@ -140,6 +140,33 @@ void copiedQuad(std::mt19937& random, UINT width, UINT height, float u[4], float
     }
 }
 
+// A screen pass over a level: `texelsPerPixel` (1 for a pass at the level's size, less where
+// it magnifies the level) and each tap's offset from a pixel's centre, in texels.
+struct PassTap {
+    float texelsPerPixel, across, down;
+};
+
+// A row of `quads` neighbouring quads of `pass` over a level `width` x `height` texels: each
+// lane at the point of the level under its pixel's centre, moved by the tap (the step added in
+// float, as a shader adds it). The row starts at a random place from a little before the level
+// to a little past it.
+void passRow(std::mt19937& random, UINT width, UINT height, int quads, const PassTap& pass,
+             float* u, float* v) {
+    const float pixelsPerTexel = 1.0f / pass.texelsPerPixel;
+    const float screenWidth = static_cast<float>(width) * pixelsPerTexel,
+                screenHeight = static_cast<float>(height) * pixelsPerTexel;
+    const auto place = [&](float pixels) {
+        return 2 * static_cast<int>(random() % (static_cast<unsigned>(pixels) / 2 + 4));
+    };
+    const int x = place(screenWidth) - 4 - 2 * quads, y = place(screenHeight) - 3;
+    const float stepU = 1.0f / static_cast<float>(width), stepV = 1.0f / static_cast<float>(height);
+    for (int lane = 0; lane < 4 * quads; ++lane) {
+        const int column = x + 2 * (lane / 4) + (lane & 1), row = y + ((lane >> 1) & 1);
+        u[lane] = (static_cast<float>(column) + 0.5f) / screenWidth + stepU * pass.across;
+        v[lane] = (static_cast<float>(row) + 0.5f) / screenHeight + stepV * pass.down;
+    }
+}
+
 // A row of `quads` neighbouring quads of one mapping, scaled and placed at random: they share
 // a level of detail, or nearly, so that runs of them pick the same level.
 void scaledRow(std::mt19937& random, int quads, float* u, float* v) {
@@ -225,11 +252,18 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
             const int quads = 1 + trial % kMostQuads;
             float u[4 * kMostQuads], v[4 * kMostQuads];
             const UINT first = std::min(c.maxMipLevel, c.levels - 1);
+            const UINT levelWidth = std::max(c.width >> first, 1u),
+                       levelHeight = std::max(c.height >> first, 1u);
             if (trial % 3 == 0)
                 scaledRow(random, quads, u, v);
+            else if (trial % 6 == 1)
+                passRow(random, levelWidth, levelHeight, quads,
+                        {1.0f / static_cast<float>(1 + random() % 4),
+                         static_cast<float>(random() % 9) * 0.25f - 1.0f,
+                         static_cast<float>(random() % 9) * 0.25f - 1.0f},
+                        u, v);
             else
-                mixedQuads(random, std::max(c.width >> first, 1u), std::max(c.height >> first, 1u),
-                           quads, u, v);
+                mixedQuads(random, levelWidth, levelHeight, quads, u, v);
             float rows[4][4 * kMostQuads];
             sampler.sampleQuads(u, v, static_cast<std::size_t>(quads),
                                 LaneRows{{rows[0], rows[1], rows[2], rows[3]}});
@@ -250,17 +284,93 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
     }
 }
 
+// The builds this processor runs, for tests that compare them with the four-lane one.
+struct WideBuild {
+    const char* name;
+    bool available;
+    const LevelLaneKernels& (*kernels)();
+};
+
+const WideBuild kWideBuilds[] = {
+    {"AVX2", __builtin_cpu_supports("avx2") != 0, avx2LevelLaneKernels},
+    {"AVX-512", hasAvx512(), avx512LevelLaneKernels}};
+
+// Rows of neighbouring quads of screen passes, whose groups the wide kernels read as spans of
+// texel rows or from one pair of rows: one texel a pixel at texel centres, at fixed sub-texel
+// offsets (a constant weight for the whole row) and at the taps of the screen passes (blur taps
+// half a texel to 3.5 texels off, the bloom chain's Gaussian taps 0.808 texels apart from a
+// half-texel shift), and magnifying passes (a quarter-size level drawn over the screen, as a
+// composite pass does, and other factors), along the level's edges too, where the rows read
+// would leave it. The wide builds against the four-lane one.
+TEST(SamplerQuad, RowsOfPassQuadsMatchSse2) {
+    const PassTap taps[] = {{1.0f, 0.0f, 0.0f},
+                            {1.0f, 0.5f, 0.0f},
+                            {1.0f, 0.0f, 0.5f},
+                            {1.0f, 0.5f, 0.5f},
+                            {1.0f, 0.25f, 0.0f},
+                            {1.0f, 0.125f, -0.375f},
+                            {1.0f, -3.5f, 0.0f},
+                            {1.0f, 2.5f, 0.0f},
+                            {1.0f, 0.0f, -1.5f},
+                            {1.0f, 0.0f, 3.5f},
+                            {1.0f, 1.0f, -1.0f},
+                            {1.0f, 0.5f - 2.8284271f, 0.5f},
+                            {1.0f, 0.5f, 0.5f + 0.4040610f},
+                            {1.0f, 0.5f + 1.2121831f, 0.5f},
+                            {0.25f, 0.0f, 0.0f},
+                            {0.5f, 0.0f, 0.0f},
+                            {0.5f, 0.5f, 0.5f},
+                            {1.0f / 3.0f, 0.25f, 0.0f},
+                            {0.2f, -0.3f, 0.1f},
+                            {0.125f, 0.0f, 0.0f}};
+    const struct { UINT width, height; } sizes[] = {{13, 9}, {40, 3}, {9, 4}};
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
+    int compared = 0;
+    std::mt19937 random(20261213);
+    for (const WideBuild& build : kWideBuilds) {
+        if (!build.available) continue;
+        ++compared;
+        for (const auto& size : sizes) {
+            std::vector<std::uint32_t> texels(std::size_t{size.width} * size.height);
+            for (auto& t : texels) t = static_cast<std::uint32_t>(random());
+            for (const auto& tap : taps) {
+                for (DWORD address : modes) {
+                    const bool opaque = address == D3DTADDRESS_CLAMP;
+                    const LevelTexels level{
+                        texels.data(),
+                        static_cast<int>(size.width),
+                        static_cast<int>(size.height),
+                        address,
+                        address == D3DTADDRESS_BORDER ? D3DTADDRESS_CLAMP : address,
+                        0x11223344,
+                        opaque};
+                    for (int trial = 0; trial < 60; ++trial) {
+                        constexpr int kMostQuads = 7;
+                        const int quads = 1 + trial % kMostQuads;
+                        float u[4 * kMostQuads], v[4 * kMostQuads];
+                        passRow(random, size.width, size.height, quads, tap, u, v);
+                        float sse2[4][4 * kMostQuads] = {}, wide[4][4 * kMostQuads] = {};
+                        sse2LevelLaneKernels().bilinear(
+                            level, u, v, quads, LaneRows{{sse2[0], sse2[1], sse2[2], sse2[3]}});
+                        build.kernels().bilinear(level, u, v, quads,
+                                                 LaneRows{{wide[0], wide[1], wide[2], wide[3]}});
+                        ASSERT_EQ(std::memcmp(sse2, wide, sizeof sse2), 0)
+                            << build.name << ", " << size.width << "x" << size.height << ", pass "
+                            << tap.texelsPerPixel << " (" << tap.across << ", " << tap.down
+                            << "), address " << address << ", " << quads << " quads from (" << u[0]
+                            << ", " << v[0] << ")";
+                    }
+                }
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "neither AVX2 nor AVX-512 on this processor";
+}
+
 // The eight- and sixteen-lane builds against the four-lane one, where the processor runs them.
 TEST(SamplerQuad, WideKernelsMatchSse2) {
-    struct Build {
-        const char* name;
-        bool available;
-        const LevelLaneKernels& (*kernels)();
-    };
-    const Build builds[] = {{"AVX2", __builtin_cpu_supports("avx2") != 0, avx2LevelLaneKernels},
-                            {"AVX-512", hasAvx512(), avx512LevelLaneKernels}};
     int compared = 0;
-    for (const Build& build : builds) {
+    for (const WideBuild& build : kWideBuilds) {
         if (!build.available) continue;
         ++compared;
         std::mt19937 random(7);
