@@ -18,7 +18,7 @@ void AudioDeviceTest::TearDown() {
     if (device_) device_->Release();
 }
 
-WaveFormatEx AudioDeviceTest::pcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
+WaveFormatEx pcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
     WaveFormatEx format;
     format.wFormatTag = kWaveFormatPcm;
     format.nChannels = channels;

@@ -11,12 +11,14 @@
 
 namespace tessera::test {
 
+// The format of PCM samples at `rate` with `channels` of `bits` each.
+platform::audio::WaveFormatEx pcmFormat(uint32_t rate, uint16_t channels, uint16_t bits);
+
 class AudioDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    static platform::audio::WaveFormatEx pcmFormat(uint32_t rate, uint16_t channels, uint16_t bits);
     // A secondary buffer holding `bytes` (its size), with volume, frequency and notification
     // control as the streams ask for.
     platform::audio::DirectSoundBuffer* makeBuffer(const platform::audio::WaveFormatEx& format,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "tests/platform/audio/audio_fixture.h"
 #include "tests/platform/audio/reference_mixer.h"
 
 namespace tessera::test {
@@ -13,17 +14,6 @@ namespace {
 
 using namespace platform::audio;
 namespace os = platform::os;
-
-WaveFormatEx formatOf(uint32_t rate, uint16_t channels, uint16_t bits) {
-    WaveFormatEx format;
-    format.wFormatTag = kWaveFormatPcm;
-    format.nChannels = channels;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = bits;
-    format.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    format.nAvgBytesPerSec = rate * format.nBlockAlign;
-    return format;
-}
 
 Voice makeVoice(const WaveFormatEx& format, std::vector<uint8_t> bytes, float gain, bool looping) {
     Voice voice;
@@ -84,7 +74,7 @@ TEST(Mixer, RoundsTiesToEvenAndSaturates) {
         std::vector<Voice> voices;
         voices.reserve(c.voices.size());
         for (const Part& part : c.voices)
-            voices.push_back(makeVoice(formatOf(kMixRate, 2, 16), steady16(part.sample, kFrames),
+            voices.push_back(makeVoice(pcmFormat(kMixRate, 2, 16), steady16(part.sample, kFrames),
                                        part.gain, true));
         {
             std::lock_guard<std::mutex> guard(mixer.lock());
@@ -104,7 +94,7 @@ TEST(Mixer, CursorInAPartialLastFrameReadsNothingPastTheMemory) {
         bytes.resize(10);  // two frames and half of a third
         for (const float gain : {1.0f, 0.5f}) {
             Mixer mixer;
-            Voice voice = makeVoice(formatOf(kMixRate, 2, 16), bytes, gain, looping);
+            Voice voice = makeVoice(pcmFormat(kMixRate, 2, 16), bytes, gain, looping);
             voice.cursor = 8;
             const os::EventHandle tail = os::createEvent(true, false);
             voice.notifications = {{9, tail}};
@@ -143,7 +133,7 @@ Voice randomVoice(Random& random) {
     const uint16_t bits = random.chance(70) ? 16 : 8;
     static const uint32_t kRates[] = {kMixRate, kMixRate, kMixRate, 8000, 22050, 48000, 100};
     const uint32_t rate = random.chance(10) ? 100 + random.below(99900) : kRates[random.below(7)];
-    const WaveFormatEx format = formatOf(rate, channels, bits);
+    const WaveFormatEx format = pcmFormat(rate, channels, bits);
     // Sizes that are no multiple of the frame now and then; loud content now and then, so that
     // sums saturate.
     std::vector<uint8_t> bytes(4 + random.below(3000));
