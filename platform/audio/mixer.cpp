@@ -107,11 +107,23 @@ public:
     }
 
     bool ended() const { return ended_; }
-    // Whole frames from the cursor to the end of the memory (at least one unless ended).
-    uint32_t framesToEnd() const { return (size_ - voice_.cursor) / align_; }
     const uint8_t* data() const { return voice_.memory->bytes.data() + voice_.cursor; }
 
-    // Moves past `frames` frames, no more than framesToEnd().
+    // Hands `take(frame, data, count)` the runs of whole frames that lie one after another in
+    // the memory, up to `frames` frames or the end of a one-shot buffer; returns the frames read.
+    template <typename Take>
+    uint32_t readRuns(uint32_t frames, Take&& take) {
+        uint32_t done = 0;
+        while (done < frames && !ended_) {
+            const uint32_t run = std::min(frames - done, framesToEnd());
+            take(done, data(), run);
+            advance(run);
+            done += run;
+        }
+        return done;
+    }
+
+    // Moves past `frames` frames, no more than are left before the end of the memory.
     void advance(uint32_t frames) {
         const uint32_t bytes = frames * align_;
         voice_.cursor += bytes;
@@ -125,6 +137,8 @@ public:
     }
 
 private:
+    // Whole frames from the cursor to the end of the memory (at least one unless ended).
+    uint32_t framesToEnd() const { return (size_ - voice_.cursor) / align_; }
     bool frameAhead() const { return voice_.cursor + align_ <= size_; }
     void wrap() {
         voice_.cursor = 0;
@@ -198,14 +212,10 @@ bool Mixer::mixPeriod(int16_t* output, uint32_t frames, std::vector<os::EventHan
 void Mixer::copyVoice(Voice& voice, int16_t* output, uint32_t frames,
                       std::vector<os::EventHandle>& signals) {
     VoiceReader reader(voice);
-    uint32_t done = 0;
-    while (done < frames && !reader.ended()) {
-        const uint32_t run = std::min(frames - done, reader.framesToEnd());
-        std::memcpy(output + done * kMixChannels, reader.data(),
-                    run * kMixChannels * sizeof(int16_t));
-        reader.advance(run);
-        done += run;
-    }
+    const uint32_t done =
+        reader.readRuns(frames, [output](uint32_t at, const uint8_t* data, uint32_t count) {
+            std::memcpy(output + at * kMixChannels, data, count * kMixChannels * sizeof(int16_t));
+        });
     std::fill(output + done * kMixChannels, output + frames * kMixChannels, int16_t{0});
     reader.finish(signals);
 }
@@ -215,14 +225,9 @@ void Mixer::mixVoice(Voice& voice, uint32_t frames, std::vector<os::EventHandle>
     const float gain = voice.gain;
     float* out = mix_.data();
     if (voice.rate() == kMixRate) {
-        // Whole runs of frames that lie one after another in the memory.
-        uint32_t done = 0;
-        while (done < frames && !reader.ended()) {
-            const uint32_t run = std::min(frames - done, reader.framesToEnd());
-            addRun(out + done * kMixChannels, voice.format, reader.data(), run, gain);
-            reader.advance(run);
-            done += run;
-        }
+        reader.readRuns(frames, [&](uint32_t at, const uint8_t* data, uint32_t count) {
+            addRun(out + at * kMixChannels, voice.format, data, count, gain);
+        });
     } else {
         const bool stereo = voice.format.nChannels == 2;
         voice.resampler.setRates(voice.rate(), kMixRate);
