@@ -30,8 +30,7 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
                 LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
-        // selections the stage would make.
-        // Row by row: the texel row times the diffuse row.
+        // selections the stage would make, a row of four lanes at a time.
         const auto shade = [&](int q, LaneColours& colour) {
             const Quad& quad = quads[q];
             const auto texel = [&](int k) { return _mm_loadu_ps(texels[0][k] + 4 * q); };

@@ -377,24 +377,21 @@ void TrianglePipeline::shadeQuad(const Quad& quad) {
 }
 
 void TrianglePipeline::outputQuad(const Quad& quad, const LaneColours& colour) {
-    const QuadFragment fragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
-                                quad.z,
-                                quad.attr[kFogAttribute],
-                                quad.mask};
-    writeQuad_(output_, quadTarget(quad), fragment);
+    writeQuad_(output_, quadTarget(quad), fragmentOf(quad, colour));
 }
 
 void TrianglePipeline::outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]) {
-    const auto fragment = [&](int q) {
-        const LaneColours& colour = colours[q];
-        return QuadFragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
-                            quads[q].z,
-                            quads[q].attr[kFogAttribute],
-                            quads[q].mask};
-    };
-    const QuadFragment fragments[2] = {fragment(0), fragment(1)};
+    const QuadFragment fragments[2] = {fragmentOf(quads[0], colours[0]),
+                                       fragmentOf(quads[1], colours[1])};
     const QuadTarget targets[2] = {quadTarget(quads[0]), quadTarget(quads[1])};
     writeQuadPair_(output_, targets, fragments);
+}
+
+QuadFragment TrianglePipeline::fragmentOf(const Quad& quad, const LaneColours& colour) {
+    return QuadFragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
+                        quad.z,
+                        quad.attr[kFogAttribute],
+                        quad.mask};
 }
 
 QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {

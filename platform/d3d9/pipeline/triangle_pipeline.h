@@ -108,6 +108,8 @@ private:
     void outputQuad(const Quad& quad, const LaneColours& colour);
     // outputQuad for quads[0] and quads[1] of one triangle, through writeQuadPair_.
     void outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]);
+    // A quad's shaded colours with its depth, fog and coverage, as the writers take them.
+    static QuadFragment fragmentOf(const Quad& quad, const LaneColours& colour);
     // Where the quad's pixels lie in the targets.
     QuadTarget quadTarget(const Quad& quad) const;
     // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
