@@ -155,7 +155,7 @@ void SQVM::NullSlots(SQInteger from, SQInteger to) {
   // afresh, because whatever its release runs may move the stack.
   SQObjectPtr* slots = _stack.data();
   for (SQInteger i = from; i < to; i++) {
-    if (ISREFCOUNTED(sq_type(slots[i]))) {
+    if (ISREFCOUNTED(sq_type(slots[i]))) [[unlikely]] {
       _stack[static_cast<size_t>(i)].Null();
       slots = _stack.data();
     } else {
