@@ -337,6 +337,9 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   const SQObjectPtr* literals;
   const SQInstruction* ip;
   SQObjectPtr* stk;
+  // The key operand of a look-up, a literal or a register; each opcode's handler sets it
+  // and the two go on in one body.
+  const SQObjectPtr* lookupkey;
 reload:
   c = &_callsstack.back();
   cl = _closure(c->_closure);
@@ -435,36 +438,39 @@ reload:
         goto exception_trap;
     }
   }
-  HANDLER(_OP_PREPCALL) : HANDLER(_OP_PREPCALLK) : {
-    const SQObjectPtr& key = inst->op == _OP_PREPCALLK ? K(ARG1) : R(ARG1);
-    // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
-    // layout, where neither store overwrites the object before the other reads it.
-    if (ARG0 != ARG2 && ARG0 != ARG3) {
-      if (const SQObject* v =
-              sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
-        R(ARG0) = *v;
-        R(ARG3) = R(ARG2);
-        DISPATCH();
-      }
+  HANDLER(_OP_PREPCALLK) : lookupkey = &K(ARG1);
+  goto prepcall;
+  HANDLER(_OP_PREPCALL) : lookupkey = &R(ARG1);
+prepcall : {
+  const SQObjectPtr& key = *lookupkey;
+  // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
+  // layout, where neither store overwrites the object before the other reads it.
+  if (ARG0 != ARG2 && ARG0 != ARG3) {
+    if (const SQObject* v =
+            sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
+      R(ARG0) = *v;
+      R(ARG3) = R(ARG2);
+      DISPATCH();
     }
-    SAVE_IP();
-    SQObjectPtr k = key;
-    SQObjectPtr o = STK(ARG2);
-    if (!Get(o, k, temp_reg, false, true)) {
-      // A class answers calls it has no member for from the class default delegate.
-      if (sq_type(o) != OT_CLASS || !_table(_ss->_class_default_delegate)->Get(k, temp_reg)) {
-        Raise_IdxError(k);
-        goto exception_trap;
-      }
-      STK(ARG3) = o;
-      STK(ARG0) = temp_reg;
-      goto reload;
+  }
+  SAVE_IP();
+  SQObjectPtr k = key;
+  SQObjectPtr o = STK(ARG2);
+  if (!Get(o, k, temp_reg, false, true)) {
+    // A class answers calls it has no member for from the class default delegate.
+    if (sq_type(o) != OT_CLASS || !_table(_ss->_class_default_delegate)->Get(k, temp_reg)) {
+      Raise_IdxError(k);
+      goto exception_trap;
     }
-    // `Base.method()` runs on the caller's own `this`.
-    STK(ARG3) = sq_type(o) == OT_CLASS ? STK(0) : o;
+    STK(ARG3) = o;
     STK(ARG0) = temp_reg;
     goto reload;
   }
+  // `Base.method()` runs on the caller's own `this`.
+  STK(ARG3) = sq_type(o) == OT_CLASS ? STK(0) : o;
+  STK(ARG0) = temp_reg;
+  goto reload;
+}
   HANDLER(_OP_GETK) : HANDLER(_OP_GET) : {
     const SQObjectPtr& key = inst->op == _OP_GETK ? K(ARG1) : R(ARG2);
     const SQObjectPtr& self = inst->op == _OP_GETK ? R(ARG2) : R(ARG1);
