@@ -337,9 +337,10 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   const SQObjectPtr* literals;
   const SQInstruction* ip;
   SQObjectPtr* stk;
-  // The key operand of a look-up, a literal or a register; each opcode's handler sets it
-  // and the two go on in one body.
+  // The operands of a look-up: the key, a literal or a register, and the object. Opcodes that
+  // differ only in where these are set them and go on in one body.
   const SQObjectPtr* lookupkey;
+  const SQObjectPtr* lookupself;
 reload:
   c = &_callsstack.back();
   cl = _closure(c->_closure);
@@ -471,24 +472,28 @@ prepcall : {
   STK(ARG0) = temp_reg;
   goto reload;
 }
-  HANDLER(_OP_GETK) : HANDLER(_OP_GET) : {
-    const SQObjectPtr& key = inst->op == _OP_GETK ? K(ARG1) : R(ARG2);
-    const SQObjectPtr& self = inst->op == _OP_GETK ? R(ARG2) : R(ARG1);
-    if (const SQObject* v =
-            sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
-      R(ARG0) = *v;
-      DISPATCH();
-    }
-    SAVE_IP();
-    SQObjectPtr k = key;
-    SQObjectPtr o = self;
-    if (!Get(o, k, temp_reg, false, true)) {
-      Raise_IdxError(k);
-      goto exception_trap;
-    }
-    STK(ARG0) = temp_reg;
-    goto reload;
+  HANDLER(_OP_GETK) : lookupkey = &K(ARG1);
+  lookupself = &R(ARG2);
+  goto get;
+  HANDLER(_OP_GET) : lookupkey = &R(ARG2);
+  lookupself = &R(ARG1);
+get : {
+  const SQObjectPtr& key = *lookupkey;
+  const SQObjectPtr& self = *lookupself;
+  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
+    R(ARG0) = *v;
+    DISPATCH();
   }
+  SAVE_IP();
+  SQObjectPtr k = key;
+  SQObjectPtr o = self;
+  if (!Get(o, k, temp_reg, false, true)) {
+    Raise_IdxError(k);
+    goto exception_trap;
+  }
+  STK(ARG0) = temp_reg;
+  goto reload;
+}
   HANDLER(_OP_MOVE) : R(ARG0) = R(ARG1);
   DISPATCH();
   HANDLER(_OP_NEWSLOT) : SAVE_IP();
