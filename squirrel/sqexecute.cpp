@@ -52,10 +52,8 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   const SQInteger newtop = stackbase + func->_stacksize;
   // The usual call, kept short enough to inline: a new frame for a plain function given
   // exactly its parameters, with no bound environment and no debug hook.
-  if (tailcall || func->_varparams || func->_bgenerator ||
-      static_cast<SQInteger>(func->_parameters.size()) != nargs ||
-      sq_type(closure->_env) == OT_WEAKREF || sq_type(_debughook) != OT_NULL ||
-      FrameOverflows(newtop)) {
+  if (tailcall || func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
+      sq_type(_debughook) != OT_NULL || FrameOverflows(newtop)) {
     return StartCallGeneral(closure, target, nargs, stackbase, tailcall);
   }
   GrowStack(newtop);
