@@ -174,6 +174,7 @@ class StreamReader {
     if (!Int(f->_stacksize) || !Bytes(flags, 2)) return false;
     f->_bgenerator = flags[0] != 0;
     f->_varparams = flags[1] != 0;
+    f->SetPlainArgs();
     return true;
   }
 

@@ -52,10 +52,8 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   const SQInteger newtop = stackbase + func->_stacksize;
   // The usual call, kept short enough to inline: a new frame for a plain function given
   // exactly its parameters, with no bound environment and no debug hook.
-  if (tailcall || func->_varparams || func->_bgenerator ||
-      static_cast<SQInteger>(func->_parameters.size()) != nargs ||
-      sq_type(closure->_env) == OT_WEAKREF || sq_type(_debughook) != OT_NULL ||
-      FrameOverflows(newtop)) {
+  if (tailcall || func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
+      sq_type(_debughook) != OT_NULL || FrameOverflows(newtop)) {
     return StartCallGeneral(closure, target, nargs, stackbase, tailcall);
   }
   GrowStack(newtop);
@@ -155,7 +153,7 @@ void SQVM::NullSlots(SQInteger from, SQInteger to) {
   // afresh, because whatever its release runs may move the stack.
   SQObjectPtr* slots = _stack.data();
   for (SQInteger i = from; i < to; i++) {
-    if (ISREFCOUNTED(sq_type(slots[i]))) {
+    if (ISREFCOUNTED(sq_type(slots[i]))) [[unlikely]] {
       _stack[static_cast<size_t>(i)].Null();
       slots = _stack.data();
     } else {
@@ -337,6 +335,10 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   const SQObjectPtr* literals;
   const SQInstruction* ip;
   SQObjectPtr* stk;
+  // The operands of a look-up: the key, a literal or a register, and the object. Opcodes that
+  // differ only in where these are set them and go on in one body.
+  const SQObjectPtr* lookupkey;
+  const SQObjectPtr* lookupself;
 reload:
   c = &_callsstack.back();
   cl = _closure(c->_closure);
@@ -435,54 +437,61 @@ reload:
         goto exception_trap;
     }
   }
-  HANDLER(_OP_PREPCALL) : HANDLER(_OP_PREPCALLK) : {
-    const SQObjectPtr& key = inst->op == _OP_PREPCALLK ? K(ARG1) : R(ARG1);
-    // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
-    // layout, where neither store overwrites the object before the other reads it.
-    if (ARG0 != ARG2 && ARG0 != ARG3) {
-      if (const SQObject* v =
-              sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
-        R(ARG0) = *v;
-        R(ARG3) = R(ARG2);
-        DISPATCH();
-      }
-    }
-    SAVE_IP();
-    SQObjectPtr k = key;
-    SQObjectPtr o = STK(ARG2);
-    if (!Get(o, k, temp_reg, false, true)) {
-      // A class answers calls it has no member for from the class default delegate.
-      if (sq_type(o) != OT_CLASS || !_table(_ss->_class_default_delegate)->Get(k, temp_reg)) {
-        Raise_IdxError(k);
-        goto exception_trap;
-      }
-      STK(ARG3) = o;
-      STK(ARG0) = temp_reg;
-      goto reload;
-    }
-    // `Base.method()` runs on the caller's own `this`.
-    STK(ARG3) = sq_type(o) == OT_CLASS ? STK(0) : o;
-    STK(ARG0) = temp_reg;
-    goto reload;
-  }
-  HANDLER(_OP_GETK) : HANDLER(_OP_GET) : {
-    const SQObjectPtr& key = inst->op == _OP_GETK ? K(ARG1) : R(ARG2);
-    const SQObjectPtr& self = inst->op == _OP_GETK ? R(ARG2) : R(ARG1);
+  HANDLER(_OP_PREPCALLK) : lookupkey = &K(ARG1);
+  goto prepcall;
+  HANDLER(_OP_PREPCALL) : lookupkey = &R(ARG1);
+prepcall : {
+  const SQObjectPtr& key = *lookupkey;
+  // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
+  // layout, where neither store overwrites the object before the other reads it.
+  if (ARG0 != ARG2 && ARG0 != ARG3) {
     if (const SQObject* v =
-            sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
+            sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
       R(ARG0) = *v;
+      R(ARG3) = R(ARG2);
       DISPATCH();
     }
-    SAVE_IP();
-    SQObjectPtr k = key;
-    SQObjectPtr o = self;
-    if (!Get(o, k, temp_reg, false, true)) {
+  }
+  SAVE_IP();
+  SQObjectPtr k = key;
+  SQObjectPtr o = STK(ARG2);
+  if (!Get(o, k, temp_reg, false, true)) {
+    // A class answers calls it has no member for from the class default delegate.
+    if (sq_type(o) != OT_CLASS || !_table(_ss->_class_default_delegate)->Get(k, temp_reg)) {
       Raise_IdxError(k);
       goto exception_trap;
     }
+    STK(ARG3) = o;
     STK(ARG0) = temp_reg;
     goto reload;
   }
+  // `Base.method()` runs on the caller's own `this`.
+  STK(ARG3) = sq_type(o) == OT_CLASS ? STK(0) : o;
+  STK(ARG0) = temp_reg;
+  goto reload;
+}
+  HANDLER(_OP_GETK) : lookupkey = &K(ARG1);
+  lookupself = &R(ARG2);
+  goto get;
+  HANDLER(_OP_GET) : lookupkey = &R(ARG2);
+  lookupself = &R(ARG1);
+get : {
+  const SQObjectPtr& key = *lookupkey;
+  const SQObjectPtr& self = *lookupself;
+  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
+    R(ARG0) = *v;
+    DISPATCH();
+  }
+  SAVE_IP();
+  SQObjectPtr k = key;
+  SQObjectPtr o = self;
+  if (!Get(o, k, temp_reg, false, true)) {
+    Raise_IdxError(k);
+    goto exception_trap;
+  }
+  STK(ARG0) = temp_reg;
+  goto reload;
+}
   HANDLER(_OP_MOVE) : R(ARG0) = R(ARG1);
   DISPATCH();
   HANDLER(_OP_NEWSLOT) : SAVE_IP();

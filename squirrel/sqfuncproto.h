@@ -44,6 +44,14 @@ struct SQFunctionProto : SQRefCounted {
   SQInteger _stacksize = 0;
   bool _bgenerator = false;
   bool _varparams = false;
+  // How many arguments (`this` included) a call passes when it can take the interpreter's
+  // short path: the parameter count of a plain function; -1 for generators, functions with
+  // variable arguments and a function not yet complete, whose calls all take the general path.
+  SQInteger _plainnargs = -1;
+  // Sets _plainnargs once the parameters and flags are final.
+  void SetPlainArgs() {
+    _plainnargs = _bgenerator || _varparams ? -1 : static_cast<SQInteger>(_parameters.size());
+  }
 
  private:
   SQFunctionProto() = default;

@@ -285,6 +285,7 @@ SQFunctionProto* SQFuncState::BuildProto() {
   f->_defaultparams = _defaultparams;
   f->_instructions = _instructions;
   f->_varparams = _varparams;
+  f->SetPlainArgs();
   return f;
 }
 

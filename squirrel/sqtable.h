@@ -19,9 +19,11 @@ struct SQDelegable : SQCollectable {
 // The hash of a key: strings their cached hash, numbers and bools their 32-bit value (floats
 // truncated to an integer), other objects their address shifted right by 3.
 inline SQHash sq_hashkey(const SQObject& key) {
+  // Strings are tested first: nearly every key a script looks up is one.
+  if (sq_type(key) == OT_STRING) [[likely]] {
+    return _string(key)->_hash;
+  }
   switch (sq_type(key)) {
-    case OT_STRING:
-      return _string(key)->_hash;
     case OT_FLOAT:
       return static_cast<SQHash>(sq_float_to_int(_float(key)));
     case OT_BOOL:
