@@ -51,31 +51,45 @@ void SQVM::Remove(SQInteger n) {
   _stack[static_cast<size_t>(--_top)].Null();
 }
 
+namespace {
+
+// What a native's registration asks of each call: a bound environment in place of `this`, then
+// the parameter count and type masks. The environment goes first so that the native never gets
+// a `this` its mask refuses (another type, or null once the environment is gone).
+bool CheckNativeCall(SQVM* v, SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase) {
+  const SQInteger nparamscheck = nclosure->_nparamscheck;
+  if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
+    v->Raise_Error("wrong number of parameters");
+    return false;
+  }
+  if (sq_type(nclosure->_env) == OT_WEAKREF) {
+    v->_stack[static_cast<size_t>(newbase)] = _weakref(nclosure->_env)->_obj;
+  }
+  const SQInteger tcs = static_cast<SQInteger>(nclosure->_typecheck.size());
+  for (SQInteger i = 0; i < nargs && i < tcs; i++) {
+    const SQInteger mask = nclosure->_typecheck[static_cast<size_t>(i)];
+    const SQObjectType t = sq_type(v->_stack[static_cast<size_t>(newbase + i)]);
+    if (mask != -1 && !(_RAW_TYPE(t) & static_cast<SQUnsignedInteger>(mask))) {
+      v->Raise_ParamTypeError(i, mask, _RAW_TYPE(t));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                       SQObjectPtr& retval) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
     return false;
   }
-  const SQInteger nparamscheck = nclosure->_nparamscheck;
-  if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
-    Raise_Error("wrong number of parameters");
-    return false;
-  }
-  // A bound environment replaces `this` before the type check, so the native never gets a
-  // `this` its mask refuses (another type, or null once the environment is gone).
-  if (sq_type(nclosure->_env) == OT_WEAKREF) {
-    _stack[static_cast<size_t>(newbase)] = _weakref(nclosure->_env)->_obj;
-  }
-  const SQInteger tcs = static_cast<SQInteger>(nclosure->_typecheck.size());
-  for (SQInteger i = 0; i < nargs && i < tcs; i++) {
-    const SQInteger mask = nclosure->_typecheck[static_cast<size_t>(i)];
-    const SQObjectType t = sq_type(_stack[static_cast<size_t>(newbase + i)]);
-    if (mask != -1 && !(_RAW_TYPE(t) & static_cast<SQUnsignedInteger>(mask))) {
-      Raise_ParamTypeError(i, mask, _RAW_TYPE(t));
-      return false;
-    }
-  }
+  // Most natives are unbound and registered without checks: one test lets them through.
+  const bool checked = (nclosure->_nparamscheck != 0) | !nclosure->_typecheck.empty() |
+                       (sq_type(nclosure->_env) == OT_WEAKREF);
+  if (checked && !CheckNativeCall(this, nclosure, nargs, newbase)) return false;
+  // The free variables go above the arguments.
   const SQInteger nouters = static_cast<SQInteger>(nclosure->_outervalues.size());
   const SQInteger newtop = newbase + nargs + nouters;
   GrowStack(newtop);
@@ -83,13 +97,13 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
     _stack[static_cast<size_t>(newbase + nargs + i)] =
         nclosure->_outervalues[static_cast<size_t>(i)];
   }
-  _callsstack.emplace_back();
-  CallInfo& c = _callsstack.back();
-  c._prevstkbase = _stackbase;
-  c._prevtop = _top;
+  const SQInteger oldbase = _stackbase;
+  const SQInteger oldtop = _top;
+  CallInfo& c = _callsstack.emplace_back();
+  c._prevstkbase = oldbase;
+  c._prevtop = oldtop;
   c._closure = SQObjectPtr(nclosure);
   c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
-  const SQInteger oldtop = _top;
   _stackbase = newbase;
   _top = newtop;
   const SQUnsignedInteger raised = _nraised;
@@ -97,23 +111,26 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   const SQInteger ret = nclosure->_function(this);
   _nnativecalls--;
   const SQInteger top = _top;
-  if ((ret == SQ_SUSPEND_FLAG && _suspended) || ret > 0) {
-    // A result above the caller's top is cleared below anyway: take it over instead of
-    // copying it.
+  const bool failed = ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended);
+  // The slots the call filled above the caller's top are cleared below; a result among them
+  // is taken over instead of copied, which leaves its slot clear already.
+  SQInteger filledtop = top;
+  if (ret != 0 && !failed) {
     SQObjectPtr& result = _stack[static_cast<size_t>(top - 1)];
     if (top - 1 >= oldtop) {
       retval = std::move(result);
+      filledtop = top - 1;
     } else {
       retval = result;
     }
   } else {
     retval.Null();
   }
-  _stackbase = _callsstack.back()._prevstkbase;
-  _top = _callsstack.back()._prevtop;
+  _stackbase = oldbase;
+  _top = oldtop;
   _callsstack.pop_back();
-  for (SQInteger i = oldtop; i < top; i++) _stack[static_cast<size_t>(i)].Null();
-  if (ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended)) {
+  for (SQInteger i = oldtop; i < filledtop; i++) _stack[static_cast<size_t>(i)].Null();
+  if (failed) {
     // The error a native raised, or passed on from a call it made, is kept as it is, null
     // included; a native that fails without raising anything reports "call failed".
     if (_nraised == raised) Raise_Error("call failed");

@@ -484,6 +484,10 @@ void ScriptObject::addClosure(const char16_t* name, SQFUNCTION trampoline, const
 
 // Stack readers. A position is present when 1 <= i <= top.
 
+void ScriptArgs::reportBadArg(const char16_t* format, int32_t i) {
+    scriptReportError(PEL_REPORT_ERROR, format, i);
+}
+
 SQObjectType ScriptArgs::getType(int32_t i) const {
     if (i < 1 || i > top) {
         scriptReportError(PEL_REPORT_ERROR, u"get stack type(%d)", i);
@@ -501,46 +505,12 @@ void* ScriptArgs::getInstanceUp(int32_t i) const {
     return pointer;
 }
 
-float ScriptArgs::getFloat(int32_t i) const {
-    SQFloat value = 0.0f;
-    if (i < 1 || i > top || SQ_FAILED(sq_getfloat(vm, i, &value))) {
-        scriptReportError(PEL_REPORT_ERROR, u"get float from stack(%d)", i);
-        return 0.0f;
-    }
-    return value;
-}
-
 ScriptObject ScriptArgs::getObject(int32_t i) const {
     if (i < 1 || i > top) {
         scriptReportError(PEL_REPORT_ERROR, u"get stack object(%d)", i);
         return ScriptObject();
     }
     return ScriptObject::fromStack(vm, i);
-}
-
-int32_t ScriptArgs::getInt(int32_t i) const {
-    const SQObjectType type = i < 1 || i > top ? OT_NULL : sq_gettype(vm, i);
-    if (type == OT_INTEGER) {
-        SQInteger value = 0;
-        sq_getinteger(vm, i, &value);
-        return value;
-    }
-    if (type == OT_FLOAT) {
-        SQFloat value = 0.0f;
-        sq_getfloat(vm, i, &value);
-        return scriptTruncate(value);
-    }
-    scriptReportError(PEL_REPORT_ERROR, u"get integer from stack(%d)", i);
-    return 0;
-}
-
-bool ScriptArgs::getBool(int32_t i) const {
-    SQBool value = SQFalse;
-    if (i < 1 || i > top || sq_gettype(vm, i) != OT_BOOL || SQ_FAILED(sq_getbool(vm, i, &value))) {
-        scriptReportError(PEL_REPORT_ERROR, u"get bool from stack(%d)", i);
-        return false;
-    }
-    return value == 1;
 }
 
 const char16_t* ScriptArgs::getString(int32_t i) const {

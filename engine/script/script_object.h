@@ -142,6 +142,10 @@ private:
     HSQOBJECT object_;
 };
 
+// The value of a float truncated toward zero as the x86 conversion gives it: NaN and values
+// outside the 32-bit range give INT32_MIN.
+int32_t scriptTruncate(float value);
+
 // The stack of one native call: position 1 is `this`, 2 onward the arguments, top the holder
 // of the native's address.
 struct ScriptArgs {
@@ -156,8 +160,41 @@ struct ScriptArgs {
     bool getBool(int32_t i) const;
     const char16_t* getString(int32_t i) const;
     void* getUserPointer(int32_t i) const;
+
+private:
+    // Copies the value at position i; false when i lies outside the call's stack.
+    bool valueAt(int32_t i, SQObject& value) const {
+        return i >= 1 && i <= top && SQ_SUCCEEDED(sq_getstackobj(vm, i, &value));
+    }
+    // The level-0 report of a missing or mistyped argument at position i.
+    static void reportBadArg(const char16_t* format, int32_t i);
 };
 
-// The value of a float truncated toward zero as the x86 conversion gives it: NaN and values
-// outside the 32-bit range give INT32_MIN.
-int32_t scriptTruncate(float value);
+// Numbers and bools are the common arguments: they are read from one copy of the stack slot.
+
+inline float ScriptArgs::getFloat(int32_t i) const {
+    SQObject value;
+    if (valueAt(i, value)) {
+        if (value._type == OT_FLOAT) return value._unVal.fFloat;
+        if (value._type == OT_INTEGER) return static_cast<float>(value._unVal.nInteger);
+    }
+    reportBadArg(u"get float from stack(%d)", i);
+    return 0.0f;
+}
+
+inline int32_t ScriptArgs::getInt(int32_t i) const {
+    SQObject value;
+    if (valueAt(i, value)) {
+        if (value._type == OT_INTEGER) return value._unVal.nInteger;
+        if (value._type == OT_FLOAT) return scriptTruncate(value._unVal.fFloat);
+    }
+    reportBadArg(u"get integer from stack(%d)", i);
+    return 0;
+}
+
+inline bool ScriptArgs::getBool(int32_t i) const {
+    SQObject value;
+    if (valueAt(i, value) && value._type == OT_BOOL) return value._unVal.nInteger != 0;
+    reportBadArg(u"get bool from stack(%d)", i);
+    return false;
+}

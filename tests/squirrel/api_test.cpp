@@ -373,6 +373,56 @@ TEST_F(Api, ParamsCheckAndTypeMask) {
     EXPECT_EQ(LastError(), "invalid typemask");
 }
 
+SQInteger NativeReturnsThis(HSQUIRRELVM v) {
+    sq_push(v, 1);
+    return 1;
+}
+
+// Each check a registration or binding sets applies on its own: a type mask without a count, a
+// count without a mask, a bound environment without either.
+TEST_F(Api, NativeCallChecksFollowTheRegistration) {
+    struct Case {
+        SQInteger nparamscheck;
+        const char16_t* typemask;
+        const char16_t* src;
+        const char* result;  // the call's result as text, or its error
+    };
+    const Case cases[] = {
+        {0, nullptr, u"return f(1, 2) == this;", "true"},
+        {0, u"..s", u"return f(1, \"x\") == this;", "true"},
+        {0, u"..s", u"return f(1, 2);",
+         "parameter 2 has an invalid type 'integer' ; expected: 'string'"},
+        {-2, nullptr, u"return f(1) == this;", "true"},
+        {-2, nullptr, u"return f();", "wrong number of parameters"},
+        {0, nullptr, u"local t = {}; return f.bindenv(t)() == t;", "true"},
+        {0, u"t", u"local t = {}; return f.bindenv(t).call(5) == t;", "true"},
+        {0, u"t", u"return f.call(5);",
+         "parameter 0 has an invalid type 'integer' ; expected: 'table'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::os::utf16ToUtf8(c.src));
+        sq_pushroottable(v);
+        sq_pushstring(v, u"f", -1);
+        sq_newclosure(v, NativeReturnsThis, 0);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_setparamscheck(v, c.nparamscheck, c.typemask)));
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+        sq_pop(v, 1);
+        const std::u16string src = c.src;
+        ASSERT_TRUE(SQ_SUCCEEDED(
+            sq_compilebuffer(v, src.data(), static_cast<SQInteger>(src.size()), u"t", SQFalse)));
+        sq_pushroottable(v);
+        if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse))) {
+            sq_tostring(v, -1);
+            EXPECT_EQ(StringAt(-1), c.result);
+            sq_pop(v, 3);
+        } else {
+            EXPECT_EQ(LastError(), c.result);
+            sq_pop(v, 1);
+        }
+        EXPECT_EQ(sq_gettop(v), 0);
+    }
+}
+
 TEST_F(Api, HandlesKeepValuesAlive) {
     HSQOBJECT handle;
     sq_pushstring(v, u"kept", -1);
