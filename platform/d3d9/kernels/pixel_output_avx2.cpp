@@ -1,8 +1,8 @@
-// The writers of the fixed blends compiled for AVX2 (this file alone gets -mavx2), two quads of
-// one triangle a call: the eight pixels' fog, alpha test, blend and packing side by side in
-// 256-bit lanes, each lane with the operations, in the order, of the SSE2 writers in
-// pixel_output.cpp, so that both write the same bits. Reading and writing the pixels and the
-// depth test go quad by quad through the helpers both share.
+// The writers of unblended draws and of the fixed blends compiled for AVX2 (this file alone gets
+// -mavx2), two quads of one triangle a call: the eight pixels' fog, alpha test, blend and
+// packing side by side in 256-bit lanes, each lane with the operations, in the order, of the
+// SSE2 writers in pixel_output.cpp, so that both write the same bits. Reading and writing the
+// pixels and the depth test go quad by quad through the helpers both share.
 #include <immintrin.h>
 
 #include <array>
@@ -68,6 +68,8 @@ __m256 channelOf(__m256i argb) {
     return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
 }
 
+// Src 0 (no factor is 0) writes without blending: the colours replace the pixels' written
+// channels.
 template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
 void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
                    const QuadFragment (&fragment)[2]) {
@@ -103,16 +105,22 @@ void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
         for (int q = 0; q < 2; ++q) mask[q] = depthTest(state, target[q], fragment[q].z, mask[q]);
     if ((mask[0] | mask[1]) == 0) return;
 
-    // Only covered pixels are read: the others may lie past the target's edge (they read as 0).
+    constexpr bool blends = Src != 0;
+    // A plain write ignores the destination. Only covered pixels are read: the others may lie
+    // past the target's edge (they read as 0).
     const __m256i dest =
-        _mm256_set_m128i(loadPixels(target[1], mask[1]), loadPixels(target[0], mask[0]));
-    // Both quads lie in one target, opaque or not.
-    const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
-                         target[0].opaque ? _mm256_set1_ps(1.0f) : channelOf<24>(dest)};
-    __m256 s[4];
-    for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
-    for (int k = 0; k < 3; ++k) channel[k] = addBlend<Src, Dest>(s[k], s[3], d[k]);
-    channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], d[3]);
+        !blends && state.plainWrite
+            ? _mm256_setzero_si256()
+            : _mm256_set_m128i(loadPixels(target[1], mask[1]), loadPixels(target[0], mask[0]));
+    if constexpr (blends) {
+        // Both quads lie in one target, opaque or not.
+        const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
+                             target[0].opaque ? _mm256_set1_ps(1.0f) : channelOf<24>(dest)};
+        __m256 s[4];
+        for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
+        for (int k = 0; k < 3; ++k) channel[k] = addBlend<Src, Dest>(s[k], s[3], d[k]);
+        channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], d[3]);
+    }
 
     const __m256i argb = packArgb(channel);
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(~state.writtenBits));
@@ -134,5 +142,7 @@ constexpr auto kPairWriters = pairWriters(std::make_index_sequence<kFixedBlendCo
 QuadPairWriter fixedBlendPairWriterAvx2(int fixedBlend) {
     return kPairWriters[static_cast<std::size_t>(fixedBlend)];
 }
+
+QuadPairWriter unblendedPairWriterAvx2() { return &writeQuadPair<0, 0, 0, 0>; }
 
 }  // namespace platform::d3d9

@@ -103,8 +103,8 @@ QuadWriter quadWriterFor(const OutputState& state);
 // QuadWriter writes it, with both quads' pixels side by side in 256-bit lanes.
 using QuadPairWriter = void (*)(const OutputState&, const QuadTarget (&)[2],
                                 const QuadFragment (&)[2]);
-// The pair writer for the state's blend, where it has a writer of its own and the processor
-// has AVX2; null otherwise.
+// The pair writer for the state, where the processor has AVX2 and the state blends not at all
+// or with a blend that has a writer of its own; null otherwise.
 QuadPairWriter quadPairWriterFor(const OutputState& state);
 
 // What writeQuad does where the state's storesOnly holds: the covered pixels of the quad get

@@ -28,11 +28,13 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
             samplers_[s]->sampleQuads(
                 lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
                 LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+    LaneColours colours[kBatchLanes / 4];
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
         // selections the stage would make, a row of four lanes at a time.
-        const auto shade = [&](int q, LaneColours& colour) {
+        for (int q = 0; q < count; ++q) {
             const Quad& quad = quads[q];
+            LaneColours& colour = colours[q];
             const auto texel = [&](int k) { return _mm_loadu_ps(texels[0][k] + 4 * q); };
             for (int k = 0; k < 3; ++k)
                 _mm_storeu_ps(colour.c[k], _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
@@ -41,40 +43,61 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
                                        : spriteAlpha_ == SpriteAlpha::diffuse
                                            ? _mm_load_ps(quad.attr[3])
                                            : texel(3));
-        };
-        int q = 0;
-        if (writeQuadPair_)
-            for (; q + 1 < count; q += 2) {
-                LaneColours pair[2];
-                shade(q, pair[0]);
-                shade(q + 1, pair[1]);
-                outputQuadPair(quads + q, pair);
-            }
-        for (; q < count; ++q) {
-            LaneColours colour;
-            shade(q, colour);
-            outputQuad(quads[q], colour);
         }
-        return;
-    }
-    for (int q = 0; q < count; ++q) {
-        const Quad& quad = quads[q];
-        QuadStageInputs in;
-        for (UINT s = 0; s < stages_.count(); ++s) {
+    } else {
+        for (int q = 0; q < count; ++q) {
+            const Quad& quad = quads[q];
+            QuadStageInputs in;
+            for (UINT s = 0; s < stages_.count(); ++s) {
+                for (int k = 0; k < 4; ++k) {
+                    if (samplers_[s])
+                        std::copy_n(texels[s][k] + 4 * q, 4, in.texture[s].c[k]);
+                    else
+                        std::fill_n(in.texture[s].c[k], 4, 1.0f);
+                }
+            }
             for (int k = 0; k < 4; ++k) {
-                if (samplers_[s])
-                    std::copy_n(texels[s][k] + 4 * q, 4, in.texture[s].c[k]);
-                else
-                    std::fill_n(in.texture[s].c[k], 4, 1.0f);
+                std::copy_n(quad.attr[k], 4, in.diffuse.c[k]);
+                std::copy_n(quad.attr[4 + k], 4, in.specular.c[k]);
             }
+            stages_.runQuad(in, colours[q]);
         }
-        for (int k = 0; k < 4; ++k) {
-            std::copy_n(quad.attr[k], 4, in.diffuse.c[k]);
-            std::copy_n(quad.attr[4 + k], 4, in.specular.c[k]);
+    }
+    const float* const rows[4] = {colours[0].c[0], colours[0].c[1], colours[0].c[2],
+                                  colours[0].c[3]};
+    writeQuads(quads, count, rows, sizeof(LaneColours) / sizeof(float));
+}
+
+QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {
+    const auto x = static_cast<std::size_t>(quad.x), y = static_cast<std::size_t>(quad.y);
+    QuadTarget target = origin_;
+    target.colour += y * target.colourPitch + x;
+    if (target.depth) target.depth += y * target.depthPitch + x;
+    return target;
+}
+
+void TrianglePipeline::writeQuads(const Quad* quads, int count, const float* const (&rows)[4],
+                                  std::size_t quadStride) {
+    const auto fragment = [&](int q) {
+        const std::size_t offset = static_cast<std::size_t>(q) * quadStride;
+        return QuadFragment{{rows[0] + offset, rows[1] + offset, rows[2] + offset, rows[3] + offset},
+                            quads[q].z,
+                            quads[q].attr[kFogAttribute],
+                            quads[q].mask};
+    };
+    int q = 0;
+    if (writeQuadPair_)
+        for (; q + 1 < count; q += 2) {
+            const QuadFragment fragments[2] = {fragment(q), fragment(q + 1)};
+            const QuadTarget targets[2] = {quadTarget(quads[q]), quadTarget(quads[q + 1])};
+            writeQuadPair_(output_, targets, fragments);
         }
-        LaneColours colour;
-        stages_.runQuad(in, colour);
-        outputQuad(quad, colour);
+    for (; q < count; ++q) {
+        const QuadFragment one = fragment(q);
+        if (output_.storesOnly)
+            storeQuadColours(quadTarget(quads[q]), one.mask, one.colour);
+        else
+            writeQuad_(output_, quadTarget(quads[q]), one);
     }
 }
 
@@ -202,20 +225,10 @@ void TrianglePipeline::shadeQuadsWithPixelShader(const Quad* quads, int count,
                                                  shader::PixelLanes& lanes) {
     QuadSamplers samplers(samplers_);
     pixelShader_->run(lanes, static_cast<std::uint32_t>(4 * count), samplers);
-    if (output_.storesOnly) {
-        // Straight from the shader's colour lanes into the target.
-        for (int q = 0; q < count; ++q) {
-            const float* const rows[4] = {lanes.colour.c[0] + 4 * q, lanes.colour.c[1] + 4 * q,
-                                          lanes.colour.c[2] + 4 * q, lanes.colour.c[3] + 4 * q};
-            storeQuadColours(quadTarget(quads[q]), quads[q].mask, rows);
-        }
-        return;
-    }
-    for (int q = 0; q < count; ++q) {
-        LaneColours colour;
-        for (int k = 0; k < 4; ++k) std::copy_n(lanes.colour.c[k] + 4 * q, 4, colour.c[k]);
-        outputQuad(quads[q], colour);
-    }
+    // Straight from the shader's colour lanes, four lanes a quad.
+    const float* const rows[4] = {lanes.colour.c[0], lanes.colour.c[1], lanes.colour.c[2],
+                                  lanes.colour.c[3]};
+    writeQuads(quads, count, rows, 4);
 }
 
 }  // namespace platform::d3d9

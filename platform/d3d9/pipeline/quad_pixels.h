@@ -159,7 +159,9 @@ static inline unsigned depthTest(const OutputState& state, const QuadTarget& tar
     return mask;
 }
 
-// The pair writers of the AVX2 build (kernels/pixel_output_avx2.cpp), by kFixedBlends entry.
+// The pair writers of the AVX2 build (kernels/pixel_output_avx2.cpp): by kFixedBlends entry,
+// and that of the states without blending.
 QuadPairWriter fixedBlendPairWriterAvx2(int fixedBlend);
+QuadPairWriter unblendedPairWriterAvx2();
 
 }  // namespace platform::d3d9

@@ -103,13 +103,11 @@ private:
     void copyQuad(const Quad& quad, bool add);
 
     RasterVertex toRaster(const ShadedVertex& v, bool project) const;
-    // Fog, alpha test, depth test and write, blending of the covered pixels of a quad, whose
-    // colours `colour` holds as rows of red, green, blue and alpha.
-    void outputQuad(const Quad& quad, const LaneColours& colour);
-    // outputQuad for quads[0] and quads[1] of one triangle, through writeQuadPair_.
-    void outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]);
-    // A quad's shaded colours with its depth, fog and coverage, as the writers take them.
-    static QuadFragment fragmentOf(const Quad& quad, const LaneColours& colour);
+    // Fog, alpha test, depth test and write, blending of the covered pixels of quads[0..count)
+    // of one triangle, two at a time where writeQuadPair_ serves: the colour channel k of quad
+    // q is the row of four at rows[k] + q * quadStride.
+    void writeQuads(const Quad* quads, int count, const float* const (&rows)[4],
+                    std::size_t quadStride);
     // Where the quad's pixels lie in the targets.
     QuadTarget quadTarget(const Quad& quad) const;
     // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
@@ -122,10 +120,10 @@ private:
     OutputState output_;
     QuadWriter writeQuad_;          // the writer for output_
     QuadPairWriter writeQuadPair_;  // its writer of two quads at once, or null
+    QuadTarget origin_;             // where pixel (0, 0) lies in the targets
     D3DCULL cull_;
     PixelRect clip_;
     int attributeCount_;
-    UINT depthBits_ = 0;
     std::optional<TextureSampler> samplers_[kStageCount];
     int texCoordSet_[kStageCount] = {};
     bool targetOpaque_;
