@@ -28,21 +28,21 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
             samplers_[s]->sampleQuads(
                 lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
                 LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
-    LaneColours colours[kBatchLanes / 4];
+    // The shaded colours, a row of lanes per channel as the texels lie.
+    alignas(16) float colours[4][kBatchLanes];
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
         // selections the stage would make, a row of four lanes at a time.
         for (int q = 0; q < count; ++q) {
             const Quad& quad = quads[q];
-            LaneColours& colour = colours[q];
             const auto texel = [&](int k) { return _mm_loadu_ps(texels[0][k] + 4 * q); };
             for (int k = 0; k < 3; ++k)
-                _mm_storeu_ps(colour.c[k], _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
-            _mm_storeu_ps(colour.c[3], spriteAlpha_ == SpriteAlpha::product
-                                           ? _mm_mul_ps(texel(3), _mm_load_ps(quad.attr[3]))
-                                       : spriteAlpha_ == SpriteAlpha::diffuse
-                                           ? _mm_load_ps(quad.attr[3])
-                                           : texel(3));
+                _mm_store_ps(colours[k] + 4 * q, _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
+            _mm_store_ps(colours[3] + 4 * q, spriteAlpha_ == SpriteAlpha::product
+                                                 ? _mm_mul_ps(texel(3), _mm_load_ps(quad.attr[3]))
+                                             : spriteAlpha_ == SpriteAlpha::diffuse
+                                                 ? _mm_load_ps(quad.attr[3])
+                                                 : texel(3));
         }
     } else {
         for (int q = 0; q < count; ++q) {
@@ -60,44 +60,30 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
                 std::copy_n(quad.attr[k], 4, in.diffuse.c[k]);
                 std::copy_n(quad.attr[4 + k], 4, in.specular.c[k]);
             }
-            stages_.runQuad(in, colours[q]);
+            LaneColours colour;
+            stages_.runQuad(in, colour);
+            for (int k = 0; k < 4; ++k) std::copy_n(colour.c[k], 4, colours[k] + 4 * q);
         }
     }
-    const float* const rows[4] = {colours[0].c[0], colours[0].c[1], colours[0].c[2],
-                                  colours[0].c[3]};
-    writeQuads(quads, count, rows, sizeof(LaneColours) / sizeof(float));
+    writeQuads(quads, count, {colours[0], colours[1], colours[2], colours[3]});
 }
 
-QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {
-    const auto x = static_cast<std::size_t>(quad.x), y = static_cast<std::size_t>(quad.y);
-    QuadTarget target = origin_;
-    target.colour += y * target.colourPitch + x;
-    if (target.depth) target.depth += y * target.depthPitch + x;
-    return target;
-}
-
-void TrianglePipeline::writeQuads(const Quad* quads, int count, const float* const (&rows)[4],
-                                  std::size_t quadStride) {
-    const auto fragment = [&](int q) {
-        const std::size_t offset = static_cast<std::size_t>(q) * quadStride;
-        return QuadFragment{{rows[0] + offset, rows[1] + offset, rows[2] + offset, rows[3] + offset},
-                            quads[q].z,
-                            quads[q].attr[kFogAttribute],
-                            quads[q].mask};
-    };
-    int q = 0;
-    if (writeQuadPair_)
-        for (; q + 1 < count; q += 2) {
-            const QuadFragment fragments[2] = {fragment(q), fragment(q + 1)};
-            const QuadTarget targets[2] = {quadTarget(quads[q]), quadTarget(quads[q + 1])};
-            writeQuadPair_(output_, targets, fragments);
-        }
-    for (; q < count; ++q) {
-        const QuadFragment one = fragment(q);
+void TrianglePipeline::writeQuads(const Quad* quads, int count, const float* const (&colours)[4]) {
+    if (writeQuadBatch_) {
+        writeQuadBatch_(output_, origin_, quads, count, colours);
+        return;
+    }
+    for (int q = 0; q < count; ++q) {
+        const QuadFragment fragment{
+            {colours[0] + 4 * q, colours[1] + 4 * q, colours[2] + 4 * q, colours[3] + 4 * q},
+            quads[q].z,
+            quads[q].attr[kFogAttribute],
+            quads[q].mask};
+        const QuadTarget target = quadTargetAt(origin_, quads[q].x, quads[q].y);
         if (output_.storesOnly)
-            storeQuadColours(quadTarget(quads[q]), one.mask, one.colour);
+            storeQuadColours(target, fragment.mask, fragment.colour);
         else
-            writeQuad_(output_, quadTarget(quads[q]), one);
+            writeQuad_(output_, target, fragment);
     }
 }
 
@@ -226,9 +212,8 @@ void TrianglePipeline::shadeQuadsWithPixelShader(const Quad* quads, int count,
     QuadSamplers samplers(samplers_);
     pixelShader_->run(lanes, static_cast<std::uint32_t>(4 * count), samplers);
     // Straight from the shader's colour lanes, four lanes a quad.
-    const float* const rows[4] = {lanes.colour.c[0], lanes.colour.c[1], lanes.colour.c[2],
-                                  lanes.colour.c[3]};
-    writeQuads(quads, count, rows, 4);
+    writeQuads(quads, count,
+               {lanes.colour.c[0], lanes.colour.c[1], lanes.colour.c[2], lanes.colour.c[3]});
 }
 
 }  // namespace platform::d3d9

@@ -96,7 +96,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
       pretransformed_(pretransformed),
       output_(states),
       writeQuad_(quadWriterFor(output_)),
-      writeQuadPair_(quadPairWriterFor(output_)),
+      writeQuadBatch_(quadBatchWriterFor(output_)),
       cull_(static_cast<D3DCULL>(states.render[D3DRS_CULLMODE])),
       targetOpaque_(targets.colour->desc().Format == D3DFMT_X8R8G8B8) {
     const D3DVIEWPORT9& vp = targets.viewport;

@@ -104,12 +104,9 @@ private:
 
     RasterVertex toRaster(const ShadedVertex& v, bool project) const;
     // Fog, alpha test, depth test and write, blending of the covered pixels of quads[0..count)
-    // of one triangle, two at a time where writeQuadPair_ serves: the colour channel k of quad
-    // q is the row of four at rows[k] + q * quadStride.
-    void writeQuads(const Quad* quads, int count, const float* const (&rows)[4],
-                    std::size_t quadStride);
-    // Where the quad's pixels lie in the targets.
-    QuadTarget quadTarget(const Quad& quad) const;
+    // of one triangle, whose shaded colours lie in the rows `colours` as QuadBatchWriter takes
+    // them.
+    void writeQuads(const Quad* quads, int count, const float* const (&colours)[4]);
     // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
     // copies, first try to pair it with the one before into a mapped rectangle.
     void queueTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
@@ -119,8 +116,8 @@ private:
     bool pretransformed_;
     OutputState output_;
     QuadWriter writeQuad_;          // the writer for output_
-    QuadPairWriter writeQuadPair_;  // its writer of two quads at once, or null
-    QuadTarget origin_;             // where pixel (0, 0) lies in the targets
+    QuadBatchWriter writeQuadBatch_;  // its writer of batches two quads at once, or null
+    QuadTarget origin_;               // where pixel (0, 0) lies in the targets
     D3DCULL cull_;
     PixelRect clip_;
     int attributeCount_;

@@ -626,70 +626,74 @@ TEST(QuadWriters, MatchWriteQuadBitForBit) {
     EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
 }
 
-// The writers of two quads at once against writeQuad on each quad in turn, bit for bit: two
-// quads at random places of an 8 x 4 target (so that they lie in different rows and columns),
-// with random coverage (none at all for one of them now and then), on depth buffers of 24 bits
-// and of 32 (whose whole quads take the per-pixel depth test), some stored depths equal to the
-// quads' own.
-TEST(QuadWriters, PairsMatchWriteQuadBitForBit) {
+// The batch writers against writeQuad on each quad in turn, bit for bit: batches of one to eight
+// quads (odd counts too) at random places of an 8 x 4 target (so that they lie in different
+// rows and columns), with random coverage (none at all for some of them now and then), on depth
+// buffers of 24 bits and of 32 (whose whole quads take the per-pixel depth test), some stored
+// depths equal to the quads' own.
+TEST(QuadWriters, BatchesMatchWriteQuadBitForBit) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-    constexpr std::size_t kWidth = 8, kHeight = 4;
+    constexpr std::size_t kWidth = 8, kHeight = 4, kPlaces = 8;
     std::mt19937 random(69);
     std::vector<WriterCase> cases = writerCases(true);
     for (WriterCase& c : writerCases(false)) cases.push_back(std::move(c));
     for (const WriterCase& c : cases) {
         const OutputState& state = c.state;
-        const QuadPairWriter writer = quadPairWriterFor(state);
+        const QuadBatchWriter writer = quadBatchWriterFor(state);
         ASSERT_NE(writer, nullptr) << c.name;
         for (int trial = 0; trial < 200; ++trial) {
             const UINT depthBits = trial % 3 == 2 ? 32 : 24;
-            const FragmentRows values[2] = {randomRows(random), randomRows(random)};
-            const auto mask = [&] {
+            const int count = 1 + static_cast<int>(random() % kPlaces);
+            // Different places of the target, in random order.
+            std::array<std::size_t, kPlaces> places;
+            for (std::size_t i = 0; i < kPlaces; ++i) places[i] = i;
+            std::shuffle(places.begin(), places.end(), random);
+            const auto offsetOf = [&](int q) {
+                return places[q] / 4 * 2 * kWidth + places[q] % 4 * 2;
+            };
+
+            std::vector<FragmentRows> values;
+            std::vector<Quad> quads(static_cast<std::size_t>(count));
+            alignas(16) float rows[4][4 * kPlaces];
+            for (int q = 0; q < count; ++q) {
+                values.push_back(randomRows(random));
                 const unsigned pick = static_cast<unsigned>(random() % 24);
-                return pick < 16 ? pick : 0xFu;
-            };
-            const QuadFragment fragments[2] = {values[0].fragment(mask()),
-                                               values[1].fragment(mask())};
-            // Two different quads of the target.
-            const std::size_t first = random() % 8, second = (first + 1 + random() % 7) % 8;
-            const auto offsetOf = [&](std::size_t quad) {
-                return quad / 4 * 2 * kWidth + quad % 4 * 2;
-            };
+                Quad& quad = quads[q];
+                quad.x = static_cast<int>(offsetOf(q) % kWidth);
+                quad.y = static_cast<int>(offsetOf(q) / kWidth);
+                quad.mask = pick < 16 ? pick : 0xFu;
+                std::copy_n(values[q].z, 4, quad.z);
+                std::copy_n(values[q].fog, 4, quad.attr[kFogAttribute]);
+                for (int k = 0; k < 4; ++k) std::copy_n(values[q].colour[k], 4, rows[k] + 4 * q);
+            }
             std::vector<std::uint32_t> colours(kWidth * kHeight), depths(kWidth * kHeight);
             for (std::uint32_t& colour : colours) colour = static_cast<std::uint32_t>(random());
             for (std::uint32_t& d : depths)
                 d = static_cast<std::uint32_t>(random()) >> (depthBits == 32 ? 0 : 8);
-            for (int q = 0; q < 2; ++q)
+            for (int q = 0; q < count; ++q)
                 for (std::size_t p = 0; p < 4; ++p)
                     if (random() % 4 == 0)
-                        depths[offsetOf(q == 0 ? first : second) + p / 2 * kWidth + p % 2] =
+                        depths[offsetOf(q) + p / 2 * kWidth + p % 2] =
                             quantiseDepth(values[q].z[p], depthBits);
+
             std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
-            const auto targets = [&](std::vector<std::uint32_t>& colour,
-                                     std::vector<std::uint32_t>& depth) {
-                const auto at = [&](std::size_t quad) {
-                    const std::size_t offset = offsetOf(quad);
-                    return QuadTarget{colour.data() + offset, kWidth, c.opaque,
-                                      depth.data() + offset,  kWidth, depthBits};
-                };
-                return std::array<QuadTarget, 2>{at(first), at(second)};
-            };
-            const auto general = targets(generalColours, generalDepths);
-            writeQuad(state, general[0], fragments[0]);
-            writeQuad(state, general[1], fragments[1]);
-            const auto paired = targets(colours, depths);
-            const QuadTarget pair[2] = {paired[0], paired[1]};
-            writer(state, pair, fragments);
+            for (int q = 0; q < count; ++q)
+                writeQuad(state,
+                          {generalColours.data() + offsetOf(q), kWidth, c.opaque,
+                           generalDepths.data() + offsetOf(q), kWidth, depthBits},
+                          values[q].fragment(quads[q].mask));
+            writer(state, {colours.data(), kWidth, c.opaque, depths.data(), kWidth, depthBits},
+                   quads.data(), count, {rows[0], rows[1], rows[2], rows[3]});
             ASSERT_EQ(colours, generalColours) << c.name << ", trial " << trial;
             ASSERT_EQ(depths, generalDepths) << c.name << ", trial " << trial;
         }
     }
-    // Blends outside the table have no pair writer.
+    // Blends outside the table have no batch writer.
     StateStore store;
     store.setDefaults(true);
     store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
     store.render[D3DRS_SRCBLEND] = D3DBLEND_DESTCOLOR;
-    EXPECT_EQ(quadPairWriterFor(OutputState(store)), nullptr);
+    EXPECT_EQ(quadBatchWriterFor(OutputState(store)), nullptr);
 }
 
 }  // namespace
