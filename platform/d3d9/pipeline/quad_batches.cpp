@@ -12,22 +12,21 @@ namespace platform::d3d9 {
 
 void TrianglePipeline::loadStageCoordinates(const Quad& quad, std::uint32_t firstLane,
                                             StageCoordinates& lanes) const {
-    for (UINT s = 0; s < stages_.count(); ++s) {
-        if (!samplers_[s]) continue;
-        const int base = kTexAttribute + 4 * texCoordSet_[s];
-        std::copy_n(quad.attr[base], 4, lanes.u[s] + firstLane);
-        std::copy_n(quad.attr[base + 1], 4, lanes.v[s] + firstLane);
+    for (int i = 0; i < sampledStageCount_; ++i) {
+        const SampledStage& sampled = sampledStages_[i];
+        std::copy_n(quad.attr[sampled.coordinates], 4, lanes.u[sampled.stage] + firstLane);
+        std::copy_n(quad.attr[sampled.coordinates + 1], 4, lanes.v[sampled.stage] + firstLane);
     }
 }
 
 void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageCoordinates& lanes) {
     // The texels of every stage's lanes, sampled for all the quads in one call.
     float texels[kStageCount][4][kBatchLanes];
-    for (UINT s = 0; s < stages_.count(); ++s)
-        if (samplers_[s])
-            samplers_[s]->sampleQuads(
-                lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
-                LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+    for (int i = 0; i < sampledStageCount_; ++i) {
+        const UINT s = sampledStages_[i].stage;
+        samplers_[s]->sampleQuads(lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
+                                  LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+    }
     // The shaded colours, a row of lanes per channel as the texels lie.
     alignas(16) float colours[4][kBatchLanes];
     if (fastPath_ == FastPath::modulate) {
@@ -115,10 +114,11 @@ private:
 // Collects the quads of one triangle, up to a batch of lanes, and has the pipeline shade them
 // together: `load` puts a quad's inputs into its lanes, `shade` shades the batch. The quads of
 // one triangle never share a pixel, so shading them together changes nothing in the order each
-// pixel sees. Each quad keeps what writing its pixels reads: place, coverage, depths, the fog
-// attribute and, with `keepsColours`, the diffuse and specular colours.
+// pixel sees. Each quad keeps what shading it and writing its pixels read: place, coverage,
+// depths, the fog attribute and the first `ColourRows` rows of the colours (diffuse, then
+// specular).
 template <typename Lanes, void (TrianglePipeline::*load)(const Quad&, std::uint32_t, Lanes&) const,
-          void (TrianglePipeline::*shade)(const Quad*, int, Lanes&), bool keepsColours>
+          void (TrianglePipeline::*shade)(const Quad*, int, Lanes&), int ColourRows>
 class QuadBatch final : public QuadSink {
 public:
     QuadBatch(TrianglePipeline& pipeline, Lanes& lanes) : pipeline_(pipeline), lanes_(lanes) {}
@@ -131,10 +131,9 @@ public:
         std::copy_n(quad.z, 4, kept.z);
         // Row by row in registers: a call to copy the colours would cost as much as the copy.
         const auto copyRow = [&](int k) { _mm_store_ps(kept.attr[k], _mm_load_ps(quad.attr[k])); };
-        if constexpr (keepsColours)
-            for (int k = 0; k < kColourAttributes; ++k) copyRow(k);
-        else
-            copyRow(kFogAttribute);
+        static_assert(ColourRows <= kFogAttribute);
+        for (int k = 0; k < ColourRows; ++k) copyRow(k);
+        copyRow(kFogAttribute);
         if (count_ == kQuads) endTriangle();
     }
     // Kept out of shadeQuad, which runs for every quad and would otherwise save and restore
@@ -153,10 +152,21 @@ private:
 };
 
 using PixelShaderBatch = QuadBatch<shader::PixelLanes, &TrianglePipeline::loadShaderInputs,
-                                   &TrianglePipeline::shadeQuadsWithPixelShader, false>;
+                                   &TrianglePipeline::shadeQuadsWithPixelShader, 0>;
+// The stages read the diffuse and specular colours; a sprite reads the diffuse one alone.
+template <int ColourRows>
 using StageBatch =
     QuadBatch<TrianglePipeline::StageCoordinates, &TrianglePipeline::loadStageCoordinates,
-              &TrianglePipeline::shadeQuadsWithStages, true>;
+              &TrianglePipeline::shadeQuadsWithStages, ColourRows>;
+
+// Rasterises a tile through a batch of type Batch over `lanes`.
+template <typename Batch, typename Lanes>
+void drawBatches(TrianglePipeline& pipeline, Lanes& lanes,
+                 const std::function<void(QuadSink&)>& rasterize) {
+    Batch batch(pipeline, lanes);
+    rasterize(batch);
+    batch.endTriangle();
+}
 
 }  // namespace
 
@@ -165,9 +175,7 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
         // Each thread keeps its lanes from tile to tile and draw to draw, zeroed once; lanes a
         // batch leaves unused hold what earlier batches loaded, whose results nobody reads.
         thread_local shader::PixelLanes lanes{};
-        PixelShaderBatch batch(*this, lanes);
-        rasterize(batch);
-        batch.endTriangle();
+        drawBatches<PixelShaderBatch>(*this, lanes, rasterize);
         return;
     }
     if (fastPath_ == FastPath::copy || fastPath_ == FastPath::add) {
@@ -176,9 +184,10 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
     }
     // Only the lanes of the batch's quads are sampled, so these need no clearing.
     StageCoordinates lanes;
-    StageBatch batch(*this, lanes);
-    rasterize(batch);
-    batch.endTriangle();
+    if (fastPath_ == FastPath::modulate)
+        drawBatches<StageBatch<4>>(*this, lanes, rasterize);
+    else
+        drawBatches<StageBatch<8>>(*this, lanes, rasterize);
 }
 
 namespace {

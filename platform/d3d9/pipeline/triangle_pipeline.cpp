@@ -138,6 +138,9 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
             samplers_[i].emplace(*textures[i], states.sampler[i]);
             texSets = std::max(texSets, texCoordSet_[i] + 1);
         }
+        for (UINT i = 0; i < stages_.count(); ++i)
+            if (samplers_[i])
+                sampledStages_[sampledStageCount_++] = {i, kTexAttribute + 4 * texCoordSet_[i]};
         fastPath_ = chooseFastPath(states);
     }
     attributeCount_ = attributeCount(texSets);

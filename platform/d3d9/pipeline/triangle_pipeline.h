@@ -123,6 +123,14 @@ private:
     int attributeCount_;
     std::optional<TextureSampler> samplers_[kStageCount];
     int texCoordSet_[kStageCount] = {};
+    // The texture stages that run and have a sampler, with the attribute of u in their
+    // coordinate set (v follows it).
+    struct SampledStage {
+        UINT stage;
+        int coordinates;
+    };
+    SampledStage sampledStages_[kStageCount] = {};
+    int sampledStageCount_ = 0;
     bool targetOpaque_;
     FastPath fastPath_ = FastPath::none;
     SpriteAlpha spriteAlpha_ = SpriteAlpha::product;
