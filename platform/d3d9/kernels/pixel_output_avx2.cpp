@@ -1,8 +1,8 @@
 // The writers of unblended draws and of the fixed blends compiled for AVX2 (this file alone gets
 // -mavx2), a batch of quads of one triangle a call, two at a time: the eight pixels' fog, alpha
-// test, blend and packing side by side in 256-bit lanes, each lane with the operations, in the order, of the
-// SSE2 writers in pixel_output.cpp, so that both write the same bits. Reading and writing the
-// pixels and the depth test go quad by quad through the helpers both share.
+// test, blend and packing side by side in 256-bit lanes, each lane with the operations, in the
+// order, of the SSE2 writers in pixel_output.cpp, so that both write the same bits. Reading and
+// writing the pixels and the depth test go quad by quad through the helpers both share.
 #include <immintrin.h>
 
 #include <array>
@@ -75,15 +75,14 @@ __m256 channelOf(__m256i argb) {
 // copy of itself that covers no pixel and so reads and writes nothing. Each quad's place in
 // the targets is worked out only where it is used, to spare registers.
 template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
-[[gnu::always_inline]] inline void writeQuadPair(const OutputState& state,
-                                                 const QuadTarget& origin, const Quad& quad,
-                                                 const Quad& next, bool alone,
+[[gnu::always_inline]] inline void writeQuadPair(const OutputState& state, const QuadTarget& origin,
+                                                 const Quad& quad, const Quad& next, bool alone,
                                                  const float* const (&rows)[4], int lane) {
     const auto targetOf = [&origin](const Quad& q) { return quadTargetAt(origin, q.x, q.y); };
     __m256 channel[4];
     for (int k = 0; k < 4; ++k)
-        channel[k] = alone ? bothRows(rows[k] + lane, rows[k] + lane)
-                           : _mm256_loadu_ps(rows[k] + lane);
+        channel[k] =
+            alone ? bothRows(rows[k] + lane, rows[k] + lane) : _mm256_loadu_ps(rows[k] + lane);
     if (state.fog) {
         const __m256 f = _mm256_min_ps(
             _mm256_max_ps(bothRows(quad.attr[kFogAttribute], next.attr[kFogAttribute]),

@@ -24,8 +24,9 @@ void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageC
     float texels[kStageCount][4][kBatchLanes];
     for (int i = 0; i < sampledStageCount_; ++i) {
         const UINT s = sampledStages_[i].stage;
-        samplers_[s]->sampleQuads(lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
-                                  LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+        samplers_[s]->sampleQuads(
+            lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
+            LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
     }
     // The shaded colours, a row of lanes per channel as the texels lie.
     alignas(16) float colours[4][kBatchLanes];

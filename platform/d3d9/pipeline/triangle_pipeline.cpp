@@ -104,16 +104,17 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
              static_cast<int>(vp.Y + vp.Height)};
     clip_.right = std::min(clip_.right, static_cast<int>(targets.colour->width()));
     clip_.bottom = std::min(clip_.bottom, static_cast<int>(targets.colour->height()));
-    IDirect3DSurface9* depth = targets.depth;
-    origin_ = {targets.colour->texels(), targets.colour->width(), targetOpaque_,
-               depth ? depth->texels() : nullptr,    depth ? depth->width() : 0,
-               0};
+    origin_ = {targets.colour->texels(), targets.colour->width(), targetOpaque_, nullptr, 0, 0};
     if (!targets.depth) {
         output_.depthTest = output_.depthWrite = false;
-    } else if (output_.depthTest) {
-        origin_.depthBits = depthBits(targets.depth->desc().Format);
-        clip_.right = std::min(clip_.right, static_cast<int>(targets.depth->width()));
-        clip_.bottom = std::min(clip_.bottom, static_cast<int>(targets.depth->height()));
+    } else {
+        origin_.depth = targets.depth->texels();
+        origin_.depthPitch = targets.depth->width();
+        if (output_.depthTest) {
+            origin_.depthBits = depthBits(targets.depth->desc().Format);
+            clip_.right = std::min(clip_.right, static_cast<int>(targets.depth->width()));
+            clip_.bottom = std::min(clip_.bottom, static_cast<int>(targets.depth->height()));
+        }
     }
 
     int texSets = 0;

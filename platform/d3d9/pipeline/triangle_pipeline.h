@@ -115,7 +115,7 @@ private:
     TextureStages stages_;
     bool pretransformed_;
     OutputState output_;
-    QuadWriter writeQuad_;          // the writer for output_
+    QuadWriter writeQuad_;            // the writer for output_
     QuadBatchWriter writeQuadBatch_;  // its writer of batches two quads at once, or null
     QuadTarget origin_;               // where pixel (0, 0) lies in the targets
     D3DCULL cull_;

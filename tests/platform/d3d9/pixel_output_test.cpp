@@ -563,13 +563,13 @@ std::vector<WriterCase> writerCases(bool blended) {
                     store.render[D3DRS_DESTBLENDALPHA] = blend.destAlpha;
                 }
                 for (const auto& [state, value] : others[other]) store.render[state] = value;
-                const std::string blendName =
-                    blended ? "blend " + std::to_string(blend.src) + ", " +
-                                  std::to_string(blend.dest) + (blend.separate ? " separate" : "")
-                            : "no blend";
-                cases.push_back({OutputState(store), opaque,
-                                 blendName + ", states " + std::to_string(other) +
-                                     (opaque ? ", opaque" : "")});
+                const std::string blendName = blended ? "blend " + std::to_string(blend.src) +
+                                                            ", " + std::to_string(blend.dest) +
+                                                            (blend.separate ? " separate" : "")
+                                                      : "no blend";
+                cases.push_back(
+                    {OutputState(store), opaque,
+                     blendName + ", states " + std::to_string(other) + (opaque ? ", opaque" : "")});
             }
         }
     }
