@@ -1,8 +1,8 @@
-// The writers of the fixed blends compiled for AVX2 (this file alone gets -mavx2), two quads of
-// one triangle a call: the eight pixels' fog, alpha test, blend and packing side by side in
-// 256-bit lanes, each lane with the operations, in the order, of the SSE2 writers in
-// pixel_output.cpp, so that both write the same bits. Reading and writing the pixels and the
-// depth test go quad by quad through the helpers both share.
+// The writers of unblended draws and of the fixed blends compiled for AVX2 (this file alone gets
+// -mavx2), a batch of quads of one triangle a call, two at a time: the eight pixels' fog, alpha
+// test, blend and packing side by side in 256-bit lanes, each lane with the operations, in the
+// order, of the SSE2 writers in pixel_output.cpp, so that both write the same bits. Reading and
+// writing the pixels and the depth test go quad by quad through the helpers both share.
 #include <immintrin.h>
 
 #include <array>
@@ -68,14 +68,25 @@ __m256 channelOf(__m256i argb) {
     return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
 }
 
+// Src 0 (no factor is 0) writes without blending: the colours replace the pixels' written
+// channels.
+// Quads `quad` and `next` of a batch, whose colours lie in lanes `lane` to `lane` + 7 of the
+// rows; or, `alone`, the last quad, its colours in lanes `lane` to `lane` + 3, paired with a
+// copy of itself that covers no pixel and so reads and writes nothing. Each quad's place in
+// the targets is worked out only where it is used, to spare registers.
 template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
-void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
-                   const QuadFragment (&fragment)[2]) {
+[[gnu::always_inline]] inline void writeQuadPair(const OutputState& state, const QuadTarget& origin,
+                                                 const Quad& quad, const Quad& next, bool alone,
+                                                 const float* const (&rows)[4], int lane) {
+    const auto targetOf = [&origin](const Quad& q) { return quadTargetAt(origin, q.x, q.y); };
     __m256 channel[4];
-    for (int k = 0; k < 4; ++k) channel[k] = bothRows(fragment[0].colour[k], fragment[1].colour[k]);
+    for (int k = 0; k < 4; ++k)
+        channel[k] =
+            alone ? bothRows(rows[k] + lane, rows[k] + lane) : _mm256_loadu_ps(rows[k] + lane);
     if (state.fog) {
         const __m256 f = _mm256_min_ps(
-            _mm256_max_ps(bothRows(fragment[0].fog, fragment[1].fog), _mm256_setzero_ps()),
+            _mm256_max_ps(bothRows(quad.attr[kFogAttribute], next.attr[kFogAttribute]),
+                          _mm256_setzero_ps()),
             _mm256_set1_ps(1.0f));
         const __m256 rest = _mm256_sub_ps(_mm256_set1_ps(1.0f), f);
         const float fogColour[3] = {state.fogColour.r, state.fogColour.g, state.fogColour.b};
@@ -84,35 +95,43 @@ void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
                                        _mm256_mul_ps(_mm256_set1_ps(fogColour[k]), rest));
     }
 
-    unsigned mask[2] = {fragment[0].mask, fragment[1].mask};
+    // The quads one after the other, spelt out rather than looped over, so that their targets,
+    // fragments and masks stay in registers.
+    unsigned mask[2] = {quad.mask, alone ? 0u : next.mask};
     if (state.alphaTest) {
         // Alpha bytes lie in [0, 255]: signed comparisons order them as unsigned ones would.
         const __m256i alpha = colourBytes(channel[3]);
         const __m256i reference = _mm256_set1_epi32(state.alphaReference);
         const __m256i less = _mm256_cmpgt_epi32(reference, alpha);
         const __m256i equal = _mm256_cmpeq_epi32(alpha, reference);
-        for (int q = 0; q < 2; ++q) {
-            const __m128i quadLess =
-                q == 0 ? _mm256_castsi256_si128(less) : _mm256_extracti128_si256(less, 1);
-            const __m128i quadEqual =
-                q == 0 ? _mm256_castsi256_si128(equal) : _mm256_extracti128_si256(equal, 1);
-            mask[q] &= laneBits(comparison(state.alphaFunction, quadLess, quadEqual));
-        }
+        mask[0] &= laneBits(comparison(state.alphaFunction, _mm256_castsi256_si128(less),
+                                       _mm256_castsi256_si128(equal)));
+        mask[1] &= laneBits(comparison(state.alphaFunction, _mm256_extracti128_si256(less, 1),
+                                       _mm256_extracti128_si256(equal, 1)));
     }
-    if (state.depthTest)
-        for (int q = 0; q < 2; ++q) mask[q] = depthTest(state, target[q], fragment[q].z, mask[q]);
+    if (state.depthTest) {
+        mask[0] = depthTest(state, targetOf(quad), quad.z, mask[0]);
+        mask[1] = depthTest(state, targetOf(next), next.z, mask[1]);
+    }
     if ((mask[0] | mask[1]) == 0) return;
+    const QuadTarget target[2] = {targetOf(quad), targetOf(next)};
 
-    // Only covered pixels are read: the others may lie past the target's edge (they read as 0).
+    constexpr bool blends = Src != 0;
+    // A plain write ignores the destination. Only covered pixels are read: the others may lie
+    // past the target's edge (they read as 0).
     const __m256i dest =
-        _mm256_set_m128i(loadPixels(target[1], mask[1]), loadPixels(target[0], mask[0]));
-    // Both quads lie in one target, opaque or not.
-    const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
-                         target[0].opaque ? _mm256_set1_ps(1.0f) : channelOf<24>(dest)};
-    __m256 s[4];
-    for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
-    for (int k = 0; k < 3; ++k) channel[k] = addBlend<Src, Dest>(s[k], s[3], d[k]);
-    channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], d[3]);
+        !blends && state.plainWrite
+            ? _mm256_setzero_si256()
+            : _mm256_set_m128i(loadPixels(target[1], mask[1]), loadPixels(target[0], mask[0]));
+    if constexpr (blends) {
+        // Both quads lie in one target, opaque or not.
+        const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
+                             target[0].opaque ? _mm256_set1_ps(1.0f) : channelOf<24>(dest)};
+        __m256 s[4];
+        for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
+        for (int k = 0; k < 3; ++k) channel[k] = addBlend<Src, Dest>(s[k], s[3], d[k]);
+        channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], d[3]);
+    }
 
     const __m256i argb = packArgb(channel);
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(~state.writtenBits));
@@ -122,17 +141,34 @@ void writeQuadPair(const OutputState& state, const QuadTarget (&target)[2],
     storePixels(target[1], mask[1], _mm256_extracti128_si256(out, 1));
 }
 
-template <std::size_t... I>
-constexpr std::array<QuadPairWriter, sizeof...(I)> pairWriters(std::index_sequence<I...>) {
-    return {&writeQuadPair<kFixedBlends[I].src, kFixedBlends[I].dest, kFixedBlends[I].srcAlpha,
-                           kFixedBlends[I].destAlpha>...};
+// The quads two by two, an odd last one alone.
+template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
+void writeQuadBatch(const OutputState& sharedState, const QuadTarget& origin, const Quad* quads,
+                    int count, const float* const (&colours)[4]) {
+    // A copy the pixel stores cannot alias, so that the states stay in registers.
+    const OutputState state = sharedState;
+    int q = 0;
+    for (; q + 1 < count; q += 2)
+        writeQuadPair<Src, Dest, SrcAlpha, DestAlpha>(state, origin, quads[q], quads[q + 1], false,
+                                                      colours, 4 * q);
+    if (q < count)
+        writeQuadPair<Src, Dest, SrcAlpha, DestAlpha>(state, origin, quads[q], quads[q], true,
+                                                      colours, 4 * q);
 }
-constexpr auto kPairWriters = pairWriters(std::make_index_sequence<kFixedBlendCount>());
+
+template <std::size_t... I>
+constexpr std::array<QuadBatchWriter, sizeof...(I)> batchWriters(std::index_sequence<I...>) {
+    return {&writeQuadBatch<kFixedBlends[I].src, kFixedBlends[I].dest, kFixedBlends[I].srcAlpha,
+                            kFixedBlends[I].destAlpha>...};
+}
+constexpr auto kBatchWriters = batchWriters(std::make_index_sequence<kFixedBlendCount>());
 
 }  // namespace
 
-QuadPairWriter fixedBlendPairWriterAvx2(int fixedBlend) {
-    return kPairWriters[static_cast<std::size_t>(fixedBlend)];
+QuadBatchWriter fixedBlendBatchWriterAvx2(int fixedBlend) {
+    return kBatchWriters[static_cast<std::size_t>(fixedBlend)];
 }
+
+QuadBatchWriter unblendedBatchWriterAvx2() { return &writeQuadBatch<0, 0, 0, 0>; }
 
 }  // namespace platform::d3d9

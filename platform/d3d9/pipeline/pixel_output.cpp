@@ -207,11 +207,13 @@ QuadWriter quadWriterFor(const OutputState& state) {
     return fixed < 0 ? &writeQuad : kFixedBlendWriters[static_cast<std::size_t>(fixed)];
 }
 
-QuadPairWriter quadPairWriterFor(const OutputState& state) {
+QuadBatchWriter quadBatchWriterFor(const OutputState& state) {
     // Chosen once; an ordinary check rather than an ifunc, which sanitizer builds cannot run.
     static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (!avx2) return nullptr;
+    if (!state.blend) return unblendedBatchWriterAvx2();
     const int fixed = fixedBlendOf(state);
-    return avx2 && fixed >= 0 ? fixedBlendPairWriterAvx2(fixed) : nullptr;
+    return fixed >= 0 ? fixedBlendBatchWriterAvx2(fixed) : nullptr;
 }
 
 void storeQuadColours(const QuadTarget& target, unsigned mask, const float* const rows[4]) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/api/state_store.h"
+#include "platform/d3d9/pipeline/rasterizer.h"
 #include "platform/d3d9/pipeline/sampler.h"
 
 namespace platform::d3d9 {
@@ -99,13 +100,24 @@ void writeQuad(const OutputState& state, const QuadTarget& target, const QuadFra
 using QuadWriter = void (*)(const OutputState&, const QuadTarget&, const QuadFragment&);
 QuadWriter quadWriterFor(const OutputState& state);
 
-// Two quads of one triangle (which share no pixel) at once, each written as the state's
-// QuadWriter writes it, with both quads' pixels side by side in 256-bit lanes.
-using QuadPairWriter = void (*)(const OutputState&, const QuadTarget (&)[2],
-                                const QuadFragment (&)[2]);
-// The pair writer for the state's blend, where it has a writer of its own and the processor
-// has AVX2; null otherwise.
-QuadPairWriter quadPairWriterFor(const OutputState& state);
+// Where the quad whose top-left pixel is (x, y) lies, `origin` telling where pixel (0, 0) does.
+inline QuadTarget quadTargetAt(const QuadTarget& origin, int x, int y) {
+    const auto column = static_cast<std::size_t>(x), row = static_cast<std::size_t>(y);
+    QuadTarget target = origin;
+    target.colour += row * origin.colourPitch + column;
+    if (origin.depth) target.depth += row * origin.depthPitch + column;
+    return target;
+}
+
+// quads[0..count) of one triangle (which share no pixel), each written as the state's
+// QuadWriter writes it, two at a time with both quads' pixels side by side in 256-bit lanes.
+// Channel k (red, green, blue, alpha) of quad q is lanes 4q to 4q + 3 of the row colours[k].
+// `origin` tells where pixel (0, 0) lies in the targets.
+using QuadBatchWriter = void (*)(const OutputState&, const QuadTarget& origin, const Quad* quads,
+                                 int count, const float* const (&colours)[4]);
+// The batch writer for the state, where the processor has AVX2 and the state blends not at
+// all or with a blend that has a writer of its own; null otherwise.
+QuadBatchWriter quadBatchWriterFor(const OutputState& state);
 
 // What writeQuad does where the state's storesOnly holds: the covered pixels of the quad get
 // its colours, `rows` pointing at the red, green, blue and alpha of pixels 0..3.

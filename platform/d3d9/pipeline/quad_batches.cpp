@@ -12,69 +12,78 @@ namespace platform::d3d9 {
 
 void TrianglePipeline::loadStageCoordinates(const Quad& quad, std::uint32_t firstLane,
                                             StageCoordinates& lanes) const {
-    for (UINT s = 0; s < stages_.count(); ++s) {
-        if (!samplers_[s]) continue;
-        const int base = kTexAttribute + 4 * texCoordSet_[s];
-        std::copy_n(quad.attr[base], 4, lanes.u[s] + firstLane);
-        std::copy_n(quad.attr[base + 1], 4, lanes.v[s] + firstLane);
+    for (int i = 0; i < sampledStageCount_; ++i) {
+        const SampledStage& sampled = sampledStages_[i];
+        std::copy_n(quad.attr[sampled.coordinates], 4, lanes.u[sampled.stage] + firstLane);
+        std::copy_n(quad.attr[sampled.coordinates + 1], 4, lanes.v[sampled.stage] + firstLane);
     }
 }
 
 void TrianglePipeline::shadeQuadsWithStages(const Quad* quads, int count, StageCoordinates& lanes) {
     // The texels of every stage's lanes, sampled for all the quads in one call.
     float texels[kStageCount][4][kBatchLanes];
-    for (UINT s = 0; s < stages_.count(); ++s)
-        if (samplers_[s])
-            samplers_[s]->sampleQuads(
-                lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
-                LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+    for (int i = 0; i < sampledStageCount_; ++i) {
+        const UINT s = sampledStages_[i].stage;
+        samplers_[s]->sampleQuads(
+            lanes.u[s], lanes.v[s], static_cast<std::size_t>(count),
+            LaneRows{{texels[s][0], texels[s][1], texels[s][2], texels[s][3]}});
+    }
+    // The shaded colours, a row of lanes per channel as the texels lie.
+    alignas(16) float colours[4][kBatchLanes];
     if (fastPath_ == FastPath::modulate) {
         // Stage 0 alone, straight from the texels and the diffuse rows: the products and
         // selections the stage would make, a row of four lanes at a time.
-        const auto shade = [&](int q, LaneColours& colour) {
+        for (int q = 0; q < count; ++q) {
             const Quad& quad = quads[q];
             const auto texel = [&](int k) { return _mm_loadu_ps(texels[0][k] + 4 * q); };
             for (int k = 0; k < 3; ++k)
-                _mm_storeu_ps(colour.c[k], _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
-            _mm_storeu_ps(colour.c[3], spriteAlpha_ == SpriteAlpha::product
-                                           ? _mm_mul_ps(texel(3), _mm_load_ps(quad.attr[3]))
-                                       : spriteAlpha_ == SpriteAlpha::diffuse
-                                           ? _mm_load_ps(quad.attr[3])
-                                           : texel(3));
-        };
-        int q = 0;
-        if (writeQuadPair_)
-            for (; q + 1 < count; q += 2) {
-                LaneColours pair[2];
-                shade(q, pair[0]);
-                shade(q + 1, pair[1]);
-                outputQuadPair(quads + q, pair);
-            }
-        for (; q < count; ++q) {
-            LaneColours colour;
-            shade(q, colour);
-            outputQuad(quads[q], colour);
+                _mm_store_ps(colours[k] + 4 * q, _mm_mul_ps(texel(k), _mm_load_ps(quad.attr[k])));
+            _mm_store_ps(colours[3] + 4 * q, spriteAlpha_ == SpriteAlpha::product
+                                                 ? _mm_mul_ps(texel(3), _mm_load_ps(quad.attr[3]))
+                                             : spriteAlpha_ == SpriteAlpha::diffuse
+                                                 ? _mm_load_ps(quad.attr[3])
+                                                 : texel(3));
         }
+    } else {
+        for (int q = 0; q < count; ++q) {
+            const Quad& quad = quads[q];
+            QuadStageInputs in;
+            for (UINT s = 0; s < stages_.count(); ++s) {
+                for (int k = 0; k < 4; ++k) {
+                    if (samplers_[s])
+                        std::copy_n(texels[s][k] + 4 * q, 4, in.texture[s].c[k]);
+                    else
+                        std::fill_n(in.texture[s].c[k], 4, 1.0f);
+                }
+            }
+            for (int k = 0; k < 4; ++k) {
+                std::copy_n(quad.attr[k], 4, in.diffuse.c[k]);
+                std::copy_n(quad.attr[4 + k], 4, in.specular.c[k]);
+            }
+            LaneColours colour;
+            stages_.runQuad(in, colour);
+            for (int k = 0; k < 4; ++k) std::copy_n(colour.c[k], 4, colours[k] + 4 * q);
+        }
+    }
+    writeQuads(quads, count, {colours[0], colours[1], colours[2], colours[3]});
+}
+
+void TrianglePipeline::writeQuads(const Quad* quads, int count, const float* const (&colours)[4]) {
+    if (writeQuadBatch_) {
+        writeQuadBatch_(output_, origin_, quads, count, colours);
         return;
     }
     for (int q = 0; q < count; ++q) {
-        const Quad& quad = quads[q];
-        QuadStageInputs in;
-        for (UINT s = 0; s < stages_.count(); ++s) {
-            for (int k = 0; k < 4; ++k) {
-                if (samplers_[s])
-                    std::copy_n(texels[s][k] + 4 * q, 4, in.texture[s].c[k]);
-                else
-                    std::fill_n(in.texture[s].c[k], 4, 1.0f);
-            }
-        }
-        for (int k = 0; k < 4; ++k) {
-            std::copy_n(quad.attr[k], 4, in.diffuse.c[k]);
-            std::copy_n(quad.attr[4 + k], 4, in.specular.c[k]);
-        }
-        LaneColours colour;
-        stages_.runQuad(in, colour);
-        outputQuad(quad, colour);
+        const QuadFragment fragment{
+            {colours[0] + 4 * q, colours[1] + 4 * q, colours[2] + 4 * q, colours[3] + 4 * q},
+            quads[q].z,
+            quads[q].attr[kFogAttribute],
+            quads[q].mask};
+        const QuadTarget target = quadTargetAt(origin_, quads[q].x, quads[q].y);
+        if (output_.storesOnly)
+            storeQuadColours(target, fragment.mask, fragment.colour);
+        else
+            writeQuad_(output_, target, fragment);
     }
 }
 
@@ -106,10 +115,11 @@ private:
 // Collects the quads of one triangle, up to a batch of lanes, and has the pipeline shade them
 // together: `load` puts a quad's inputs into its lanes, `shade` shades the batch. The quads of
 // one triangle never share a pixel, so shading them together changes nothing in the order each
-// pixel sees. Each quad keeps what writing its pixels reads: place, coverage, depths, the fog
-// attribute and, with `keepsColours`, the diffuse and specular colours.
+// pixel sees. Each quad keeps what shading it and writing its pixels read: place, coverage,
+// depths, the fog attribute and the first `ColourRows` rows of the colours (diffuse, then
+// specular).
 template <typename Lanes, void (TrianglePipeline::*load)(const Quad&, std::uint32_t, Lanes&) const,
-          void (TrianglePipeline::*shade)(const Quad*, int, Lanes&), bool keepsColours>
+          void (TrianglePipeline::*shade)(const Quad*, int, Lanes&), int ColourRows>
 class QuadBatch final : public QuadSink {
 public:
     QuadBatch(TrianglePipeline& pipeline, Lanes& lanes) : pipeline_(pipeline), lanes_(lanes) {}
@@ -122,10 +132,9 @@ public:
         std::copy_n(quad.z, 4, kept.z);
         // Row by row in registers: a call to copy the colours would cost as much as the copy.
         const auto copyRow = [&](int k) { _mm_store_ps(kept.attr[k], _mm_load_ps(quad.attr[k])); };
-        if constexpr (keepsColours)
-            for (int k = 0; k < kColourAttributes; ++k) copyRow(k);
-        else
-            copyRow(kFogAttribute);
+        static_assert(ColourRows <= kFogAttribute);
+        for (int k = 0; k < ColourRows; ++k) copyRow(k);
+        copyRow(kFogAttribute);
         if (count_ == kQuads) endTriangle();
     }
     // Kept out of shadeQuad, which runs for every quad and would otherwise save and restore
@@ -144,10 +153,21 @@ private:
 };
 
 using PixelShaderBatch = QuadBatch<shader::PixelLanes, &TrianglePipeline::loadShaderInputs,
-                                   &TrianglePipeline::shadeQuadsWithPixelShader, false>;
+                                   &TrianglePipeline::shadeQuadsWithPixelShader, 0>;
+// The stages read the diffuse and specular colours; a sprite reads the diffuse one alone.
+template <int ColourRows>
 using StageBatch =
     QuadBatch<TrianglePipeline::StageCoordinates, &TrianglePipeline::loadStageCoordinates,
-              &TrianglePipeline::shadeQuadsWithStages, true>;
+              &TrianglePipeline::shadeQuadsWithStages, ColourRows>;
+
+// Rasterises a tile through a batch of type Batch over `lanes`.
+template <typename Batch, typename Lanes>
+void drawBatches(TrianglePipeline& pipeline, Lanes& lanes,
+                 const std::function<void(QuadSink&)>& rasterize) {
+    Batch batch(pipeline, lanes);
+    rasterize(batch);
+    batch.endTriangle();
+}
 
 }  // namespace
 
@@ -156,9 +176,7 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
         // Each thread keeps its lanes from tile to tile and draw to draw, zeroed once; lanes a
         // batch leaves unused hold what earlier batches loaded, whose results nobody reads.
         thread_local shader::PixelLanes lanes{};
-        PixelShaderBatch batch(*this, lanes);
-        rasterize(batch);
-        batch.endTriangle();
+        drawBatches<PixelShaderBatch>(*this, lanes, rasterize);
         return;
     }
     if (fastPath_ == FastPath::copy || fastPath_ == FastPath::add) {
@@ -167,9 +185,10 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
     }
     // Only the lanes of the batch's quads are sampled, so these need no clearing.
     StageCoordinates lanes;
-    StageBatch batch(*this, lanes);
-    rasterize(batch);
-    batch.endTriangle();
+    if (fastPath_ == FastPath::modulate)
+        drawBatches<StageBatch<4>>(*this, lanes, rasterize);
+    else
+        drawBatches<StageBatch<8>>(*this, lanes, rasterize);
 }
 
 namespace {
@@ -202,20 +221,9 @@ void TrianglePipeline::shadeQuadsWithPixelShader(const Quad* quads, int count,
                                                  shader::PixelLanes& lanes) {
     QuadSamplers samplers(samplers_);
     pixelShader_->run(lanes, static_cast<std::uint32_t>(4 * count), samplers);
-    if (output_.storesOnly) {
-        // Straight from the shader's colour lanes into the target.
-        for (int q = 0; q < count; ++q) {
-            const float* const rows[4] = {lanes.colour.c[0] + 4 * q, lanes.colour.c[1] + 4 * q,
-                                          lanes.colour.c[2] + 4 * q, lanes.colour.c[3] + 4 * q};
-            storeQuadColours(quadTarget(quads[q]), quads[q].mask, rows);
-        }
-        return;
-    }
-    for (int q = 0; q < count; ++q) {
-        LaneColours colour;
-        for (int k = 0; k < 4; ++k) std::copy_n(lanes.colour.c[k] + 4 * q, 4, colour.c[k]);
-        outputQuad(quads[q], colour);
-    }
+    // Straight from the shader's colour lanes, four lanes a quad.
+    writeQuads(quads, count,
+               {lanes.colour.c[0], lanes.colour.c[1], lanes.colour.c[2], lanes.colour.c[3]});
 }
 
 }  // namespace platform::d3d9

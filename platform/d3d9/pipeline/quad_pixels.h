@@ -159,7 +159,9 @@ static inline unsigned depthTest(const OutputState& state, const QuadTarget& tar
     return mask;
 }
 
-// The pair writers of the AVX2 build (kernels/pixel_output_avx2.cpp), by kFixedBlends entry.
-QuadPairWriter fixedBlendPairWriterAvx2(int fixedBlend);
+// The batch writers of the AVX2 build (kernels/pixel_output_avx2.cpp): by kFixedBlends entry,
+// and that of the states without blending.
+QuadBatchWriter fixedBlendBatchWriterAvx2(int fixedBlend);
+QuadBatchWriter unblendedBatchWriterAvx2();
 
 }  // namespace platform::d3d9

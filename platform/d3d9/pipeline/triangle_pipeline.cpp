@@ -96,7 +96,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
       pretransformed_(pretransformed),
       output_(states),
       writeQuad_(quadWriterFor(output_)),
-      writeQuadPair_(quadPairWriterFor(output_)),
+      writeQuadBatch_(quadBatchWriterFor(output_)),
       cull_(static_cast<D3DCULL>(states.render[D3DRS_CULLMODE])),
       targetOpaque_(targets.colour->desc().Format == D3DFMT_X8R8G8B8) {
     const D3DVIEWPORT9& vp = targets.viewport;
@@ -104,12 +104,17 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
              static_cast<int>(vp.Y + vp.Height)};
     clip_.right = std::min(clip_.right, static_cast<int>(targets.colour->width()));
     clip_.bottom = std::min(clip_.bottom, static_cast<int>(targets.colour->height()));
+    origin_ = {targets.colour->texels(), targets.colour->width(), targetOpaque_, nullptr, 0, 0};
     if (!targets.depth) {
         output_.depthTest = output_.depthWrite = false;
-    } else if (output_.depthTest) {
-        depthBits_ = depthBits(targets.depth->desc().Format);
-        clip_.right = std::min(clip_.right, static_cast<int>(targets.depth->width()));
-        clip_.bottom = std::min(clip_.bottom, static_cast<int>(targets.depth->height()));
+    } else {
+        origin_.depth = targets.depth->texels();
+        origin_.depthPitch = targets.depth->width();
+        if (output_.depthTest) {
+            origin_.depthBits = depthBits(targets.depth->desc().Format);
+            clip_.right = std::min(clip_.right, static_cast<int>(targets.depth->width()));
+            clip_.bottom = std::min(clip_.bottom, static_cast<int>(targets.depth->height()));
+        }
     }
 
     int texSets = 0;
@@ -134,6 +139,9 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
             samplers_[i].emplace(*textures[i], states.sampler[i]);
             texSets = std::max(texSets, texCoordSet_[i] + 1);
         }
+        for (UINT i = 0; i < stages_.count(); ++i)
+            if (samplers_[i])
+                sampledStages_[sampledStageCount_++] = {i, kTexAttribute + 4 * texCoordSet_[i]};
         fastPath_ = chooseFastPath(states);
     }
     attributeCount_ = attributeCount(texSets);
@@ -374,35 +382,6 @@ void TrianglePipeline::shadeQuad(const Quad& quad) {
     StageCoordinates lanes;
     loadStageCoordinates(quad, 0, lanes);
     shadeQuadsWithStages(&quad, 1, lanes);
-}
-
-void TrianglePipeline::outputQuad(const Quad& quad, const LaneColours& colour) {
-    writeQuad_(output_, quadTarget(quad), fragmentOf(quad, colour));
-}
-
-void TrianglePipeline::outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]) {
-    const QuadFragment fragments[2] = {fragmentOf(quads[0], colours[0]),
-                                       fragmentOf(quads[1], colours[1])};
-    const QuadTarget targets[2] = {quadTarget(quads[0]), quadTarget(quads[1])};
-    writeQuadPair_(output_, targets, fragments);
-}
-
-QuadFragment TrianglePipeline::fragmentOf(const Quad& quad, const LaneColours& colour) {
-    return QuadFragment{{colour.c[0], colour.c[1], colour.c[2], colour.c[3]},
-                        quad.z,
-                        quad.attr[kFogAttribute],
-                        quad.mask};
-}
-
-QuadTarget TrianglePipeline::quadTarget(const Quad& quad) const {
-    const auto x = static_cast<std::size_t>(quad.x), y = static_cast<std::size_t>(quad.y);
-    IDirect3DSurface9* depth = targets_.depth;
-    return {targets_.colour->texels() + y * targets_.colour->width() + x,
-            targets_.colour->width(),
-            targetOpaque_,
-            depth ? depth->texels() + y * depth->width() + x : nullptr,
-            depth ? depth->width() : 0,
-            depthBits_};
 }
 
 }  // namespace platform::d3d9

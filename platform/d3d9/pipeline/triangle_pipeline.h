@@ -103,15 +103,10 @@ private:
     void copyQuad(const Quad& quad, bool add);
 
     RasterVertex toRaster(const ShadedVertex& v, bool project) const;
-    // Fog, alpha test, depth test and write, blending of the covered pixels of a quad, whose
-    // colours `colour` holds as rows of red, green, blue and alpha.
-    void outputQuad(const Quad& quad, const LaneColours& colour);
-    // outputQuad for quads[0] and quads[1] of one triangle, through writeQuadPair_.
-    void outputQuadPair(const Quad* quads, const LaneColours (&colours)[2]);
-    // A quad's shaded colours with its depth, fog and coverage, as the writers take them.
-    static QuadFragment fragmentOf(const Quad& quad, const LaneColours& colour);
-    // Where the quad's pixels lie in the targets.
-    QuadTarget quadTarget(const Quad& quad) const;
+    // Fog, alpha test, depth test and write, blending of the covered pixels of quads[0..count)
+    // of one triangle, whose shaded colours lie in the rows `colours` as QuadBatchWriter takes
+    // them.
+    void writeQuads(const Quad* quads, int count, const float* const (&colours)[4]);
     // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
     // copies, first try to pair it with the one before into a mapped rectangle.
     void queueTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
@@ -120,14 +115,22 @@ private:
     TextureStages stages_;
     bool pretransformed_;
     OutputState output_;
-    QuadWriter writeQuad_;          // the writer for output_
-    QuadPairWriter writeQuadPair_;  // its writer of two quads at once, or null
+    QuadWriter writeQuad_;            // the writer for output_
+    QuadBatchWriter writeQuadBatch_;  // its writer of batches two quads at once, or null
+    QuadTarget origin_;               // where pixel (0, 0) lies in the targets
     D3DCULL cull_;
     PixelRect clip_;
     int attributeCount_;
-    UINT depthBits_ = 0;
     std::optional<TextureSampler> samplers_[kStageCount];
     int texCoordSet_[kStageCount] = {};
+    // The texture stages that run and have a sampler, with the attribute of u in their
+    // coordinate set (v follows it).
+    struct SampledStage {
+        UINT stage;
+        int coordinates;
+    };
+    SampledStage sampledStages_[kStageCount] = {};
+    int sampledStageCount_ = 0;
     bool targetOpaque_;
     FastPath fastPath_ = FastPath::none;
     SpriteAlpha spriteAlpha_ = SpriteAlpha::product;

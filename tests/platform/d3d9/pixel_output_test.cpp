@@ -494,21 +494,21 @@ TEST(WriteQuad, MatchesEachPixelWrittenAlone) {
     }
 }
 
-// Each state with a blend that has a writer of its own: each blend the effects, sprites and
-// screen passes draw with, under alpha tests, depth tests, fog and write masks, on opaque targets
-// and those with alpha.
-struct FixedBlendCase {
+// States the writers of their own serve: each blend the effects, sprites and screen passes draw
+// with, or (with `blended` false) none, under alpha tests, depth tests with each function, fog
+// and write masks, on opaque targets and those with alpha.
+struct WriterCase {
     OutputState state;
     bool opaque;
     std::string name;
 };
 
-std::vector<FixedBlendCase> fixedBlendCases() {
+std::vector<WriterCase> writerCases(bool blended) {
     struct BlendCase {
         DWORD src, dest, srcAlpha, destAlpha;  // with separate alpha
         bool separate;
     };
-    const BlendCase blends[] = {
+    const BlendCase fixedBlends[] = {
         {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, false},
         {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, false},
         {D3DBLEND_ONE, D3DBLEND_ONE, 0, 0, false},
@@ -518,6 +518,9 @@ std::vector<FixedBlendCase> fixedBlendCases() {
         {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, D3DBLEND_ONE, true},
         {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLEND_ONE, true},
     };
+    const std::vector<BlendCase> blends =
+        blended ? std::vector<BlendCase>(std::begin(fixedBlends), std::end(fixedBlends))
+                : std::vector<BlendCase>{{}};
     using RenderStates = std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>>;
     const RenderStates others[] = {
         {{D3DRS_ZENABLE, D3DZB_FALSE}},
@@ -533,41 +536,56 @@ std::vector<FixedBlendCase> fixedBlendCases() {
          {D3DRS_FOGENABLE, TRUE},
          {D3DRS_FOGCOLOR, 0x00C08040}},
         {{D3DRS_ZENABLE, D3DZB_FALSE}, {D3DRS_COLORWRITEENABLE, 0x7}},
+        {{D3DRS_ZFUNC, D3DCMP_EQUAL}},
+        {{D3DRS_ZFUNC, D3DCMP_GREATER}, {D3DRS_FOGENABLE, TRUE}, {D3DRS_FOGCOLOR, 0x00204060}},
+        {{D3DRS_ZFUNC, D3DCMP_NOTEQUAL}, {D3DRS_COLORWRITEENABLE, 0xA}},
+        {{D3DRS_ZFUNC, D3DCMP_GREATEREQUAL}, {D3DRS_ZWRITEENABLE, FALSE}},
+        {{D3DRS_ZFUNC, D3DCMP_NEVER}},
+        {{D3DRS_ZFUNC, D3DCMP_ALWAYS},
+         {D3DRS_ALPHATESTENABLE, TRUE},
+         {D3DRS_ALPHAFUNC, D3DCMP_LESS},
+         {D3DRS_ALPHAREF, 0xC0}},
     };
-    std::vector<FixedBlendCase> cases;
+    std::vector<WriterCase> cases;
     for (const BlendCase& blend : blends) {
         for (std::size_t other = 0; other < std::size(others); ++other) {
             for (const bool opaque : {false, true}) {
                 StateStore store;
                 store.setDefaults(true);
-                store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
-                store.render[D3DRS_SRCBLEND] = blend.src;
-                store.render[D3DRS_DESTBLEND] = blend.dest;
+                if (blended) {
+                    store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
+                    store.render[D3DRS_SRCBLEND] = blend.src;
+                    store.render[D3DRS_DESTBLEND] = blend.dest;
+                }
                 if (blend.separate) {
                     store.render[D3DRS_SEPARATEALPHABLENDENABLE] = TRUE;
                     store.render[D3DRS_SRCBLENDALPHA] = blend.srcAlpha;
                     store.render[D3DRS_DESTBLENDALPHA] = blend.destAlpha;
                 }
                 for (const auto& [state, value] : others[other]) store.render[state] = value;
-                cases.push_back({OutputState(store), opaque,
-                                 "blend " + std::to_string(blend.src) + ", " +
-                                     std::to_string(blend.dest) +
-                                     (blend.separate ? " separate" : "") + ", states " +
-                                     std::to_string(other) + (opaque ? ", opaque" : "")});
+                const std::string blendName = blended ? "blend " + std::to_string(blend.src) +
+                                                            ", " + std::to_string(blend.dest) +
+                                                            (blend.separate ? " separate" : "")
+                                                      : "no blend";
+                cases.push_back(
+                    {OutputState(store), opaque,
+                     blendName + ", states " + std::to_string(other) + (opaque ? ", opaque" : "")});
             }
         }
     }
     return cases;
 }
 
-// Random colours inside and outside [0, 1], NaN among them, depths and fog factors.
+// Random colours inside and outside [0, 1], NaN among them, depths (now and then outside
+// [0, 1] or NaN) and fog factors.
 FragmentRows randomRows(std::mt19937& random) {
     std::uniform_real_distribution<float> channel(-0.5f, 1.5f), unit(0.0f, 1.0f);
     FragmentRows values;
     for (auto& row : values.colour)
         for (float& c : row) c = random() % 16 == 0 ? kNaN : channel(random);
     for (int p = 0; p < 4; ++p) {
-        values.z[p] = unit(random);
+        const unsigned pick = static_cast<unsigned>(random() % 16);
+        values.z[p] = pick == 0 ? kNaN : pick == 1 ? channel(random) : unit(random);
         values.fog[p] = channel(random);
     }
     return values;
@@ -577,7 +595,7 @@ FragmentRows randomRows(std::mt19937& random) {
 // coverage) over random destination pixels and depths.
 TEST(QuadWriters, MatchWriteQuadBitForBit) {
     std::mt19937 random(66);
-    for (const FixedBlendCase& c : fixedBlendCases()) {
+    for (const WriterCase& c : writerCases(true)) {
         const OutputState& state = c.state;
         const QuadWriter writer = quadWriterFor(state);
         ASSERT_NE(writer, &writeQuad) << c.name;
@@ -608,61 +626,74 @@ TEST(QuadWriters, MatchWriteQuadBitForBit) {
     EXPECT_EQ(quadWriterFor(OutputState(store)), &writeQuad);
 }
 
-// The writers of two quads at once against writeQuad on each quad in turn, bit for bit: two
-// quads at random places of an 8 x 4 target (so that they lie in different rows and columns),
-// with random coverage (none at all for one of them now and then), on depth buffers of 24 bits
-// and of 32 (whose whole quads take the per-pixel depth test).
-TEST(QuadWriters, PairsMatchWriteQuadBitForBit) {
+// The batch writers against writeQuad on each quad in turn, bit for bit: batches of one to eight
+// quads (odd counts too) at random places of an 8 x 4 target (so that they lie in different
+// rows and columns), with random coverage (none at all for some of them now and then), on depth
+// buffers of 24 bits and of 32 (whose whole quads take the per-pixel depth test), some stored
+// depths equal to the quads' own.
+TEST(QuadWriters, BatchesMatchWriteQuadBitForBit) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-    constexpr std::size_t kWidth = 8, kHeight = 4;
+    constexpr std::size_t kWidth = 8, kHeight = 4, kPlaces = 8;
     std::mt19937 random(69);
-    for (const FixedBlendCase& c : fixedBlendCases()) {
+    std::vector<WriterCase> cases = writerCases(true);
+    for (WriterCase& c : writerCases(false)) cases.push_back(std::move(c));
+    for (const WriterCase& c : cases) {
         const OutputState& state = c.state;
-        const QuadPairWriter writer = quadPairWriterFor(state);
+        const QuadBatchWriter writer = quadBatchWriterFor(state);
         ASSERT_NE(writer, nullptr) << c.name;
         for (int trial = 0; trial < 200; ++trial) {
             const UINT depthBits = trial % 3 == 2 ? 32 : 24;
-            const FragmentRows values[2] = {randomRows(random), randomRows(random)};
-            const auto mask = [&] {
-                const unsigned pick = static_cast<unsigned>(random() % 24);
-                return pick < 16 ? pick : 0xFu;
+            const int count = 1 + static_cast<int>(random() % kPlaces);
+            // Different places of the target, in random order.
+            std::array<std::size_t, kPlaces> places;
+            for (std::size_t i = 0; i < kPlaces; ++i) places[i] = i;
+            std::shuffle(places.begin(), places.end(), random);
+            const auto offsetOf = [&](int q) {
+                return places[q] / 4 * 2 * kWidth + places[q] % 4 * 2;
             };
-            const QuadFragment fragments[2] = {values[0].fragment(mask()),
-                                               values[1].fragment(mask())};
-            // Two different quads of the target.
-            const std::size_t first = random() % 8, second = (first + 1 + random() % 7) % 8;
+
+            std::vector<FragmentRows> values;
+            std::vector<Quad> quads(static_cast<std::size_t>(count));
+            alignas(16) float rows[4][4 * kPlaces];
+            for (int q = 0; q < count; ++q) {
+                values.push_back(randomRows(random));
+                const unsigned pick = static_cast<unsigned>(random() % 24);
+                Quad& quad = quads[q];
+                quad.x = static_cast<int>(offsetOf(q) % kWidth);
+                quad.y = static_cast<int>(offsetOf(q) / kWidth);
+                quad.mask = pick < 16 ? pick : 0xFu;
+                std::copy_n(values[q].z, 4, quad.z);
+                std::copy_n(values[q].fog, 4, quad.attr[kFogAttribute]);
+                for (int k = 0; k < 4; ++k) std::copy_n(values[q].colour[k], 4, rows[k] + 4 * q);
+            }
             std::vector<std::uint32_t> colours(kWidth * kHeight), depths(kWidth * kHeight);
             for (std::uint32_t& colour : colours) colour = static_cast<std::uint32_t>(random());
             for (std::uint32_t& d : depths)
                 d = static_cast<std::uint32_t>(random()) >> (depthBits == 32 ? 0 : 8);
+            for (int q = 0; q < count; ++q)
+                for (std::size_t p = 0; p < 4; ++p)
+                    if (random() % 4 == 0)
+                        depths[offsetOf(q) + p / 2 * kWidth + p % 2] =
+                            quantiseDepth(values[q].z[p], depthBits);
+
             std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
-            const auto targets = [&](std::vector<std::uint32_t>& colour,
-                                     std::vector<std::uint32_t>& depth) {
-                const auto at = [&](std::size_t quad) {
-                    const std::size_t offset = quad / 4 * 2 * kWidth + quad % 4 * 2;
-                    return QuadTarget{colour.data() + offset, kWidth, c.opaque,
-                                      depth.data() + offset,  kWidth, depthBits};
-                };
-                return std::array<QuadTarget, 2>{at(first), at(second)};
-            };
-            const auto general = targets(generalColours, generalDepths);
-            writeQuad(state, general[0], fragments[0]);
-            writeQuad(state, general[1], fragments[1]);
-            const auto paired = targets(colours, depths);
-            const QuadTarget pair[2] = {paired[0], paired[1]};
-            writer(state, pair, fragments);
+            for (int q = 0; q < count; ++q)
+                writeQuad(state,
+                          {generalColours.data() + offsetOf(q), kWidth, c.opaque,
+                           generalDepths.data() + offsetOf(q), kWidth, depthBits},
+                          values[q].fragment(quads[q].mask));
+            writer(state, {colours.data(), kWidth, c.opaque, depths.data(), kWidth, depthBits},
+                   quads.data(), count, {rows[0], rows[1], rows[2], rows[3]});
             ASSERT_EQ(colours, generalColours) << c.name << ", trial " << trial;
             ASSERT_EQ(depths, generalDepths) << c.name << ", trial " << trial;
         }
     }
-    // Blends outside the table have no pair writer.
+    // Blends outside the table have no batch writer.
     StateStore store;
     store.setDefaults(true);
     store.render[D3DRS_ALPHABLENDENABLE] = TRUE;
     store.render[D3DRS_SRCBLEND] = D3DBLEND_DESTCOLOR;
-    EXPECT_EQ(quadPairWriterFor(OutputState(store)), nullptr);
-    store.render[D3DRS_ALPHABLENDENABLE] = FALSE;
-    EXPECT_EQ(quadPairWriterFor(OutputState(store)), nullptr);
+    EXPECT_EQ(quadBatchWriterFor(OutputState(store)), nullptr);
 }
 
 }  // namespace
