@@ -69,23 +69,23 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
         }
         for (std::int64_t qx = first; qx < end; qx += 4) {
             __m256d left[3], right[3];
-            __m256d insideLeft = _mm256_castsi256_pd(_mm256_set1_epi32(-1)),
-                    insideRight = insideLeft;
             for (int e = 0; e < 3; ++e) {
                 left[e] = quadStart[e];
                 right[e] = _mm256_add_pd(left[e], quadStep[e]);
-                insideLeft =
-                    _mm256_and_pd(insideLeft, _mm256_cmp_pd(left[e], threshold[e], _CMP_GE_OQ));
-                insideRight =
-                    _mm256_and_pd(insideRight, _mm256_cmp_pd(right[e], threshold[e], _CMP_GE_OQ));
                 quadStart[e] = _mm256_add_pd(right[e], quadStep[e]);
             }
+            // The quad's pixels where every edge reaches its least value inside.
+            const auto inside = [&threshold](const __m256d(&at)[3]) {
+                const auto passes = [&](int e) {
+                    return _mm256_cmp_pd(at[e], threshold[e], _CMP_GE_OQ);
+                };
+                return static_cast<unsigned>(_mm256_movemask_pd(
+                    _mm256_and_pd(_mm256_and_pd(passes(0), passes(1)), passes(2))));
+            };
             const bool unclipped = qx >= insideFrom && qx <= insideTo;
             const unsigned masks[2] = {
-                static_cast<unsigned>(_mm256_movemask_pd(insideLeft)) &
-                    (unclipped ? 0xFu : clipMask(qx, qy, clip)),
-                qx + 2 < end ? static_cast<unsigned>(_mm256_movemask_pd(insideRight)) &
-                                   (unclipped ? 0xFu : clipMask(qx + 2, qy, clip))
+                inside(left) & (unclipped ? 0xFu : clipMask(qx, qy, clip)),
+                qx + 2 < end ? inside(right) & (unclipped ? 0xFu : clipMask(qx + 2, qy, clip))
                              : 0u};
             if (!(masks[0] | masks[1])) continue;
             // The step's quads take the run's next places; when the left one is not covered,
