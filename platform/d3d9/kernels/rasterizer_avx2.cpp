@@ -4,17 +4,25 @@
 // operations in the same order, so both hand the sink the same quads.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "platform/d3d9/pipeline/triangle_setup.h"
 
 namespace platform::d3d9 {
 
 namespace {
 
-// An interpolated attribute: its value pre-multiplied by rhw at each vertex, and its number.
+// An interpolated attribute: its value pre-multiplied by rhw at each vertex, and where its
+// row lies in a quad, in bytes from the quad's start (which spares the walk working out the
+// address from the attribute's number for every quad).
 struct AttributeRow {
     __m256 weighted[3];
-    int k;
+    std::size_t offset;
 };
+
+float* rowOf(Quad& quad, const AttributeRow& row) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(&quad) + row.offset);
+}
 
 }  // namespace
 
@@ -25,7 +33,7 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     for (int u = 0; u < attributes.count; ++u) {
         const int k = attributes.used[u];
         for (int i = 0; i < 3; ++i) rows[u].weighted[i] = _mm256_set1_ps(s.weighted[i][k]);
-        rows[u].k = k;
+        rows[u].offset = offsetof(Quad, attr) + sizeof(Quad::attr[0]) * static_cast<std::size_t>(k);
     }
     const AttributeRow* const rowsEnd = rows + attributes.count;
     const __m256d inverseArea = _mm256_set1_pd(s.inverseArea);
@@ -40,8 +48,9 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
         threshold[e] = _mm256_set1_pd(s.minimum[e]);
     }
 
-    thread_local QuadScratch<2> scratch;
-    Quad* quads = scratch.prepare(attributes.mask);
+    thread_local QuadRun run;
+    Quad* const quads = run.prepare(attributes.mask);
+    Quad* next = quads;  // the place of the next quad gathered
     bool emitted = false;
     for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
         std::int64_t first, end;
@@ -60,25 +69,29 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
         }
         for (std::int64_t qx = first; qx < end; qx += 4) {
             __m256d left[3], right[3];
-            __m256d insideLeft = _mm256_castsi256_pd(_mm256_set1_epi32(-1)),
-                    insideRight = insideLeft;
             for (int e = 0; e < 3; ++e) {
                 left[e] = quadStart[e];
                 right[e] = _mm256_add_pd(left[e], quadStep[e]);
-                insideLeft =
-                    _mm256_and_pd(insideLeft, _mm256_cmp_pd(left[e], threshold[e], _CMP_GE_OQ));
-                insideRight =
-                    _mm256_and_pd(insideRight, _mm256_cmp_pd(right[e], threshold[e], _CMP_GE_OQ));
                 quadStart[e] = _mm256_add_pd(right[e], quadStep[e]);
             }
+            // The quad's pixels where every edge reaches its least value inside.
+            const auto inside = [&threshold](const __m256d(&at)[3]) {
+                const auto passes = [&](int e) {
+                    return _mm256_cmp_pd(at[e], threshold[e], _CMP_GE_OQ);
+                };
+                return static_cast<unsigned>(_mm256_movemask_pd(
+                    _mm256_and_pd(_mm256_and_pd(passes(0), passes(1)), passes(2))));
+            };
             const bool unclipped = qx >= insideFrom && qx <= insideTo;
             const unsigned masks[2] = {
-                static_cast<unsigned>(_mm256_movemask_pd(insideLeft)) &
-                    (unclipped ? 0xFu : clipMask(qx, qy, clip)),
-                qx + 2 < end ? static_cast<unsigned>(_mm256_movemask_pd(insideRight)) &
-                                   (unclipped ? 0xFu : clipMask(qx + 2, qy, clip))
+                inside(left) & (unclipped ? 0xFu : clipMask(qx, qy, clip)),
+                qx + 2 < end ? inside(right) & (unclipped ? 0xFu : clipMask(qx + 2, qy, clip))
                              : 0u};
             if (!(masks[0] | masks[1])) continue;
+            // The step's quads take the run's next places; when the left one is not covered,
+            // the right one, written after it, takes its place.
+            Quad& leftQuad = next[0];
+            Quad& rightQuad = next[masks[0] != 0];
             // Weight of vertex e at the eight pixels: the edge value over the area, rounded to
             // float.
             __m256 w[3];
@@ -95,30 +108,37 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
             const __m256 perspective =
                 _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), pixelRhw),
                               _mm256_cmp_ps(pixelRhw, _mm256_setzero_ps(), _CMP_NEQ_UQ));
-            _mm_storeu_ps(quads[0].z, _mm256_castps256_ps128(depth));
-            _mm_storeu_ps(quads[1].z, _mm256_extractf128_ps(depth, 1));
+            _mm_storeu_ps(leftQuad.z, _mm256_castps256_ps128(depth));
+            _mm_storeu_ps(rightQuad.z, _mm256_extractf128_ps(depth, 1));
             // Attribute k of the eight pixels: (w0 * a0 + w1 * a1 + w2 * a2) * correction.
+#pragma GCC unroll 2
             for (const AttributeRow* row = rows; row != rowsEnd; ++row) {
                 const __m256 sum =
                     _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[0], row->weighted[0]),
                                                 _mm256_mul_ps(w[1], row->weighted[1])),
                                   _mm256_mul_ps(w[2], row->weighted[2]));
                 const __m256 value = _mm256_mul_ps(sum, perspective);
-                _mm_store_ps(quads[0].attr[row->k], _mm256_castps256_ps128(value));
-                _mm_store_ps(quads[1].attr[row->k], _mm256_extractf128_ps(value, 1));
+                _mm_store_ps(rowOf(leftQuad, *row), _mm256_castps256_ps128(value));
+                _mm_store_ps(rowOf(rightQuad, *row), _mm256_extractf128_ps(value, 1));
             }
             for (int q = 0; q < 2; ++q) {
-                if (!masks[q]) continue;
-                quads[q].x = static_cast<int>(qx + 2 * q);
-                quads[q].y = static_cast<int>(qy);
-                quads[q].mask = masks[q];
-                sink.shadeQuad(quads[q]);
+                Quad& quad = q == 0 ? leftQuad : rightQuad;
+                quad.x = static_cast<int>(qx + 2 * q);
+                quad.y = static_cast<int>(qy);
+                quad.mask = masks[q];
+            }
+            next += (masks[0] != 0) + (masks[1] != 0);
+            // Handed over while the next step still finds room for two.
+            if (next > quads + kRunQuads - 2) {
+                sink.shadeQuads(quads, static_cast<int>(next - quads));
+                next = quads;
                 emitted = true;
             }
         }
         for (int e = 0; e < 3; ++e) rowStart[e] += 2.0 * s.stepY[e];
     }
-    if (emitted) sink.endTriangle();
+    if (next != quads) sink.shadeQuads(quads, static_cast<int>(next - quads));
+    if (emitted || next != quads) sink.endTriangle();
 }
 
 }  // namespace platform::d3d9

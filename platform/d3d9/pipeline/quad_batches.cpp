@@ -137,6 +137,10 @@ public:
         copyRow(kFogAttribute);
         if (count_ == kQuads) endTriangle();
     }
+    // A walk's run, quad by quad: the class is final, so without a virtual call for each.
+    void shadeQuads(const Quad* quads, int count) override {
+        for (int q = 0; q < count; ++q) shadeQuad(quads[q]);
+    }
     // Kept out of shadeQuad, which runs for every quad and would otherwise save and restore
     // the registers the shading of a full batch needs each time.
     [[gnu::noinline]] void endTriangle() override {

@@ -25,9 +25,6 @@ struct Edge {
     }
 };
 
-// Triangles at most this many pixels wide skip the search for each row's span.
-constexpr std::int64_t kNarrowTriangle = 8;
-
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -101,42 +98,11 @@ bool setUpTriangle(const RasterVertex& a, const RasterVertex& b0, const RasterVe
     return true;
 }
 
-// The pixel columns of a pair of rows where every edge may pass, a little wide: the quads
-// outside them are skipped, those inside tested exactly. The column of an edge's crossing is
-// found with a multiplication by the step's inverse rather than a division: the result may
-// be one off, which the margin of one column either side absorbs.
-void rowQuads(const TriangleSetup& s, const double (&rowStart)[3], std::int64_t& firstQuad,
-              std::int64_t& end) {
-    // Narrow triangles test every quad of their rows: fewer than finding the span would cost.
-    if (s.right - s.left <= kNarrowTriangle) {
-        firstQuad = s.left;
-        end = s.right;
-        return;
-    }
-    const auto left = static_cast<double>(s.left);
-    double first = left, last = static_cast<double>(s.right);
-    for (int e = 0; e < 3; ++e) {
-        // The larger of the edge's values at the left column of the two rows.
-        const double value = std::max(rowStart[e], rowStart[e] + s.stepY[e]);
-        if (s.stepX[e] > 0.0)
-            first = std::max(first,
-                             left + std::floor((s.minimum[e] - value) * s.inverseStepX[e]) - 1.0);
-        else if (s.stepX[e] < 0.0)
-            last =
-                std::min(last, left + std::ceil((s.minimum[e] - value) * s.inverseStepX[e]) + 1.0);
-        else if (value < s.minimum[e])
-            last = first;
-    }
-    // Whole quads from the one holding `first`.
-    firstQuad =
-        first > left ? s.left + (static_cast<std::int64_t>(first) - s.left) / 2 * 2 : s.left;
-    end = last < static_cast<double>(s.right) ? static_cast<std::int64_t>(last) + 1 : s.right;
-}
-
-void clearAttributes(Quad* quads, int count, AttributeMask stale) {
-    for (; stale != 0; stale &= stale - 1)
-        for (int q = 0; q < count; ++q)
-            std::fill_n(quads[q].attr[std::countr_zero(stale)], 4, 0.0f);
+Quad* QuadRun::prepare(AttributeMask attributes) {
+    for (AttributeMask stale = written & ~attributes; stale != 0; stale &= stale - 1)
+        for (Quad& quad : quads) std::fill_n(quad.attr[std::countr_zero(stale)], 4, 0.0f);
+    written = attributes;
+    return quads;
 }
 
 void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
@@ -158,8 +124,9 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
         threshold[e] = _mm_set1_pd(s.minimum[e]);
     }
 
-    thread_local QuadScratch<1> scratch;
-    Quad& quad = scratch.prepare(attributes.mask)[0];
+    thread_local QuadRun run;
+    Quad* const quads = run.prepare(attributes.mask);
+    int count = 0;  // quads gathered and not yet handed over
     bool emitted = false;
     for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
         std::int64_t first, end;
@@ -183,6 +150,7 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
                                    static_cast<unsigned>(_mm_movemask_pd(insideLower)) << 2) &
                                   clipMask(qx, qy, clip);
             if (!mask) continue;
+            Quad& quad = quads[count];
             quad.x = static_cast<int>(qx);
             quad.y = static_cast<int>(qy);
             quad.mask = mask;
@@ -207,12 +175,16 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
                     _mm_mul_ps(w[2], weighted[2][k]));
                 _mm_store_ps(quad.attr[k], _mm_mul_ps(sum, perspective));
             }
-            sink.shadeQuad(quad);
-            emitted = true;
+            if (++count == kRunQuads) {
+                sink.shadeQuads(quads, count);
+                count = 0;
+                emitted = true;
+            }
         }
         for (int e = 0; e < 3; ++e) rowStart[e] += 2.0 * s.stepY[e];
     }
-    if (emitted) sink.endTriangle();
+    if (count > 0) sink.shadeQuads(quads, count);
+    if (emitted || count > 0) sink.endTriangle();
 }
 
 void rasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,

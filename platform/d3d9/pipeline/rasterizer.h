@@ -48,6 +48,11 @@ class QuadSink {
 public:
     virtual ~QuadSink() = default;
     virtual void shadeQuad(const Quad& quad) = 0;
+    // Quads [quads, quads + count) of one triangle, in order: what shadeQuad does with each
+    // in turn. The walks hand their quads over in such runs.
+    virtual void shadeQuads(const Quad* quads, int count) {
+        for (int q = 0; q < count; ++q) shadeQuad(quads[q]);
+    }
     // Called after the last quad of each triangle that produced quads.
     virtual void endTriangle() {}
     // Runs `rasterize` for one tile with the sink its quads go to (this one, or one that
