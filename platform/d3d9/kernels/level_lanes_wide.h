@@ -367,7 +367,9 @@ struct Wide {
     // and no addressing applies.
     static bool readsSpan(const LevelTexels& level, const Setup& s) {
         const std::int32_t x = s.x[0], y = s.y[0];
-        return x >= 0 && y >= 0 && x <= level.width - W / 2 - (s.readsRight ? 1 : 0) &&
+        // Lane 1 one texel right of lane 0 first: the quick test that most other groups fail.
+        return s.x[1] == x + 1 && x >= 0 && y >= 0 &&
+               x <= level.width - W / 2 - (s.readsRight ? 1 : 0) &&
                y <= level.height - 2 - (s.readsBelow ? 1 : 0) &&
                all((s.x == x + spanColumns()) & (s.y == y + spanRows()));
     }
