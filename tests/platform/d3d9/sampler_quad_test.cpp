@@ -236,6 +236,16 @@ int sampleAgainstOnePixel(const TextureSampler& sampler, const float* u, const f
     return mismatches;
 }
 
+// Hands `check` a sampler of each case, over a texture of random texels.
+template <std::size_t N, typename Check>
+void forEachSampler(const SamplerCase (&cases)[N], std::mt19937& random, Check check) {
+    for (const SamplerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RandomTexture texture(c.width, c.height, c.levels, c.format, random);
+        check(c, TextureSampler(*texture, samplerStates(c)));
+    }
+}
+
 TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
     const SamplerCase cases[] = {
         {"point wrap", D3DFMT_A8R8G8B8, 16, 16, 1, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE,
@@ -266,10 +276,7 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
          D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP, 2, -1.5f},
     };
     std::mt19937 random(20261210);
-    for (const SamplerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RandomTexture texture(c.width, c.height, c.levels, c.format, random);
-        const TextureSampler sampler(*texture, samplerStates(c));
+    forEachSampler(cases, random, [&](const SamplerCase& c, const TextureSampler& sampler) {
         int mismatches = 0;
         // Batches of one to seven quads, sampled in one call, each quad at its own level of
         // detail.
@@ -292,7 +299,7 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
                 mixedQuads(random, levelWidth, levelHeight, quads, u, v);
             mismatches += sampleAgainstOnePixel(sampler, u, v, quads);
         }
-    }
+    });
 }
 
 // Rows of neighbouring quads of passes that shrink a level (4:1 down-sampling with taps a texel
@@ -313,10 +320,7 @@ TEST(SamplerQuad, ShrinkingPassesMatchTheOnePixelSampler) {
          D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP},
     };
     std::mt19937 random(20261214);
-    for (const SamplerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RandomTexture texture(c.width, c.height, c.levels, c.format, random);
-        const TextureSampler sampler(*texture, samplerStates(c));
+    forEachSampler(cases, random, [&](const SamplerCase& c, const TextureSampler& sampler) {
         int mismatches = 0;
         for (const PassTap& tap : taps) {
             for (int trial = 0; trial < 60 && mismatches < 5; ++trial) {
@@ -327,7 +331,7 @@ TEST(SamplerQuad, ShrinkingPassesMatchTheOnePixelSampler) {
                 mismatches += sampleAgainstOnePixel(sampler, u, v, quads);
             }
         }
-    }
+    });
 }
 
 // The builds this processor runs, for tests that compare them with the four-lane one.
