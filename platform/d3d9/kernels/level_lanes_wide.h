@@ -56,6 +56,13 @@ struct Wide {
         return mask;
     }
 
+    // Lanes 2 and 3 of each quad: its lower pixels.
+    static I lowerPixels() {
+        I lanes{};
+        for (int lane = 0; lane < W; ++lane) lanes[lane] = (lane & 2) ? -1 : 0;
+        return lanes;
+    }
+
     // Lane index[l] of v in each lane l (indices in [0, W)); the compilers' own shuffles of a
     // variable mask differ, the instructions do not.
     template <typename V>
@@ -247,16 +254,12 @@ struct Wide {
         store(unpack(level, fetch(level, x, y)), out);
     }
 
-    // What bilinear filtering needs before it reads texels, as setUpBilinear.
+    // What bilinear filtering needs before it reads texels, as setUpBilinear; the addressed
+    // columns and rows come later, only for the groups that need them (see Addressed).
     struct Setup {
-        I x;          // column of the left texels, before addressing
-        I x0, x1;     // addressed columns of the left and right texels
-        I y, y0, y1;  // row of the top texels before addressing; addressed rows
-        F wx, wy;     // weights of the right and bottom texels
-        bool readsRight, readsBelow, readsPairs;
-        // Each quad's four lanes read the same 2x2 texels (a magnified quad): the texels are
-        // loaded and unpacked once per quad.
-        bool sharesFootprints;
+        I x, y;    // column of the left and row of the top texels, before addressing
+        F wx, wy;  // weights of the right and bottom texels
+        bool readsRight, readsBelow;
     };
 
     static Setup setUp(const LevelTexels& level, const float* u, const float* v) {
@@ -268,16 +271,30 @@ struct Wide {
         s.y = floor(fv);
         s.wx = quantise(fu - __builtin_convertvector(s.x, F));
         s.wy = quantise(fv - __builtin_convertvector(s.y, F));
-        s.x0 = address(s.x, level.width, level.addressU);
-        s.x1 = address(s.x + 1, level.width, level.addressU);
-        s.y0 = address(s.y, level.height, level.addressV);
-        s.y1 = address(s.y + 1, level.height, level.addressV);
         s.readsRight = !all(s.wx == 0.0f);
         s.readsBelow = !all(s.wy == 0.0f);
-        s.readsPairs = s.readsRight && all((s.x >= 0) & (s.x < level.width - 1));
-        s.sharesFootprints =
-            all((s.x == permute(s.x, spreadMask(0))) & (s.y == permute(s.y, spreadMask(0))));
         return s;
+    }
+
+    // The addressed columns of the left and right texels and rows of the top and bottom ones.
+    struct Addressed {
+        I x0, x1, y0, y1;
+        bool readsPairs;  // every lane's x and x + 1 lie inside the level: both from one read
+        // Each quad's four lanes read the same 2x2 texels (a magnified quad): the texels are
+        // loaded and unpacked once per quad.
+        bool sharesFootprints;
+    };
+
+    static Addressed addressed(const LevelTexels& level, const Setup& s) {
+        Addressed a;
+        a.x0 = address(s.x, level.width, level.addressU);
+        a.x1 = address(s.x + 1, level.width, level.addressU);
+        a.y0 = address(s.y, level.height, level.addressV);
+        a.y1 = address(s.y + 1, level.height, level.addressV);
+        a.readsPairs = s.readsRight && all((s.x >= 0) & (s.x < level.width - 1));
+        a.sharesFootprints =
+            all((s.x == permute(s.x, spreadMask(0))) & (s.y == permute(s.y, spreadMask(0))));
+        return a;
     }
 
     // The left and right texels of one row.
@@ -295,9 +312,9 @@ struct Wide {
                 withBorder(level, __builtin_convertvector(pairs >> 32, U), border)};
     }
 
-    static Row loadRow(const LevelTexels& level, const Setup& s, I y) {
-        if (s.readsPairs) return pairRow(level, s.x, y);
-        return {fetch(level, s.x0, y), s.readsRight ? fetch(level, s.x1, y) : Texels{}};
+    static Row loadRow(const LevelTexels& level, const Setup& s, const Addressed& a, I y) {
+        if (a.readsPairs) return pairRow(level, s.x, y);
+        return {fetch(level, a.x0, y), s.readsRight ? fetch(level, a.x1, y) : Texels{}};
     }
 
     static Channels filterRow(const LevelTexels& level, const Setup& s, const Row& row) {
@@ -308,18 +325,18 @@ struct Wide {
     // Quads whose lanes share their footprint: each quad's top and bottom pairs are read and
     // unpacked once, as lanes [top left, top right, bottom left, bottom right] of the quad,
     // and spread over its four lanes.
-    static void bilinearShared(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+    static void bilinearShared(const LevelTexels& level, const Setup& s, const Addressed& a,
+                               const LaneRows& out) {
         HalfPairs pairs;
         for (int q = 0; q < W / 4; ++q) {
             const int lane = 4 * q;
-            pairs[2 * q] = pairAt(level, s.x[lane], s.y0[lane] & ~(s.y0[lane] >> 31));
-            pairs[2 * q + 1] = pairAt(level, s.x[lane], s.y1[lane] & ~(s.y1[lane] >> 31));
+            pairs[2 * q] = pairAt(level, s.x[lane], a.y0[lane] & ~(a.y0[lane] >> 31));
+            pairs[2 * q + 1] = pairAt(level, s.x[lane], a.y1[lane] & ~(a.y1[lane] >> 31));
         }
-        I bottomLanes{};  // lanes 2 and 3 of each quad, which take the bottom pair
-        for (int lane = 0; lane < W; ++lane) bottomLanes[lane] = (lane & 2) ? -1 : 0;
+        const I bottomLanes = lowerPixels();  // which take the bottom pair
         const I quadStart = spreadMask(0);
-        const I border = (permute(s.y1 >> 31, quadStart) & bottomLanes) |
-                         (permute(s.y0 >> 31, quadStart) & ~bottomLanes);
+        const I border = (permute(a.y1 >> 31, quadStart) & bottomLanes) |
+                         (permute(a.y0 >> 31, quadStart) & ~bottomLanes);
         const Channels corners =
             unpack(level, withBorder(level, reinterpret_cast<U>(pairs), border));
         Channels spread[4];
@@ -350,7 +367,9 @@ struct Wide {
     // and no addressing applies.
     static bool readsSpan(const LevelTexels& level, const Setup& s) {
         const std::int32_t x = s.x[0], y = s.y[0];
-        return x >= 0 && y >= 0 && x <= level.width - W / 2 - (s.readsRight ? 1 : 0) &&
+        // Lane 1 one texel right of lane 0 first: the quick test that most other groups fail.
+        return s.x[1] == x + 1 && x >= 0 && y >= 0 &&
+               x <= level.width - W / 2 - (s.readsRight ? 1 : 0) &&
                y <= level.height - 2 - (s.readsBelow ? 1 : 0) &&
                all((s.x == x + spanColumns()) & (s.y == y + spanRows()));
     }
@@ -380,24 +399,37 @@ struct Wide {
         }
     }
 
-    // One row of the filter from the span rows y and y + 1: the left texels mixed with the
-    // right ones by wx.
+    // One row of the filter from the span rows y and y + 1: the left texels, mixed with the
+    // right ones by wx where they are read.
+    template <bool readsRight>
     static Channels filterSpan(const LevelTexels& level, const Setup& s, std::int32_t x,
                                std::int32_t y) {
         const Channels left = unpack(level, spanBlock(level, x, y));
-        if (!s.readsRight) return left;
-        return mix(left, unpack(level, spanBlock(level, x + 1, y)), s.wx);
+        if constexpr (!readsRight)
+            return left;
+        else
+            return mix(left, unpack(level, spanBlock(level, x + 1, y)), s.wx);
     }
 
-    // A group that reads spans; the filter's arithmetic is that of the other paths.
+    template <bool readsRight, bool readsBelow>
     static void bilinearSpan(const LevelTexels& level, const Setup& s, const LaneRows& out) {
         const std::int32_t x = s.x[0], y = s.y[0];
-        const Channels upper = filterSpan(level, s, x, y);
-        if (!s.readsBelow) {
+        const Channels upper = filterSpan<readsRight>(level, s, x, y);
+        if constexpr (!readsBelow)
             store(upper, out);
-            return;
-        }
-        store(mix(upper, filterSpan(level, s, x, y + 1), s.wy), out);
+        else
+            store(mix(upper, filterSpan<readsRight>(level, s, x, y + 1), s.wy), out);
+    }
+
+    // A group that reads spans; the filter's arithmetic is that of the other paths. Each
+    // combination of the farther texels read has code of its own, kept in registers.
+    static void bilinearSpan(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+        if (s.readsRight)
+            s.readsBelow ? bilinearSpan<true, true>(level, s, out)
+                         : bilinearSpan<true, false>(level, s, out);
+        else
+            s.readsBelow ? bilinearSpan<false, true>(level, s, out)
+                         : bilinearSpan<false, false>(level, s, out);
     }
 
     // Whether every lane filters between the same two texel rows y and y + 1, and between
@@ -445,8 +477,86 @@ struct Wide {
         store(mix(upper, lower, s.wy), out);
     }
 
-    [[gnu::flatten]] static void bilinear(const LevelTexels& level, const float* u, const float* v,
-                                          const LaneRows& out) {
+    // Whether the upper pixels of every quad in the group filter between texel rows y and
+    // y + 1, the lower ones between rows y' and y' + 1, and every lane between columns that lie
+    // within 2W texels from the first lane's left column, all inside the level: as the taps of
+    // a pass that shrinks a level read them (a 4:1 down-sampling pass reads every fourth pair
+    // of texels on every fourth row). The 2W texels of those four rows then hold every texel
+    // the group reads.
+    static bool readsWindow(const LevelTexels& level, const Setup& s) {
+        const std::int32_t x = s.x[0], upper = s.y[0], lower = s.y[2];
+        if (x < 0 || x > level.width - 2 * W || upper < 0 || lower < 0 ||
+            upper > level.height - 2 || lower > level.height - 2)
+            return false;
+        const U offsets = reinterpret_cast<U>(s.x - x);  // negative ones wrap to large
+        const I rows = lowerPixels() ? I{} + lower : I{} + upper;
+        return all((s.y == rows) & (offsets <= static_cast<std::uint32_t>(2 * W - 2)));
+    }
+
+    // 2W texels of one row of a window.
+    struct WindowRow {
+        U first, second;
+    };
+
+    static WindowRow windowRow(const LevelTexels& level, std::int32_t x, std::int32_t y) {
+        const std::uint32_t* at =
+            level.texels + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width) +
+            static_cast<std::size_t>(x);
+        WindowRow row;
+        std::memcpy(&row.first, at, sizeof row.first);
+        std::memcpy(&row.second, at + W, sizeof row.second);
+        return row;
+    }
+
+    // Texel index[l] (in [0, 2W)) of `row` in each lane l.
+    static U windowTexels(const WindowRow& row, I index) {
+        if constexpr (W == 16) {
+            // The zero-masked form, as with the gathers above.
+            return reinterpret_cast<U>(_mm512_maskz_permutex2var_epi32(
+                0xFFFF, reinterpret_cast<__m512i>(row.first), reinterpret_cast<__m512i>(index),
+                reinterpret_cast<__m512i>(row.second)));
+        } else {
+            return index > W - 1 ? permute(row.second, index) : permute(row.first, index);
+        }
+    }
+
+    // The texels at column offset `index` of the upper pixels' row `upper` and the lower
+    // pixels' row `lower`.
+    static Texels windowCorner(const WindowRow& upper, const WindowRow& lower, I index) {
+        return {reinterpret_cast<I>(lowerPixels() ? windowTexels(lower, index)
+                                                  : windowTexels(upper, index)),
+                I{}};
+    }
+
+    // One row of the filter from a window's rows: the left texels, mixed with the right ones
+    // by wx where they are read.
+    static Channels filterWindow(const LevelTexels& level, const Setup& s, const WindowRow& upper,
+                                 const WindowRow& lower, I left) {
+        const Channels texels = unpack(level, windowCorner(upper, lower, left));
+        if (!s.readsRight) return texels;
+        return mix(texels, unpack(level, windowCorner(upper, lower, left + 1)), s.wx);
+    }
+
+    // A group that reads a window; the arithmetic is that of the other paths.
+    static void bilinearWindow(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+        const std::int32_t x = s.x[0], upper = s.y[0], lower = s.y[2];
+        const I left = s.x - x;
+        const Channels top =
+            filterWindow(level, s, windowRow(level, x, upper), windowRow(level, x, lower), left);
+        if (!s.readsBelow) {
+            store(top, out);
+            return;
+        }
+        const Channels bottom = filterWindow(level, s, windowRow(level, x, upper + 1),
+                                             windowRow(level, x, lower + 1), left);
+        store(mix(top, bottom, s.wy), out);
+    }
+
+    // Inlined into the loop over groups (groupsThen), which then sets up what every group
+    // shares once.
+    [[gnu::flatten, gnu::always_inline]] static void bilinear(const LevelTexels& level,
+                                                              const float* u, const float* v,
+                                                              const LaneRows& out) {
         const Setup s = setUp(level, u, v);
         if (readsSpan(level, s)) {
             bilinearSpan(level, s, out);
@@ -456,28 +566,33 @@ struct Wide {
             bilinearRowPair(level, s, out);
             return;
         }
-        if (!s.readsRight && readsBlocks(s.x0, s.y0)) {
-            const Channels upper = unpack(level, blockTexels(level, s.x0, s.y0));
+        if (readsWindow(level, s)) {
+            bilinearWindow(level, s, out);
+            return;
+        }
+        const Addressed a = addressed(level, s);
+        if (!s.readsRight && readsBlocks(a.x0, a.y0)) {
+            const Channels upper = unpack(level, blockTexels(level, a.x0, a.y0));
             if (!s.readsBelow) {
                 store(upper, out);
                 return;
             }
             const Texels lower =
-                readsBlocks(s.x0, s.y1) ? blockTexels(level, s.x0, s.y1) : fetch(level, s.x0, s.y1);
+                readsBlocks(a.x0, a.y1) ? blockTexels(level, a.x0, a.y1) : fetch(level, a.x0, a.y1);
             store(mix(upper, unpack(level, lower), s.wy), out);
             return;
         }
-        if (s.readsPairs && s.readsBelow && s.sharesFootprints) {
-            bilinearShared(level, s, out);
+        if (a.readsPairs && s.readsBelow && a.sharesFootprints) {
+            bilinearShared(level, s, a, out);
             return;
         }
-        const Row top = loadRow(level, s, s.y0);
+        const Row top = loadRow(level, s, a, a.y0);
         const Channels upper = filterRow(level, s, top);
         if (!s.readsBelow) {
             store(upper, out);
             return;
         }
-        store(mix(upper, filterRow(level, s, loadRow(level, s, s.y1)), s.wy), out);
+        store(mix(upper, filterRow(level, s, loadRow(level, s, a, a.y1)), s.wy), out);
     }
 };
 

@@ -210,6 +210,42 @@ void mixedQuads(std::mt19937& random, UINT width, UINT height, int quads, float*
     }
 }
 
+// Samples `quads` quads at once and reports each lane whose bits differ from those sample()
+// gives with its quad's level of detail; returns how many channels differed.
+int sampleAgainstOnePixel(const TextureSampler& sampler, const float* u, const float* v,
+                          int quads) {
+    std::vector<float> rows[4];
+    for (auto& row : rows) row.resize(static_cast<std::size_t>(4 * quads));
+    sampler.sampleQuads(u, v, static_cast<std::size_t>(quads),
+                        LaneRows{{rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()}});
+    int mismatches = 0;
+    for (int lane = 0; lane < 4 * quads; ++lane) {
+        const int quad = lane / 4 * 4;
+        const float lod = sampler.levelOfDetail(u + quad, v + quad);
+        const Colour one = sampler.sample(u[lane], v[lane], lod);
+        const float expected[4] = {one.r, one.g, one.b, one.a};
+        for (int k = 0; k < 4; ++k) {
+            const float got = rows[k][static_cast<std::size_t>(lane)];
+            if (bitsOf(got) == bitsOf(expected[k])) continue;
+            ADD_FAILURE() << "lane " << lane << " channel " << k << " at (" << u[lane] << ", "
+                          << v[lane] << ") lod " << lod << ": " << got << " instead of "
+                          << expected[k];
+            ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+// Hands `check` a sampler of each case, over a texture of random texels.
+template <std::size_t N, typename Check>
+void forEachSampler(const SamplerCase (&cases)[N], std::mt19937& random, Check check) {
+    for (const SamplerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RandomTexture texture(c.width, c.height, c.levels, c.format, random);
+        check(c, TextureSampler(*texture, samplerStates(c)));
+    }
+}
+
 TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
     const SamplerCase cases[] = {
         {"point wrap", D3DFMT_A8R8G8B8, 16, 16, 1, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE,
@@ -240,10 +276,7 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
          D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP, 2, -1.5f},
     };
     std::mt19937 random(20261210);
-    for (const SamplerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RandomTexture texture(c.width, c.height, c.levels, c.format, random);
-        const TextureSampler sampler(*texture, samplerStates(c));
+    forEachSampler(cases, random, [&](const SamplerCase& c, const TextureSampler& sampler) {
         int mismatches = 0;
         // Batches of one to seven quads, sampled in one call, each quad at its own level of
         // detail.
@@ -264,24 +297,41 @@ TEST(SamplerQuad, EveryLaneMatchesTheOnePixelSampler) {
                         u, v);
             else
                 mixedQuads(random, levelWidth, levelHeight, quads, u, v);
-            float rows[4][4 * kMostQuads];
-            sampler.sampleQuads(u, v, static_cast<std::size_t>(quads),
-                                LaneRows{{rows[0], rows[1], rows[2], rows[3]}});
-            for (int lane = 0; lane < 4 * quads; ++lane) {
-                const int quad = lane / 4 * 4;
-                const float lod = sampler.levelOfDetail(u + quad, v + quad);
-                const Colour one = sampler.sample(u[lane], v[lane], lod);
-                const float expected[4] = {one.r, one.g, one.b, one.a};
-                for (int k = 0; k < 4; ++k) {
-                    if (bitsOf(rows[k][lane]) == bitsOf(expected[k])) continue;
-                    ADD_FAILURE() << "lane " << lane << " channel " << k << " at (" << u[lane]
-                                  << ", " << v[lane] << ") lod " << lod << ": " << rows[k][lane]
-                                  << " instead of " << expected[k];
-                    ++mismatches;
-                }
+            mismatches += sampleAgainstOnePixel(sampler, u, v, quads);
+        }
+    });
+}
+
+// Rows of neighbouring quads of passes that shrink a level (4:1 down-sampling with taps a texel
+// off the centre of each pixel's 4x4 block, as the bloom chains read, and other factors),
+// whose groups the wide kernels read from windows of four texel rows: every lane against the
+// one-pixel sampler, from rows inside the level to rows past its edges.
+TEST(SamplerQuad, ShrinkingPassesMatchTheOnePixelSampler) {
+    const PassTap taps[] = {{4.0f, 1.0f, 1.0f},  {4.0f, -1.0f, -1.0f}, {4.0f, 1.0f, -1.0f},
+                            {4.0f, 0.0f, 0.0f},  {2.0f, 0.5f, 0.5f},   {3.0f, -0.25f, 0.75f},
+                            {8.0f, 2.0f, -2.0f}, {4.0f, 0.5f, 0.0f},   {5.0f, 0.5f, 0.5f},
+                            {4.45f, 0.3f, 0.0f}};
+    const SamplerCase cases[] = {
+        {"clamp", D3DFMT_A8R8G8B8, 160, 48, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE,
+         D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP},
+        {"wrap opaque", D3DFMT_X8R8G8B8, 96, 40, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE,
+         D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+        {"border", D3DFMT_A8R8G8B8, 72, 36, 1, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE,
+         D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP},
+    };
+    std::mt19937 random(20261214);
+    forEachSampler(cases, random, [&](const SamplerCase& c, const TextureSampler& sampler) {
+        int mismatches = 0;
+        for (const PassTap& tap : taps) {
+            for (int trial = 0; trial < 60 && mismatches < 5; ++trial) {
+                constexpr int kMostQuads = 7;
+                const int quads = 1 + trial % kMostQuads;
+                float u[4 * kMostQuads], v[4 * kMostQuads];
+                passRow(random, c.width, c.height, quads, tap, u, v);
+                mismatches += sampleAgainstOnePixel(sampler, u, v, quads);
             }
         }
-    }
+    });
 }
 
 // The builds this processor runs, for tests that compare them with the four-lane one.
@@ -299,9 +349,11 @@ const WideBuild kWideBuilds[] = {
 // texel rows or from one pair of rows: one texel a pixel at texel centres, at fixed sub-texel
 // offsets (a constant weight for the whole row) and at the taps of the screen passes (blur taps
 // half a texel to 3.5 texels off, the bloom chain's Gaussian taps 0.808 texels apart from a
-// half-texel shift), and magnifying passes (a quarter-size level drawn over the screen, as a
-// composite pass does, and other factors), along the level's edges too, where the rows read
-// would leave it. The wide builds against the four-lane one.
+// half-texel shift), magnifying passes (a quarter-size level drawn over the screen, as a
+// composite pass does, and other factors) and shrinking ones (the taps of 4:1 and other
+// down-sampling passes, whose groups read every few texels of a window of rows), along the
+// level's edges too, where the rows read would leave it. The wide builds against the four-lane
+// one.
 TEST(SamplerQuad, RowsOfPassQuadsMatchSse2) {
     const PassTap taps[] = {{1.0f, 0.0f, 0.0f},
                             {1.0f, 0.5f, 0.0f},
@@ -322,8 +374,18 @@ TEST(SamplerQuad, RowsOfPassQuadsMatchSse2) {
                             {0.5f, 0.5f, 0.5f},
                             {1.0f / 3.0f, 0.25f, 0.0f},
                             {0.2f, -0.3f, 0.1f},
-                            {0.125f, 0.0f, 0.0f}};
-    const struct { UINT width, height; } sizes[] = {{13, 9}, {40, 3}, {9, 4}};
+                            {0.125f, 0.0f, 0.0f},
+                            {4.0f, 1.0f, 1.0f},
+                            {4.0f, -1.0f, 1.0f},
+                            {4.0f, -1.0f, -1.0f},
+                            {4.0f, 0.0f, 0.0f},
+                            {4.0f, -1.5f, 0.0f},
+                            {2.0f, 0.5f, 0.5f},
+                            {3.0f, 0.25f, -0.75f},
+                            {5.0f, 0.5f, 0.5f},
+                            {4.45f, 0.3f, 0.0f},
+                            {6.0f, 0.5f, 1.0f}};
+    const struct { UINT width, height; } sizes[] = {{13, 9}, {40, 3}, {9, 4}, {77, 23}};
     const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
     int compared = 0;
     std::mt19937 random(20261213);
