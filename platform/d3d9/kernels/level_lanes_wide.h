@@ -322,6 +322,18 @@ struct Wide {
         return s.readsRight ? mix(left, unpack(level, row.right), s.wx) : left;
     }
 
+    // The filter's vertical step: the upper row alone where no lane reads below, otherwise
+    // mixed by wy with the lower row, which `lower` reads only then.
+    template <typename LowerRow>
+    static void storeRows(const Setup& s, const LaneRows& out, const Channels& upper,
+                          LowerRow lower) {
+        if (!s.readsBelow) {
+            store(upper, out);
+            return;
+        }
+        store(mix(upper, lower(), s.wy), out);
+    }
+
     // Quads whose lanes share their footprint: each quad's top and bottom pairs are read and
     // unpacked once, as lanes [top left, top right, bottom left, bottom right] of the quad,
     // and spread over its four lanes.
@@ -543,13 +555,10 @@ struct Wide {
         const I left = s.x - x;
         const Channels top =
             filterWindow(level, s, windowRow(level, x, upper), windowRow(level, x, lower), left);
-        if (!s.readsBelow) {
-            store(top, out);
-            return;
-        }
-        const Channels bottom = filterWindow(level, s, windowRow(level, x, upper + 1),
-                                             windowRow(level, x, lower + 1), left);
-        store(mix(top, bottom, s.wy), out);
+        storeRows(s, out, top, [&] {
+            return filterWindow(level, s, windowRow(level, x, upper + 1),
+                                windowRow(level, x, lower + 1), left);
+        });
     }
 
     // Inlined into the loop over groups (groupsThen), which then sets up what every group
@@ -573,26 +582,18 @@ struct Wide {
         const Addressed a = addressed(level, s);
         if (!s.readsRight && readsBlocks(a.x0, a.y0)) {
             const Channels upper = unpack(level, blockTexels(level, a.x0, a.y0));
-            if (!s.readsBelow) {
-                store(upper, out);
-                return;
-            }
-            const Texels lower =
-                readsBlocks(a.x0, a.y1) ? blockTexels(level, a.x0, a.y1) : fetch(level, a.x0, a.y1);
-            store(mix(upper, unpack(level, lower), s.wy), out);
+            storeRows(s, out, upper, [&] {
+                return unpack(level, readsBlocks(a.x0, a.y1) ? blockTexels(level, a.x0, a.y1)
+                                                             : fetch(level, a.x0, a.y1));
+            });
             return;
         }
         if (a.readsPairs && s.readsBelow && a.sharesFootprints) {
             bilinearShared(level, s, a, out);
             return;
         }
-        const Row top = loadRow(level, s, a, a.y0);
-        const Channels upper = filterRow(level, s, top);
-        if (!s.readsBelow) {
-            store(upper, out);
-            return;
-        }
-        store(mix(upper, filterRow(level, s, loadRow(level, s, a, a.y1)), s.wy), out);
+        const Channels upper = filterRow(level, s, loadRow(level, s, a, a.y0));
+        storeRows(s, out, upper, [&] { return filterRow(level, s, loadRow(level, s, a, a.y1)); });
     }
 };
 
