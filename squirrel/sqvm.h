@@ -7,6 +7,7 @@
 #include "squirrel/sqstate.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SQExceptionTrap {
@@ -70,6 +71,26 @@ struct SQVM : SQCollectable {
                   bool& finished);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                   SQObjectPtr& retval);
+  // Where a native's result lies once its frame is left: null for none. A result the call
+  // pushed above the caller's top is moved out, which leaves its slot clear like the others
+  // the call filled; any other is copied.
+  struct NativeResult {
+    SQObjectPtr* slot = nullptr;
+    bool movable = false;
+    void HandTo(SQObjectPtr& dest) const {
+      if (!slot) {
+        dest.Null();
+      } else if (movable) {
+        dest = std::move(*slot);
+      } else {
+        dest = *slot;
+      }
+    }
+  };
+  // Runs a native as a frame of its own; false when it failed. The caller hands the result on
+  // before anything else touches the stack.
+  bool RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                 NativeResult& result);
   // Thread support: a native returning SQ_SUSPEND_FLAG leaves the interpreter with every frame
   // kept; WakeUp continues it, the suspend call's result already stored in its register.
   SQInteger Suspend();
