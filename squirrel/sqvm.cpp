@@ -94,10 +94,8 @@ bool SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newba
   c._prevtop = oldtop;
   c._closure = SQObjectPtr(nclosure);
   c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
-  // Most natives are unbound and registered without checks: one test lets them through.
-  const bool checked = (nclosure->_nparamscheck != 0) | !nclosure->_typecheck.empty() |
-                       (sq_type(nclosure->_env) == OT_WEAKREF);
-  if (checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
+  // Most natives are unbound and registered without checks: one flag lets them through.
+  if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
     _callsstack.pop_back();
     return false;
   }
