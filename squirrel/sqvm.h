@@ -141,10 +141,13 @@ struct SQVM : SQCollectable {
     GrowStack(_top + 1);
     _stack[static_cast<size_t>(_top++)] = o;
   }
-  // Pushes an integer, float or bool, which carries no reference to take.
+  // Pushes an integer, float or bool, which carries no reference to take. Growing the stack
+  // is the rare case: it stays off the usual path, which then needs no frame of its own.
   template <typename Plain>
   void PushPlain(Plain value) {
-    GrowStack(_top + 1);
+    if (static_cast<size_t>(_top + 1 + MIN_STACK_OVERHEAD) > _stack.size()) [[unlikely]] {
+      ResizeStack(_top + 1);
+    }
     _stack[static_cast<size_t>(_top++)] = value;
   }
   void Pop() { _stack[static_cast<size_t>(--_top)].Null(); }
