@@ -381,8 +381,8 @@ reload:
     }
     if (sq_type(STK(ARG1)) == OT_NATIVECLOSURE) {
       // The native's frame record holds the closure while it runs: no copy needed here.
-      NativeResult result;
-      THROW_IF(!RunNative(_nativeclosure(STK(ARG1)), ARG3, _stackbase + ARG2, result));
+      const NativeResult result = RunNative(_nativeclosure(STK(ARG1)), ARG3, _stackbase + ARG2);
+      THROW_IF(!result.ok);
       if (_suspended) {
         // The thread stops here with all its frames; WakeUp continues after this call.
         _suspended_target = ARG0;

@@ -79,11 +79,11 @@ bool CheckNativeCall(SQVM* v, SQNativeClosure* nclosure, SQInteger nargs, SQInte
 
 }  // namespace
 
-bool SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
-                     NativeResult& result) {
+SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs,
+                                   SQInteger newbase) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
-    return false;
+    return {};
   }
   const SQInteger oldbase = _stackbase;
   const SQInteger oldtop = _top;
@@ -97,7 +97,7 @@ bool SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newba
   // Most natives are unbound and registered without checks: one flag lets them through.
   if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
     _callsstack.pop_back();
-    return false;
+    return {};
   }
   // The free variables go above the arguments.
   const std::vector<SQObjectPtr>& outers = nclosure->_outervalues;
@@ -119,7 +119,7 @@ bool SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newba
   // The slots the call filled above the caller's top are cleared; a result among them is left
   // for the caller to move out.
   SQInteger filledtop = top;
-  result = NativeResult{};
+  NativeResult result;
   if (ret != 0 && !failed) {
     result.slot = &_stack[static_cast<size_t>(top - 1)];
     result.movable = top - 1 >= oldtop;
@@ -130,17 +130,17 @@ bool SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newba
     // The error a native raised, or passed on from a call it made, is kept as it is, null
     // included; a native that fails without raising anything reports "call failed".
     if (_nraised == raised) Raise_Error("call failed");
-    return false;
+    return result;
   }
-  return true;
+  result.ok = true;
+  return result;
 }
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                       SQObjectPtr& retval) {
-  NativeResult result;
-  const bool ok = RunNative(nclosure, nargs, newbase, result);
+  const NativeResult result = RunNative(nclosure, nargs, newbase);
   result.HandTo(retval);
-  return ok;
+  return result.ok;
 }
 
 bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,

@@ -71,12 +71,13 @@ struct SQVM : SQCollectable {
                   bool& finished);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                   SQObjectPtr& retval);
-  // Where a native's result lies once its frame is left: null for none. A result the call
-  // pushed above the caller's top is moved out, which leaves its slot clear like the others
-  // the call filled; any other is copied.
+  // How a native call ended, and where its result lies once its frame is left: null for none.
+  // A result the call pushed above the caller's top is moved out, which leaves its slot clear
+  // like the others the call filled; any other is copied.
   struct NativeResult {
-    SQObjectPtr* slot = nullptr;
+    bool ok = false;
     bool movable = false;
+    SQObjectPtr* slot = nullptr;
     void HandTo(SQObjectPtr& dest) const {
       if (!slot) {
         dest.Null();
@@ -87,10 +88,9 @@ struct SQVM : SQCollectable {
       }
     }
   };
-  // Runs a native as a frame of its own; false when it failed. The caller hands the result on
-  // before anything else touches the stack.
-  bool RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
-                 NativeResult& result);
+  // Runs a native as a frame of its own. The caller hands the result on before anything else
+  // touches the stack.
+  NativeResult RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase);
   // Thread support: a native returning SQ_SUSPEND_FLAG leaves the interpreter with every frame
   // kept; WakeUp continues it, the suspend call's result already stored in its register.
   SQInteger Suspend();
