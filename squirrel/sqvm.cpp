@@ -79,8 +79,7 @@ bool CheckNativeCall(SQVM* v, SQNativeClosure* nclosure, SQInteger nargs, SQInte
 
 }  // namespace
 
-SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs,
-                                   SQInteger newbase) {
+SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
     return {};
