@@ -395,6 +395,7 @@ TEST_F(Api, NativeCallChecksFollowTheRegistration) {
         {-2, nullptr, u"return f(1) == this;", "true"},
         {-2, nullptr, u"return f();", "wrong number of parameters"},
         {0, nullptr, u"local t = {}; return f.bindenv(t)() == t;", "true"},
+        {-2, nullptr, u"return f.bindenv({})();", "wrong number of parameters"},
         {0, u"t", u"local t = {}; return f.bindenv(t).call(5) == t;", "true"},
         {0, u"t", u"return f.call(5);",
          "parameter 0 has an invalid type 'integer' ; expected: 'table'"},
