@@ -142,7 +142,7 @@ struct SQVM : SQCollectable {
     _stack[static_cast<size_t>(_top++)] = o;
   }
   // Pushes an integer, float or bool, which carries no reference to take. Growing the stack
-  // is the rare case: it stays off the usual path, which then needs no frame of its own.
+  // is the rare case and kept off the usual path, which then saves no registers.
   template <typename Plain>
   void PushPlain(Plain value) {
     if (static_cast<size_t>(_top + 1 + MIN_STACK_OVERHEAD) > _stack.size()) [[unlikely]] {
