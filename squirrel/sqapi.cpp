@@ -141,6 +141,7 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
     return SQ_ERROR;
   }
   SQNativeClosure* nc = _nativeclosure(o);
+  nc->_checked = true;
   nc->_nparamscheck = nparamscheck;
   nc->_typecheck.clear();
   if (typemask) {
@@ -178,6 +179,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     SQNativeClosure* c = _nativeclosure(o)->Clone();
     ret = SQObjectPtr(c);
     c->_env = weakenv;
+    c->_checked = true;
   }
   v->Pop();
   v->Push(ret);

@@ -379,22 +379,23 @@ reload:
       THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2, false));
       goto reload;
     }
+    if (sq_type(STK(ARG1)) == OT_NATIVECLOSURE) {
+      // The native's frame record holds the closure while it runs: no copy needed here.
+      const NativeResult result = RunNative(_nativeclosure(STK(ARG1)), ARG3, _stackbase + ARG2);
+      THROW_IF(!result.ok);
+      if (_suspended) {
+        // The thread stops here with all its frames; WakeUp continues after this call.
+        _suspended_target = ARG0;
+        _suspended_entrytraps = entrytraps;
+        result.HandTo(outres);
+        _nnativecalls--;
+        return true;
+      }
+      result.HandTo(STK(ARG0));
+      goto reload;
+    }
     SQObjectPtr clo = STK(ARG1);
     switch (sq_type(clo)) {
-      case OT_NATIVECLOSURE: {
-        SQObjectPtr ret;
-        THROW_IF(!CallNative(_nativeclosure(clo), ARG3, _stackbase + ARG2, ret));
-        if (_suspended) {
-          // The thread stops here with all its frames; WakeUp continues after this call.
-          _suspended_target = ARG0;
-          _suspended_entrytraps = entrytraps;
-          outres = ret;
-          _nnativecalls--;
-          return true;
-        }
-        STK(ARG0) = std::move(ret);
-        goto reload;
-      }
       case OT_CLASS: {
         // The target holds the instance from the start. A script constructor runs as a frame of
         // this invocation with its result dropped (target -1), so that it nests no interpreter

@@ -118,6 +118,7 @@ struct SQNativeClosure : SQCollectable {
     c->_outervalues = _outervalues;
     c->_typecheck = _typecheck;
     c->_nparamscheck = _nparamscheck;
+    c->_checked = _checked;
     return c;
   }
 
@@ -127,6 +128,9 @@ struct SQNativeClosure : SQCollectable {
   std::vector<SQObjectPtr> _outervalues;
   std::vector<SQInteger> _typecheck;  // one type mask per parameter, empty for none
   SQInteger _nparamscheck = 0;
+  // Set once a parameter check or a bound environment is given: only then does a call need
+  // more than the plain frame.
+  bool _checked = false;
 
  private:
   SQNativeClosure() = default;

@@ -79,31 +79,31 @@ bool CheckNativeCall(SQVM* v, SQNativeClosure* nclosure, SQInteger nargs, SQInte
 
 }  // namespace
 
-bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
-                      SQObjectPtr& retval) {
+SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
-    return false;
-  }
-  // Most natives are unbound and registered without checks: one test lets them through.
-  const bool checked = (nclosure->_nparamscheck != 0) | !nclosure->_typecheck.empty() |
-                       (sq_type(nclosure->_env) == OT_WEAKREF);
-  if (checked && !CheckNativeCall(this, nclosure, nargs, newbase)) return false;
-  // The free variables go above the arguments.
-  const SQInteger nouters = static_cast<SQInteger>(nclosure->_outervalues.size());
-  const SQInteger newtop = newbase + nargs + nouters;
-  GrowStack(newtop);
-  for (SQInteger i = 0; i < nouters; i++) {
-    _stack[static_cast<size_t>(newbase + nargs + i)] =
-        nclosure->_outervalues[static_cast<size_t>(i)];
+    return {};
   }
   const SQInteger oldbase = _stackbase;
   const SQInteger oldtop = _top;
+  // The frame record holds the closure from here on, so that the caller need not: the checks
+  // below may overwrite the slot the closure was called from.
   CallInfo& c = _callsstack.emplace_back();
   c._prevstkbase = oldbase;
   c._prevtop = oldtop;
   c._closure = SQObjectPtr(nclosure);
   c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
+  // Most natives are unbound and registered without checks: one flag lets them through.
+  if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
+    _callsstack.pop_back();
+    return {};
+  }
+  // The free variables go above the arguments.
+  const std::vector<SQObjectPtr>& outers = nclosure->_outervalues;
+  const SQInteger newtop = newbase + nargs + static_cast<SQInteger>(outers.size());
+  GrowStack(newtop);
+  SQObjectPtr* slot = _stack.data() + newbase + nargs;
+  for (const SQObjectPtr& value : outers) *slot++ = value;
   _stackbase = newbase;
   _top = newtop;
   const SQUnsignedInteger raised = _nraised;
@@ -112,31 +112,34 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   _nnativecalls--;
   const SQInteger top = _top;
   const bool failed = ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended);
-  // The slots the call filled above the caller's top are cleared below; a result among them
-  // is taken over instead of copied, which leaves its slot clear already.
-  SQInteger filledtop = top;
-  if (ret != 0 && !failed) {
-    SQObjectPtr& result = _stack[static_cast<size_t>(top - 1)];
-    if (top - 1 >= oldtop) {
-      retval = std::move(result);
-      filledtop = top - 1;
-    } else {
-      retval = result;
-    }
-  } else {
-    retval.Null();
-  }
   _stackbase = oldbase;
   _top = oldtop;
   _callsstack.pop_back();
+  // The slots the call filled above the caller's top are cleared; a result among them is left
+  // for the caller to move out.
+  SQInteger filledtop = top;
+  NativeResult result;
+  if (ret != 0 && !failed) {
+    result.slot = &_stack[static_cast<size_t>(top - 1)];
+    result.movable = top - 1 >= oldtop;
+    if (result.movable) filledtop = top - 1;
+  }
   for (SQInteger i = oldtop; i < filledtop; i++) _stack[static_cast<size_t>(i)].Null();
   if (failed) {
     // The error a native raised, or passed on from a call it made, is kept as it is, null
     // included; a native that fails without raising anything reports "call failed".
     if (_nraised == raised) Raise_Error("call failed");
-    return false;
+    return result;
   }
-  return true;
+  result.ok = true;
+  return result;
+}
+
+bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                      SQObjectPtr& retval) {
+  const NativeResult result = RunNative(nclosure, nargs, newbase);
+  result.HandTo(retval);
+  return result.ok;
 }
 
 bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,

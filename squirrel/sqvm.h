@@ -7,6 +7,7 @@
 #include "squirrel/sqstate.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SQExceptionTrap {
@@ -70,6 +71,26 @@ struct SQVM : SQCollectable {
                   bool& finished);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                   SQObjectPtr& retval);
+  // How a native call ended, and where its result lies once its frame is left: null for none.
+  // A result the call pushed above the caller's top is moved out, which leaves its slot clear
+  // like the others the call filled; any other is copied.
+  struct NativeResult {
+    bool ok = false;
+    bool movable = false;
+    SQObjectPtr* slot = nullptr;
+    void HandTo(SQObjectPtr& dest) const {
+      if (!slot) {
+        dest.Null();
+      } else if (movable) {
+        dest = std::move(*slot);
+      } else {
+        dest = *slot;
+      }
+    }
+  };
+  // Runs a native as a frame of its own. The caller hands the result on before anything else
+  // touches the stack.
+  NativeResult RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase);
   // Thread support: a native returning SQ_SUSPEND_FLAG leaves the interpreter with every frame
   // kept; WakeUp continues it, the suspend call's result already stored in its register.
   SQInteger Suspend();
@@ -120,10 +141,13 @@ struct SQVM : SQCollectable {
     GrowStack(_top + 1);
     _stack[static_cast<size_t>(_top++)] = o;
   }
-  // Pushes an integer, float or bool, which carries no reference to take.
+  // Pushes an integer, float or bool, which carries no reference to take. Growing the stack
+  // is the rare case and kept off the usual path, which then saves no registers.
   template <typename Plain>
   void PushPlain(Plain value) {
-    GrowStack(_top + 1);
+    if (static_cast<size_t>(_top + 1 + MIN_STACK_OVERHEAD) > _stack.size()) [[unlikely]] {
+      ResizeStack(_top + 1);
+    }
     _stack[static_cast<size_t>(_top++)] = value;
   }
   void Pop() { _stack[static_cast<size_t>(--_top)].Null(); }

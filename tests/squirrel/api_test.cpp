@@ -395,6 +395,7 @@ TEST_F(Api, NativeCallChecksFollowTheRegistration) {
         {-2, nullptr, u"return f(1) == this;", "true"},
         {-2, nullptr, u"return f();", "wrong number of parameters"},
         {0, nullptr, u"local t = {}; return f.bindenv(t)() == t;", "true"},
+        {-2, nullptr, u"return f.bindenv({})();", "wrong number of parameters"},
         {0, u"t", u"local t = {}; return f.bindenv(t).call(5) == t;", "true"},
         {0, u"t", u"return f.call(5);",
          "parameter 0 has an invalid type 'integer' ; expected: 'table'"},
@@ -419,6 +420,73 @@ TEST_F(Api, NativeCallChecksFollowTheRegistration) {
             EXPECT_EQ(LastError(), c.result);
             sq_pop(v, 1);
         }
+        EXPECT_EQ(sq_gettop(v), 0);
+    }
+}
+
+SQInteger NativePushesText(HSQUIRRELVM v) {
+    sq_pushstring(v, u"pushed", -1);
+    return 1;
+}
+SQInteger NativeReturnsNothing(HSQUIRRELVM v) {
+    sq_pushstring(v, u"left behind", -1);
+    return 0;
+}
+// Returns its first argument where it lies, below anything pushed: the result is a slot the
+// caller filled, not one the native pushed.
+SQInteger NativeReturnsFirstArgInPlace(HSQUIRRELVM v) {
+    sq_settop(v, 2);
+    return 1;
+}
+// Pushes more values than it returns: only the top one is the result.
+SQInteger NativePushesThree(HSQUIRRELVM v) {
+    sq_pushinteger(v, 1);
+    sq_newtable(v);
+    sq_pushinteger(v, 3);
+    return 1;
+}
+
+// Wherever a native leaves its result, the caller receives it and keeps its own values: called
+// from a script, through `call`, and with the result stored into a local that held a value.
+TEST_F(Api, NativeResultsReachTheCaller) {
+    const struct {
+        const char16_t* name;
+        SQFUNCTION function;
+    } natives[] = {
+        {u"pushes", NativePushesText},
+        {u"nothing", NativeReturnsNothing},
+        {u"inplace", NativeReturnsFirstArgInPlace},
+        {u"three", NativePushesThree},
+    };
+    sq_pushroottable(v);
+    for (const auto& n : natives) {
+        sq_pushstring(v, n.name, -1);
+        sq_newclosure(v, n.function, 0);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    }
+    sq_pop(v, 1);
+    struct Case {
+        const char16_t* src;
+        const char* result;
+    };
+    const Case cases[] = {
+        {u"return pushes();", "pushed"},
+        {u"return pushes.call(this);", "pushed"},
+        {u"local r = 5; r = nothing(); return typeof r;", "null"},
+        {u"return typeof nothing.call(this);", "null"},
+        {u"local t = {a = 1}; local u = inplace(t); return (u == t) + \" \" + t.a;", "true 1"},
+        {u"local t = [7]; local u = inplace.call(this, t); return (u == t) + \" \" + t[0];",
+         "true 7"},
+        {u"local s = \"\"; for (local i = 0; i < 3; i++) s += inplace(\"x\" + i); return s;",
+         "x0x1x2"},
+        {u"return three() + three.call(this);", "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::os::utf16ToUtf8(c.src));
+        Eval(c.src);
+        sq_tostring(v, -1);
+        EXPECT_EQ(StringAt(-1), c.result);
+        sq_pop(v, 2);
         EXPECT_EQ(sq_gettop(v), 0);
     }
 }
