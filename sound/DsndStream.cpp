@@ -1,7 +1,6 @@
 #include "sound/DsndStream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include "platform/os/clock.h"
@@ -47,7 +46,6 @@ bool DsndStream::_Init(const rcptr<DsndList>& list, DsndManager* manager) {
         SUCCEEDED(manager->_GetDirectSound()->CreateSoundBuffer(&description, &buffer_, nullptr));
     if (made) {
         halfSize_ = format.nAvgBytesPerSec;
-        scratch_.assign(halfSize_, 0);
         notifyEvent_ = os::createEvent(false, false);
         void* notify = nullptr;
         made = SUCCEEDED(buffer_->QueryInterface(InterfaceId::DirectSoundNotify, &notify));
@@ -76,8 +74,6 @@ bool DsndStream::_Release() {
     DsndManager* manager = manager_;
     manager_ = nullptr;
     manager->_RemoveStream(*this);
-    scratch_.clear();
-    scratch_.shrink_to_fit();
     if (notify_) notify_->Release();
     notify_ = nullptr;
     if (buffer_) buffer_->Release();
@@ -169,37 +165,32 @@ void DsndStream::_SetBufferVolume(DsndStreamHooks& hooks, int32_t millibels) {
     hooks.OnVolume(millibels);
 }
 
-bool DsndStream::_CopyScratch(uint32_t offset, bool whole) {
+bool DsndStream::_RefillHalf(uint32_t offset, uint32_t& endedHalves) {
     void* first = nullptr;
-    void* second = nullptr;
-    DWORD firstBytes = 0, secondBytes = 0;
-    const DWORD flags = whole ? DSBLOCK_ENTIREBUFFER : 0;
-    if (FAILED(
-            buffer_->Lock(offset, halfSize_, &first, &firstBytes, &second, &secondBytes, flags))) {
+    DWORD firstBytes = 0;
+    if (FAILED(buffer_->Lock(offset, halfSize_, &first, &firstBytes, nullptr, nullptr, 0))) {
         buffer_->Restore();
-        if (FAILED(buffer_->Lock(offset, halfSize_, &first, &firstBytes, &second, &secondBytes,
-                                 flags))) {
+        if (FAILED(buffer_->Lock(offset, halfSize_, &first, &firstBytes, nullptr, nullptr, 0))) {
             return false;
         }
     }
-    const uint32_t n = std::min<uint32_t>(firstBytes, halfSize_);
-    std::memcpy(first, scratch_.data(), n);
-    buffer_->Unlock(first, firstBytes, second, secondBytes);
+    if (_FillHalf(static_cast<uint8_t*>(first))) ++endedHalves;
+    buffer_->Unlock(first, firstBytes, nullptr, 0);
     return true;
 }
 
-bool DsndStream::_FillHalf() {
+bool DsndStream::_FillHalf(uint8_t* half) {
     const rcptr<DsndList::_DATA>& first = list_->_FirstWave();
     rcptr<DsndList::_DATA> current = list_->_CurrentWave();
     if (!current) {
-        std::fill(scratch_.begin(), scratch_.end(), silenceByte(first->wave.GetPcmFormat()));
+        std::fill(half, half + halfSize_, silenceByte(first->wave.GetPcmFormat()));
         return true;
     }
     uint8_t silence = silenceByte(current->wave.GetPcmFormat());
     uint32_t filled = 0;
     bool retried = false;
     for (;;) {
-        const int32_t got = current->wave.Read(scratch_.data() + filled, halfSize_ - filled);
+        const int32_t got = current->wave.Read(half + filled, halfSize_ - filled);
         if (got > 0) {
             filled += static_cast<uint32_t>(got);
             passBytes_ += static_cast<uint32_t>(got);
@@ -216,7 +207,7 @@ bool DsndStream::_FillHalf() {
         current->wave.EndDecode();
         if (passBytes_ == 0) current->loop = 0;
         if (!list_->_Advance()) {
-            std::fill(scratch_.begin() + filled, scratch_.end(), silence);
+            std::fill(half + filled, half + halfSize_, silence);
             return true;
         }
         current = list_->_CurrentWave();
@@ -272,9 +263,10 @@ void DsndStream::_ThreadMain(DsndStreamHooks& hooks) {
     _SetBufferVolume(hooks, DsndVolumeToMillibel(playVolume_, 0.0f));
     buffer_->SetFrequency(DSBFREQUENCY_ORIGINAL);
     buffer_->SetCurrentPosition(0);
-    uint32_t endCount = _FillHalf() ? 1 : 0;
-    if (!_CopyScratch(0, true)) return exit();
-    if (_FillHalf()) ++endCount;
+    // Halves filled since the list ran out: the thread leaves when the second of them begins
+    // to play, once the last sound has played to its end.
+    uint32_t endedHalves = 0;
+    if (!_RefillHalf(0, endedHalves)) return exit();
     if (FAILED(buffer_->Play(0, 0, DSBPLAY_LOOPING))) return exit();
     acknowledgeEvent_->set();
     uint32_t nextHalf = halfSize_;
@@ -286,13 +278,12 @@ void DsndStream::_ThreadMain(DsndStreamHooks& hooks) {
         const uint32_t result = hooks.Wait(events, 2, timeout);
         guard.lock();
         if (result == os::kWaitObject0) {
-            if (endCount >= 3) {
+            if (endedHalves >= 2) {
                 acknowledgeEvent_->set();
                 return exit();
             }
-            if (!_CopyScratch(nextHalf, false)) return exit();
+            if (!_RefillHalf(nextHalf, endedHalves)) return exit();
             nextHalf = nextHalf == halfSize_ ? 0 : halfSize_;
-            if (_FillHalf()) ++endCount;
         } else if (result == os::kWaitTimeout) {
             if (command_ & kFading) _FadeStep(hooks);
         } else {

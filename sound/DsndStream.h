@@ -68,12 +68,13 @@ private:
     friend class DsndManager;
 
     void _ThreadMain(DsndStreamHooks& hooks);
-    // Decodes the next second of the list into the scratch buffer; true once the list has run
-    // out (the rest is silence).
-    bool _FillHalf();
-    // Copies the scratch into `bytes` at `offset` of the buffer (the whole buffer when `whole`),
-    // restoring and locking once more when the lock fails. False when it cannot be locked.
-    bool _CopyScratch(uint32_t offset, bool whole);
+    // Decodes the next second of the list into `half` (halfSize_ bytes); true once the list has
+    // run out (the rest is silence).
+    bool _FillHalf(uint8_t* half);
+    // Decodes the next second straight into the half of the buffer at `offset`, restoring and
+    // locking once more when the lock fails; counts the half in `endedHalves` when the list has
+    // run out. False when the half cannot be locked.
+    bool _RefillHalf(uint32_t offset, uint32_t& endedHalves);
     void _FadeStep(DsndStreamHooks& hooks);
     void _SetBufferVolume(DsndStreamHooks& hooks, int32_t millibels);
     // Under the lock: a fresh acknowledgement, then the command bit and the command event.
@@ -95,7 +96,6 @@ private:
     float playVolume_ = 1.0f;
     DThread thread_;
     std::atomic<uint32_t> command_{0};
-    std::vector<uint8_t> scratch_;
     uint32_t halfSize_ = 0;
     uint32_t fadeStart_ = 0;
     uint32_t fadeLength_ = 0;

@@ -3,9 +3,10 @@
 // and decodes the same file alone with ov_read; reports the ratio of their times. The pulls
 // also mix (the platform mixer renders each second), which ov_read alone does not: a second
 // ratio takes as reference ov_read plus the same mixing of a looping buffer, so that it shows
-// the stream's own work (its copies and its thread's hand-offs). A third ratio takes the CPU
-// time of every thread instead of the wall clock: the work done, without the time a woken
-// thread waits for a core, which grows with the machine's load.
+// the stream's own work (its thread's hand-offs, and the buffer written on one thread and
+// mixed on another). A third ratio takes the CPU time of every thread instead of the wall
+// clock: the work done, without the time a woken thread waits for a core, which grows with
+// the machine's load.
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
@@ -39,7 +40,7 @@ std::vector<int16_t>& sinkBlock() {
 }
 
 // The whole file through a stream. Before the pull crosses a half, it waits until the thread
-// has handled the crossing before (copied the next second into the buffer), so the thread
+// has handled the crossing before (decoded the next second into the free half), so the thread
 // decodes ahead while the sink mixes, as it does in real time.
 size_t streamOurs(const std::string& bytes) {
     tessera::test::StreamProbe probe;

@@ -60,9 +60,13 @@ public:
         if (stream) stream->Stop();
     }
 
+    // Plays from the start; returns once the thread waits for its first notification.
     void play(float volume = 1.0f) {
+        const uint64_t seen = probe.generation();
         stream->Play(volume);
-        probe.awaitGeneration(0);
+        probe.awaitGeneration(seen);
+        position_ = 0;
+        runningBefore_ = true;
     }
     // Pulls `frames` frames (a multiple of a period); returns the 16-bit samples.
     std::vector<int16_t> pull(uint32_t frames) {
@@ -151,6 +155,19 @@ TEST(DsndStream, AnIntroFlowsIntoAnEndlessLoopWithoutAGap) {
     EXPECT_TRUE(rendered == expected);
     run.stream->Stop();
     EXPECT_FALSE(run.stream->IsRunning());
+}
+
+TEST(DsndStream, PlayingAgainAfterAStopStartsFromTheBeginning) {
+    // The first run leaves the halves holding seconds 2 and 3; the second run must replace
+    // both before they play.
+    const std::string wave = countingWave(2, kRate, kRate * 4);
+    StreamRun run({{wave, 0}});
+    run.play();
+    run.pull(kRate * 5 / 2);
+    run.stream->Stop();
+    run.play();
+    const std::vector<int16_t> rendered = run.pull(kRate * 2);
+    EXPECT_TRUE(rendered == framesOf(samplesOf(wave), 0, kRate * 2));
 }
 
 TEST(DsndStream, AnEightBitSourcePadsWithItsSilence) {
