@@ -112,57 +112,37 @@ private:
     const std::optional<TextureSampler> (&samplers_)[kStageCount];
 };
 
-// Collects the quads of one triangle, up to a batch of lanes, and has the pipeline shade them
-// together: `load` puts a quad's inputs into its lanes, `shade` shades the batch. The quads of
-// one triangle never share a pixel, so shading them together changes nothing in the order each
-// pixel sees. Each quad keeps what shading it and writing its pixels read: place, coverage,
-// depths, the fog attribute and the first `ColourRows` rows of the colours (diffuse, then
-// specular).
+// Shades the quads of a walk's runs in batches of up to a batch of lanes, each batch straight
+// from the run, whose quads lie side by side until shadeQuads returns: `load` puts a quad's
+// inputs into its lanes, `shade` shades the batch. The quads of one triangle never share a
+// pixel, so shading them together changes nothing in the order each pixel sees. Copying a
+// run's last quads to wait for the next run's would cost more than the fuller batch saves.
 template <typename Lanes, void (TrianglePipeline::*load)(const Quad&, std::uint32_t, Lanes&) const,
-          void (TrianglePipeline::*shade)(const Quad*, int, Lanes&), int ColourRows>
+          void (TrianglePipeline::*shade)(const Quad*, int, Lanes&)>
 class QuadBatch final : public QuadSink {
 public:
     QuadBatch(TrianglePipeline& pipeline, Lanes& lanes) : pipeline_(pipeline), lanes_(lanes) {}
-    void shadeQuad(const Quad& quad) override {
-        (pipeline_.*load)(quad, static_cast<std::uint32_t>(4 * count_), lanes_);
-        Quad& kept = quads_[count_++];
-        kept.x = quad.x;
-        kept.y = quad.y;
-        kept.mask = quad.mask;
-        std::copy_n(quad.z, 4, kept.z);
-        // Row by row in registers: a call to copy the colours would cost as much as the copy.
-        const auto copyRow = [&](int k) { _mm_store_ps(kept.attr[k], _mm_load_ps(quad.attr[k])); };
-        static_assert(ColourRows <= kFogAttribute);
-        for (int k = 0; k < ColourRows; ++k) copyRow(k);
-        copyRow(kFogAttribute);
-        if (count_ == kQuads) endTriangle();
-    }
-    // A walk's run, quad by quad: the class is final, so without a virtual call for each.
+    void shadeQuad(const Quad& quad) override { shadeQuads(&quad, 1); }
     void shadeQuads(const Quad* quads, int count) override {
-        for (int q = 0; q < count; ++q) shadeQuad(quads[q]);
-    }
-    // Kept out of shadeQuad, which runs for every quad and would otherwise save and restore
-    // the registers the shading of a full batch needs each time.
-    [[gnu::noinline]] void endTriangle() override {
-        if (count_ > 0) (pipeline_.*shade)(quads_, count_, lanes_);
-        count_ = 0;
+        for (int first = 0; first < count; first += kQuads) {
+            const int size = std::min(kQuads, count - first);
+            for (int q = 0; q < size; ++q)
+                (pipeline_.*load)(quads[first + q], static_cast<std::uint32_t>(4 * q), lanes_);
+            (pipeline_.*shade)(quads + first, size, lanes_);
+        }
     }
 
 private:
     static constexpr int kQuads = static_cast<int>(TrianglePipeline::kBatchLanes / 4);
     TrianglePipeline& pipeline_;
     Lanes& lanes_;
-    Quad quads_[kQuads];
-    int count_ = 0;
 };
 
 using PixelShaderBatch = QuadBatch<shader::PixelLanes, &TrianglePipeline::loadShaderInputs,
-                                   &TrianglePipeline::shadeQuadsWithPixelShader, 0>;
-// The stages read the diffuse and specular colours; a sprite reads the diffuse one alone.
-template <int ColourRows>
+                                   &TrianglePipeline::shadeQuadsWithPixelShader>;
 using StageBatch =
     QuadBatch<TrianglePipeline::StageCoordinates, &TrianglePipeline::loadStageCoordinates,
-              &TrianglePipeline::shadeQuadsWithStages, ColourRows>;
+              &TrianglePipeline::shadeQuadsWithStages>;
 
 // Rasterises a tile through a batch of type Batch over `lanes`.
 template <typename Batch, typename Lanes>
@@ -170,7 +150,6 @@ void drawBatches(TrianglePipeline& pipeline, Lanes& lanes,
                  const std::function<void(QuadSink&)>& rasterize) {
     Batch batch(pipeline, lanes);
     rasterize(batch);
-    batch.endTriangle();
 }
 
 }  // namespace
@@ -189,10 +168,7 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
     }
     // Only the lanes of the batch's quads are sampled, so these need no clearing.
     StageCoordinates lanes;
-    if (fastPath_ == FastPath::modulate)
-        drawBatches<StageBatch<4>>(*this, lanes, rasterize);
-    else
-        drawBatches<StageBatch<8>>(*this, lanes, rasterize);
+    drawBatches<StageBatch>(*this, lanes, rasterize);
 }
 
 namespace {
