@@ -57,13 +57,9 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     return StartCallGeneral(closure, target, nargs, stackbase, tailcall);
   }
   GrowStack(newtop);
-  CallInfo& c = _callsstack.emplace_back();
-  c._prevstkbase = _stackbase;
-  c._prevtop = _top;
-  c._target = target;
+  CallInfo& c = _callsstack.Push(func->_instructions.data(), _stackbase, _top, target,
+                                 static_cast<SQInteger>(_vargsstack.size()));
   c._closure = SQObjectPtr(closure);
-  c._ip = func->_instructions.data();
-  c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
   // Slots above the stack top are null already, except those a tail call left behind. The
   // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
   const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
@@ -108,10 +104,7 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
     _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
     ci()->_ncalls++;
   } else {
-    CallInfo& c = _callsstack.emplace_back();
-    c._prevstkbase = _stackbase;
-    c._prevtop = _top;
-    c._target = target;
+    _callsstack.Push(nullptr, _stackbase, _top, target, static_cast<SQInteger>(_vargsstack.size()));
   }
   // The frame holds the closure from here on, so the caller's slot may be cleared below.
   CallInfo& c = _callsstack.back();
@@ -164,13 +157,17 @@ void SQVM::NullSlots(SQInteger from, SQInteger to) {
 
 void SQVM::LeaveFrame() {
   CallInfo& c = _callsstack.back();
-  if (sq_type(c._generator) == OT_GENERATOR) _generator(c._generator)->Kill();
+  if (sq_type(c._generator) == OT_GENERATOR) {
+    _generator(c._generator)->Kill();
+    c._generator.Null();
+  }
   for (SQInteger i = 0; i < c._etraps; i++) _etraps.pop_back();
-  _vargsstack.resize(static_cast<size_t>(c._vargs_base));
+  // Only a frame given variable arguments holds some on the vargs stack.
+  if (c._vargs_size != 0) _vargsstack.resize(static_cast<size_t>(c._vargs_base));
   NullSlots(_stackbase, _top);
   _stackbase = c._prevstkbase;
   _top = c._prevtop;
-  _callsstack.pop_back();
+  _callsstack.Pop();
 }
 
 bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {

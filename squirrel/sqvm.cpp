@@ -23,7 +23,7 @@ void SQVM::Finalize() {
   _lasterror.Null();
   _errorhandler.Null();
   temp_reg.Null();
-  _callsstack.clear();
+  _callsstack.Clear();
   _etraps.clear();
   _vargsstack.clear();
   for (auto& o : _stack) o.Null();
@@ -99,11 +99,9 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   }
   const SQInteger oldbase = _stackbase;
   const SQInteger oldtop = _top;
-  CallInfo& c = _callsstack.emplace_back();
-  c._prevstkbase = oldbase;
-  c._prevtop = oldtop;
+  CallInfo& c =
+      _callsstack.Push(nullptr, oldbase, oldtop, -1, static_cast<SQInteger>(_vargsstack.size()));
   c._closure = SQObjectPtr(nclosure);
-  c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
   _stackbase = newbase;
   _top = newtop;
   const SQUnsignedInteger raised = _nraised;
@@ -128,7 +126,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   }
   _stackbase = oldbase;
   _top = oldtop;
-  _callsstack.pop_back();
+  _callsstack.Pop();
   for (SQInteger i = oldtop; i < filledtop; i++) _stack[static_cast<size_t>(i)].Null();
   if (failed) {
     // The error a native raised, or passed on from a call it made, is kept as it is, null

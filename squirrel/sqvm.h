@@ -1,6 +1,7 @@
 #pragma once
 // The virtual machine: a value stack, a call stack, exception traps and the interpreter.
 
+#include "squirrel/sqcallstack.h"
 #include "squirrel/sqfuncproto.h"
 #include "squirrel/sqmetamethod.h"
 #include "squirrel/sqobject.h"
@@ -14,20 +15,6 @@ struct SQExceptionTrap {
   SQInteger _stacksize;  // the stack top when the trap was set
   const SQInstruction* _ip;
   SQInteger _extarget;
-};
-
-struct CallInfo {
-  const SQInstruction* _ip = nullptr;  // null for native frames
-  SQObjectPtr _closure;
-  SQInteger _prevstkbase = 0;
-  SQInteger _prevtop = 0;
-  SQInteger _target = -1;  // caller register receiving the result
-  SQInteger _etraps = 0;
-  SQInteger _ncalls = 1;
-  SQInteger _vargs_base = 0;
-  SQInteger _vargs_size = 0;
-  bool _root = false;      // the first frame of an interpreter invocation
-  SQObjectPtr _generator;  // the generator running this frame, if any
 };
 
 // Stack slots kept free above a frame for natives.
@@ -148,7 +135,7 @@ struct SQVM : SQCollectable {
 
   std::vector<SQObjectPtr> _stack;
   std::vector<SQObjectPtr> _vargsstack;
-  std::vector<CallInfo> _callsstack;
+  SQCallStack _callsstack;
   std::vector<SQExceptionTrap> _etraps;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;
