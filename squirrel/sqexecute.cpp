@@ -46,15 +46,14 @@
   } while (0)
 
 // Frame push and pop sit next to the loop so that it can inline them.
-bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
-                     bool tailcall) {
+bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase) {
   SQFunctionProto* func = closure->proto();
   const SQInteger newtop = stackbase + func->_stacksize;
   // The usual call, kept short enough to inline: a new frame for a plain function given
   // exactly its parameters, with no bound environment and no debug hook.
-  if (tailcall || func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
+  if (func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
       sq_type(_debughook) != OT_NULL || FrameOverflows(newtop)) {
-    return StartCallGeneral(closure, target, nargs, stackbase, tailcall);
+    return StartCallGeneral(closure, target, nargs, stackbase, false);
   }
   GrowStack(newtop);
   CallInfo& c = _callsstack.Push(func->_instructions.data(), _stackbase, _top, target,
@@ -238,7 +237,7 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
     if (sq_type(entryclosure) == OT_GENERATOR) {
       if (!_generator(entryclosure)->Resume(this, -1)) return false;
     } else {
-      if (!StartCall(_closure(entryclosure), -1, nargs, stackbase, false)) return false;
+      if (!StartCall(_closure(entryclosure), -1, nargs, stackbase)) return false;
       if (_closure(entryclosure)->proto()->_bgenerator) {
         outres = temp_reg;
         temp_reg.Null();
@@ -365,7 +364,7 @@ reload:
     SQObjectPtr t = STK(ARG1);
     if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator) {
       for (SQInteger i = 0; i < ARG3; i++) STK(i) = STK(ARG2 + i);
-      THROW_IF(!StartCall(_closure(t), c->_target, ARG3, _stackbase, true));
+      THROW_IF(!StartCallGeneral(_closure(t), c->_target, ARG3, _stackbase, true));
       goto reload;
     }
   }
@@ -373,7 +372,7 @@ reload:
     SAVE_IP();
     if (sq_type(STK(ARG1)) == OT_CLOSURE) {
       // The new frame takes its own reference to the closure: no copy needed here.
-      THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2, false));
+      THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2));
       goto reload;
     }
     SQObjectPtr clo = STK(ARG1);
@@ -402,7 +401,7 @@ reload:
         if (sq_type(constructor) == OT_NULL) goto reload;
         STK(ARG2) = std::move(instance);
         if (sq_type(constructor) == OT_CLOSURE) {
-          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2, false));
+          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2));
         } else {
           SQObjectPtr ignored;
           THROW_IF(!Call(constructor, ARG3, _stackbase + ARG2, ignored, SQFalse));

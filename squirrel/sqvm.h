@@ -162,17 +162,18 @@ struct SQVM : SQCollectable {
   // `resume` continues a suspended one.
   bool Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                SQBool raiseerror, bool resume = false);
-  // The frame machinery is defined inline in sqexecute.cpp, its only user, so that the
-  // interpreter loop pays no call for it.
-  inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
-                        bool tailcall);
-  // Every call StartCall's short path does not take: tail calls, variable and default
+  // The frame machinery is defined inline in sqexecute.cpp, its only user, next to the loop.
+  // Leaving a frame is forced inline: left to itself the compiler calls it, and every return
+  // pays for that call.
+  // A new frame for a call; tail calls go to StartCallGeneral.
+  inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
+  // Every call StartCall's short path does not take, and every tail call: variable and default
   // parameters, bound environments, the debug hook, generators, the bounds.
   bool StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
                         bool tailcall);
   // Leaves the current script frame; true when it was the invocation's entry frame.
   inline bool Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval);
-  inline void LeaveFrame();
+  [[gnu::always_inline]] inline void LeaveFrame();
   // Nulls the stack slots [from, to).
   inline void NullSlots(SQInteger from, SQInteger to);
   bool CLOSURE_OP(SQObjectPtr& target, SQFunctionProto* func);
