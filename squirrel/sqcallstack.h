@@ -36,8 +36,9 @@ class SQCallStack {
   // A new frame's record, its closure and generator null and its counts at their start.
   CallInfo& Push(const SQInstruction* ip, SQInteger prevstkbase, SQInteger prevtop,
                  SQInteger target, SQInteger vargsbase) {
-    if (_top == _limit) [[unlikely]]
+    if (_top == _limit) [[unlikely]] {
       Grow();
+    }
     CallInfo& c = *_top++;
     _depth++;
     c._ip = ip;
