@@ -46,24 +46,19 @@
   } while (0)
 
 // Frame push and pop sit next to the loop so that it can inline them.
-bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
-                     bool tailcall) {
+bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase) {
   SQFunctionProto* func = closure->proto();
   const SQInteger newtop = stackbase + func->_stacksize;
   // The usual call, kept short enough to inline: a new frame for a plain function given
   // exactly its parameters, with no bound environment and no debug hook.
-  if (tailcall || func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
+  if (func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
       sq_type(_debughook) != OT_NULL || FrameOverflows(newtop)) {
-    return StartCallGeneral(closure, target, nargs, stackbase, tailcall);
+    return StartCallGeneral(closure, target, nargs, stackbase, false);
   }
   GrowStack(newtop);
-  CallInfo& c = _callsstack.emplace_back();
-  c._prevstkbase = _stackbase;
-  c._prevtop = _top;
-  c._target = target;
+  CallInfo& c = _callsstack.Push(func->_instructions.data(), _stackbase, _top, target,
+                                 static_cast<SQInteger>(_vargsstack.size()));
   c._closure = SQObjectPtr(closure);
-  c._ip = func->_instructions.data();
-  c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
   // Slots above the stack top are null already, except those a tail call left behind. The
   // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
   const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
@@ -108,10 +103,7 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
     _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
     ci()->_ncalls++;
   } else {
-    CallInfo& c = _callsstack.emplace_back();
-    c._prevstkbase = _stackbase;
-    c._prevtop = _top;
-    c._target = target;
+    _callsstack.Push(nullptr, _stackbase, _top, target, static_cast<SQInteger>(_vargsstack.size()));
   }
   // The frame holds the closure from here on, so the caller's slot may be cleared below.
   CallInfo& c = _callsstack.back();
@@ -164,13 +156,17 @@ void SQVM::NullSlots(SQInteger from, SQInteger to) {
 
 void SQVM::LeaveFrame() {
   CallInfo& c = _callsstack.back();
-  if (sq_type(c._generator) == OT_GENERATOR) _generator(c._generator)->Kill();
+  if (sq_type(c._generator) == OT_GENERATOR) {
+    _generator(c._generator)->Kill();
+    c._generator.Null();
+  }
   for (SQInteger i = 0; i < c._etraps; i++) _etraps.pop_back();
-  _vargsstack.resize(static_cast<size_t>(c._vargs_base));
+  // Only a frame given variable arguments holds some on the vargs stack.
+  if (c._vargs_size != 0) _vargsstack.resize(static_cast<size_t>(c._vargs_base));
   NullSlots(_stackbase, _top);
   _stackbase = c._prevstkbase;
   _top = c._prevtop;
-  _callsstack.pop_back();
+  _callsstack.Pop();
 }
 
 bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
@@ -241,7 +237,7 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
     if (sq_type(entryclosure) == OT_GENERATOR) {
       if (!_generator(entryclosure)->Resume(this, -1)) return false;
     } else {
-      if (!StartCall(_closure(entryclosure), -1, nargs, stackbase, false)) return false;
+      if (!StartCall(_closure(entryclosure), -1, nargs, stackbase)) return false;
       if (_closure(entryclosure)->proto()->_bgenerator) {
         outres = temp_reg;
         temp_reg.Null();
@@ -368,7 +364,7 @@ reload:
     SQObjectPtr t = STK(ARG1);
     if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator) {
       for (SQInteger i = 0; i < ARG3; i++) STK(i) = STK(ARG2 + i);
-      THROW_IF(!StartCall(_closure(t), c->_target, ARG3, _stackbase, true));
+      THROW_IF(!StartCallGeneral(_closure(t), c->_target, ARG3, _stackbase, true));
       goto reload;
     }
   }
@@ -376,7 +372,7 @@ reload:
     SAVE_IP();
     if (sq_type(STK(ARG1)) == OT_CLOSURE) {
       // The new frame takes its own reference to the closure: no copy needed here.
-      THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2, false));
+      THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2));
       goto reload;
     }
     if (sq_type(STK(ARG1)) == OT_NATIVECLOSURE) {
@@ -406,7 +402,7 @@ reload:
         if (sq_type(constructor) == OT_NULL) goto reload;
         STK(ARG2) = std::move(instance);
         if (sq_type(constructor) == OT_CLOSURE) {
-          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2, false));
+          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2));
         } else {
           SQObjectPtr ignored;
           THROW_IF(!Call(constructor, ARG3, _stackbase + ARG2, ignored, SQFalse));

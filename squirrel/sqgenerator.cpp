@@ -46,15 +46,10 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
     return false;
   }
   v->GrowStack(base + size);
-  v->_callsstack.emplace_back();
-  CallInfo& c = v->_callsstack.back();
-  c._prevstkbase = v->_stackbase;
-  c._prevtop = v->_top;
-  c._target = target;
+  CallInfo& c = v->_callsstack.Push(_ip, v->_stackbase, v->_top, target,
+                                    static_cast<SQInteger>(v->_vargsstack.size()));
   c._closure = _closure;
-  c._ip = _ip;
   c._generator = sq_generator_object(this);
-  c._vargs_base = static_cast<SQInteger>(v->_vargsstack.size());
   c._vargs_size = static_cast<SQInteger>(_vargs.size());
   c._etraps = static_cast<SQInteger>(_etraps.size());
   for (SQInteger i = 0; i < size; i++) {

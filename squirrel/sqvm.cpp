@@ -23,7 +23,7 @@ void SQVM::Finalize() {
   _lasterror.Null();
   _errorhandler.Null();
   temp_reg.Null();
-  _callsstack.clear();
+  _callsstack.Clear();
   _etraps.clear();
   _vargsstack.clear();
   for (auto& o : _stack) o.Null();
@@ -88,14 +88,12 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   const SQInteger oldtop = _top;
   // The frame record holds the closure from here on, so that the caller need not: the checks
   // below may overwrite the slot the closure was called from.
-  CallInfo& c = _callsstack.emplace_back();
-  c._prevstkbase = oldbase;
-  c._prevtop = oldtop;
+  CallInfo& c =
+      _callsstack.Push(nullptr, oldbase, oldtop, -1, static_cast<SQInteger>(_vargsstack.size()));
   c._closure = SQObjectPtr(nclosure);
-  c._vargs_base = static_cast<SQInteger>(_vargsstack.size());
   // Most natives are unbound and registered without checks: one flag lets them through.
   if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
-    _callsstack.pop_back();
+    _callsstack.Pop();
     return {};
   }
   // The free variables go above the arguments.
@@ -114,7 +112,7 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   const bool failed = ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended);
   _stackbase = oldbase;
   _top = oldtop;
-  _callsstack.pop_back();
+  _callsstack.Pop();
   // The slots the call filled above the caller's top are cleared; a result among them is left
   // for the caller to move out.
   SQInteger filledtop = top;

@@ -1,6 +1,7 @@
 #pragma once
 // The virtual machine: a value stack, a call stack, exception traps and the interpreter.
 
+#include "squirrel/sqcallstack.h"
 #include "squirrel/sqfuncproto.h"
 #include "squirrel/sqmetamethod.h"
 #include "squirrel/sqobject.h"
@@ -15,20 +16,6 @@ struct SQExceptionTrap {
   SQInteger _stacksize;  // the stack top when the trap was set
   const SQInstruction* _ip;
   SQInteger _extarget;
-};
-
-struct CallInfo {
-  const SQInstruction* _ip = nullptr;  // null for native frames
-  SQObjectPtr _closure;
-  SQInteger _prevstkbase = 0;
-  SQInteger _prevtop = 0;
-  SQInteger _target = -1;  // caller register receiving the result
-  SQInteger _etraps = 0;
-  SQInteger _ncalls = 1;
-  SQInteger _vargs_base = 0;
-  SQInteger _vargs_size = 0;
-  bool _root = false;      // the first frame of an interpreter invocation
-  SQObjectPtr _generator;  // the generator running this frame, if any
 };
 
 // Stack slots kept free above a frame for natives.
@@ -172,7 +159,7 @@ struct SQVM : SQCollectable {
 
   std::vector<SQObjectPtr> _stack;
   std::vector<SQObjectPtr> _vargsstack;
-  std::vector<CallInfo> _callsstack;
+  SQCallStack _callsstack;
   std::vector<SQExceptionTrap> _etraps;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;
@@ -199,17 +186,18 @@ struct SQVM : SQCollectable {
   // `resume` continues a suspended one.
   bool Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                SQBool raiseerror, bool resume = false);
-  // The frame machinery is defined inline in sqexecute.cpp, its only user, so that the
-  // interpreter loop pays no call for it.
-  inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
-                        bool tailcall);
-  // Every call StartCall's short path does not take: tail calls, variable and default
+  // The frame machinery is defined inline in sqexecute.cpp, its only user, next to the loop.
+  // Leaving a frame is forced inline: left to itself the compiler calls it, and every return
+  // pays for that call.
+  // A new frame for a call; tail calls go to StartCallGeneral.
+  inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
+  // Every call StartCall's short path does not take, and every tail call: variable and default
   // parameters, bound environments, the debug hook, generators, the bounds.
   bool StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
                         bool tailcall);
   // Leaves the current script frame; true when it was the invocation's entry frame.
   inline bool Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval);
-  inline void LeaveFrame();
+  [[gnu::always_inline]] inline void LeaveFrame();
   // Nulls the stack slots [from, to).
   inline void NullSlots(SQInteger from, SQInteger to);
   bool CLOSURE_OP(SQObjectPtr& target, SQFunctionProto* func);

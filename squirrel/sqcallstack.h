@@ -1,0 +1,73 @@
+#pragma once
+// The call stack: one record per running frame, script or native.
+
+#include "squirrel/sqfuncproto.h"
+#include "squirrel/sqobject.h"
+
+#include <vector>
+
+struct CallInfo {
+  const SQInstruction* _ip = nullptr;  // null for native frames
+  SQObjectPtr _closure;
+  SQObjectPtr _generator;  // the generator running this frame, if any
+  SQInteger _prevstkbase = 0;
+  SQInteger _prevtop = 0;
+  SQInteger _target = -1;  // caller register receiving the result
+  SQInteger _vargs_base = 0;
+  SQInteger _etraps = 0;
+  SQInteger _ncalls = 1;
+  SQInteger _vargs_size = 0;
+  bool _root = false;  // the first frame of an interpreter invocation
+};
+
+// The records outlive their frames: a frame left by a return hands its record to the next call
+// at that depth, so that a call allocates and constructs nothing and a return destroys nothing.
+// A record above the depth holds no reference, so that the collector and the lifetime of values
+// see only the frames running.
+class SQCallStack {
+ public:
+  bool empty() const { return _depth == 0; }
+  size_t size() const { return _depth; }
+  CallInfo& back() { return _top[-1]; }
+  CallInfo& operator[](size_t i) { return _records[i]; }
+  const CallInfo* begin() const { return _records.data(); }
+  const CallInfo* end() const { return _top; }
+
+  // A new frame's record, its closure and generator null and its counts at their start.
+  CallInfo& Push(const SQInstruction* ip, SQInteger prevstkbase, SQInteger prevtop,
+                 SQInteger target, SQInteger vargsbase) {
+    if (_top == _limit) [[unlikely]] {
+      Grow();
+    }
+    CallInfo& c = *_top++;
+    _depth++;
+    c._ip = ip;
+    c._prevstkbase = prevstkbase;
+    c._prevtop = prevtop;
+    c._target = target;
+    c._vargs_base = vargsbase;
+    c._etraps = 0;
+    c._ncalls = 1;
+    c._vargs_size = 0;
+    c._root = false;
+    return c;
+  }
+  // Leaves the top frame; its generator must be null already. The closure is released once
+  // the record is off the stack, because its release may run any code.
+  void Pop() {
+    _depth--;
+    (--_top)->_closure.Null();
+  }
+  // Drops every frame and the records.
+  void Clear();
+
+ private:
+  void Grow();
+
+  std::vector<CallInfo> _records;
+  // The depth, and as pointers the end of the running records and of all records: the frame
+  // machinery reads the top record at a fixed offset from _top.
+  size_t _depth = 0;
+  CallInfo* _top = nullptr;
+  CallInfo* _limit = nullptr;
+};
