@@ -1,11 +1,31 @@
 #include "platform/d3d9/pipeline/tile_workers.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "platform/os/float_mode.h"
 #include "platform/os/processor_count.h"
 
 namespace platform::d3d9 {
+namespace {
+
+// How long a thread polls for the next run, or the caller for the end of one, before it sleeps.
+constexpr std::chrono::microseconds kPollFor{50};
+
+// Polls `ready` until it holds (true) or kPollFor has passed (false).
+template <class Ready>
+bool pollUntil(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + kPollFor;
+    for (unsigned i = 1;; ++i) {
+        if (ready()) return true;
+        _mm_pause();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
+}  // namespace
 
 TileWorkers::TileWorkers(unsigned threads) {
     if (threads == 0) threads = platform::os::processorCount();
@@ -34,10 +54,15 @@ uint32_t TileWorkers::workerMain(void* argument) {
     auto* worker = static_cast<Worker*>(argument);
     TileWorkers& owner = *worker->owner;
     unsigned seen = 0;
+    const auto called = [&] {
+        return owner.stopping_.load(std::memory_order_relaxed) ||
+               owner.generation_.load(std::memory_order_relaxed) != seen;
+    };
     for (;;) {
+        pollUntil(called);
         {
             std::unique_lock<std::mutex> lock(owner.mutex_);
-            owner.started_.wait(lock, [&] { return owner.stopping_ || owner.generation_ != seen; });
+            owner.started_.wait(lock, called);
             if (owner.stopping_) return 0;
             seen = owner.generation_;
             // The others claimed every item of this run before this thread woke.
@@ -150,15 +175,22 @@ void TileWorkers::runShares(unsigned count, const std::function<void(unsigned)>&
     }
     started_.notify_all();
     runShare(0);
-    std::unique_lock<std::mutex> lock(mutex_);
     // Every item is claimed now; where owners begin, the run waits for every worker to take
     // its first tile, otherwise a worker not yet awake stays out.
-    if (!ownersBegin) open_ = false;
-    finished_.wait(lock, [&] {
-        return busy_ == 0 && (!open_ || joined_ == static_cast<unsigned>(workers_.size()));
-    });
+    if (!ownersBegin) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
+    pollUntil([&] { return runFinished(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return runFinished(); });
     open_ = false;
     work_ = nullptr;
+}
+
+bool TileWorkers::runFinished() const {
+    return busy_.load(std::memory_order_relaxed) == 0 &&
+           (!ownersBegin_ || joined_.load(std::memory_order_relaxed) == workers_.size());
 }
 
 }  // namespace platform::d3d9

@@ -9,6 +9,10 @@
 // share no pixels. run() returns when every tile is done. Every worker computes with the
 // caller's floating-point mode of that run.
 //
+// Between runs a thread polls for a short while before it sleeps: a frame's draws follow each
+// other within microseconds, and a thread woken from sleep starts many microseconds late, as
+// does the caller woken at the end of a run.
+//
 // Work that keeps nothing in a thread's caches for the next run (shading a draw's vertices)
 // goes through runAny(): there any thread takes any item, a worker that wakes after the others
 // have claimed every item stays out of the run, and the caller waits only for the workers
@@ -63,16 +67,22 @@ private:
     // its owner, and the run for every worker.
     void runShares(unsigned count, const std::function<void(unsigned)>& work, bool ownersBegin);
 
+    // True when the current run is over for the caller: every worker that joined it is done,
+    // and where owners begin, every worker joined. Decisive under the lock; polled without.
+    bool runFinished() const;
+
     std::vector<std::unique_ptr<Worker>> workers_;
+    // Guards what follows. The atomics change only under it too, so that a thread waiting on
+    // a condition misses no change; they are atomic for the threads that poll them without it.
     std::mutex mutex_;
     std::condition_variable started_;
     std::condition_variable finished_;
-    unsigned generation_ = 0;  // counts runs; a change tells the workers to start
-    bool open_ = false;        // workers may join the current run
+    std::atomic<unsigned> generation_{0};  // counts runs; a change tells the workers to start
+    bool open_ = false;                    // workers may join the current run
     bool ownersBegin_ = true;  // the current run keeps each share's first tile for its owner
-    unsigned joined_ = 0;      // workers that joined the current run
-    unsigned busy_ = 0;        // of them, those still running it
-    bool stopping_ = false;
+    std::atomic<unsigned> joined_{0};  // workers that joined the current run
+    std::atomic<unsigned> busy_{0};    // of them, those still running it
+    std::atomic<bool> stopping_{false};
     unsigned tileCount_ = 0;
     std::vector<Share> shares_;  // one per thread
     const std::function<void(unsigned)>* work_ = nullptr;

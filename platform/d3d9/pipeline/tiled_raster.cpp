@@ -11,16 +11,54 @@ namespace {
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// A thread with fewer tiles than this of a draw has little to take when it runs out early.
+constexpr unsigned kTilesPerThread = 4;
+
+// How a draw divides into tiles: columns `width` pixels wide from `left`, rows `height` high
+// from 0. Heights are even, as are widths where a draw has more than one column, so no 2x2
+// quad straddles two tiles.
+struct TileGrid {
+    int left, width, height;
+
+    // The tile columns and rows that pixels (not empty) touch, [left, right) x [top, bottom).
+    PixelRect tilesOf(const PixelRect& pixels) const {
+        return {floorDiv(pixels.left - left, width), floorDiv(pixels.top, height),
+                floorDiv(pixels.right - 1 - left, width) + 1,
+                floorDiv(pixels.bottom - 1, height) + 1};
+    }
+    // The pixels of tile (column, row) inside the clip.
+    PixelRect tileClip(const PixelRect& clip, int column, int row) const {
+        const int x = left + column * width;
+        return {std::max(clip.left, x), std::max(clip.top, row * height),
+                std::min(clip.right, x + width), std::min(clip.bottom, (row + 1) * height)};
+    }
+};
+
+std::size_t tileCount(const PixelRect& tiles) {
+    return static_cast<std::size_t>(tiles.right - tiles.left) *
+           static_cast<std::size_t>(tiles.bottom - tiles.top);
+}
+
+// Full-size tiles, halved in turn while the pixels `span` covers make fewer than
+// kTilesPerThread tiles for each of `threads`.
+TileGrid chooseGrid(TileShape shape, const PixelRect& clip, const PixelRect& span,
+                    unsigned threads) {
+    const bool band = shape == TileShape::band;
+    TileGrid grid{band ? clip.left : 0, band ? std::max(1, clip.right - clip.left) : kTileSize,
+                  kTileSize};
+    while (threads > 1 && grid.height > kMinTileSize &&
+           tileCount(grid.tilesOf(span)) < std::size_t{kTilesPerThread} * threads) {
+        grid.height /= 2;
+        if (!band) grid.width = grid.height;
+    }
+    return grid;
+}
+
 }  // namespace
 
 TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL cull,
                          const PixelRect& clip, TileShape shape)
-    : queues_(queues),
-      attributes_(attributes),
-      cull_(cull),
-      clip_(clip),
-      tileWidth_(shape == TileShape::band ? std::max(1, clip.right - clip.left) : kTileSize),
-      tileLeft_(shape == TileShape::band ? clip.left : 0) {
+    : queues_(queues), attributes_(attributes), cull_(cull), clip_(clip), shape_(shape) {
     queues_.items.clear();
     queues_.triangles.clear();
     queues_.rectangles.clear();
@@ -29,19 +67,6 @@ TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL c
 void TiledRaster::reserve(std::size_t triangles) {
     queues_.items.reserve(triangles);
     queues_.triangles.reserve(triangles);
-}
-
-PixelRect TiledRaster::tilesOf(const PixelRect& pixels) const {
-    return {floorDiv(pixels.left - tileLeft_, tileWidth_), floorDiv(pixels.top, kTileSize),
-            floorDiv(pixels.right - 1 - tileLeft_, tileWidth_) + 1,
-            floorDiv(pixels.bottom - 1, kTileSize) + 1};
-}
-
-PixelRect TiledRaster::tileClip(int column, int row) const {
-    const int left = tileLeft_ + column * tileWidth_;
-    return {std::max(clip_.left, left), std::max(clip_.top, row * kTileSize),
-            std::min(clip_.right, left + tileWidth_),
-            std::min(clip_.bottom, (row + 1) * kTileSize)};
 }
 
 void TiledRaster::add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
@@ -62,45 +87,46 @@ void TiledRaster::add(const RasterVertex& a, const RasterVertex& b, const Raster
                            std::min(clip_.right, static_cast<int>(std::ceil(maxX)) + 2),
                            std::min(clip_.bottom, static_cast<int>(std::ceil(maxY)) + 2)};
     if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return;
-    queues_.items.push_back(
-        {tilesOf(bounds), static_cast<std::uint32_t>(queues_.triangles.size()), false});
+    queues_.items.push_back({bounds, static_cast<std::uint32_t>(queues_.triangles.size()), false});
     queues_.triangles.push_back({{a, b, c}});
 }
 
 void TiledRaster::addRectangle(const PixelRect& pixels, std::uint32_t tag) {
     if (pixels.left >= pixels.right || pixels.top >= pixels.bottom) return;
-    queues_.items.push_back(
-        {tilesOf(pixels), static_cast<std::uint32_t>(queues_.rectangles.size()), true});
+    queues_.items.push_back({pixels, static_cast<std::uint32_t>(queues_.rectangles.size()), true});
     queues_.rectangles.push_back({pixels, tag});
 }
 
 void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& workers) {
     std::vector<TileQueues::Item>& items = queues_.items;
     if (items.empty()) return;
-    PixelRect span = items.front().tiles;
+    PixelRect span = items.front().pixels;
     for (const TileQueues::Item& item : items) {
-        span.left = std::min(span.left, item.tiles.left);
-        span.top = std::min(span.top, item.tiles.top);
-        span.right = std::max(span.right, item.tiles.right);
-        span.bottom = std::max(span.bottom, item.tiles.bottom);
+        span.left = std::min(span.left, item.pixels.left);
+        span.top = std::min(span.top, item.pixels.top);
+        span.right = std::max(span.right, item.pixels.right);
+        span.bottom = std::max(span.bottom, item.pixels.bottom);
     }
-    const int columns = span.right - span.left;
-    const int rows = span.bottom - span.top;
-    const std::size_t tiles = static_cast<std::size_t>(columns) * rows;
+    const TileGrid grid = chooseGrid(shape_, clip_, span, workers.threads());
+    const PixelRect spanTiles = grid.tilesOf(span);
+    const int columns = spanTiles.right - spanTiles.left;
+    const std::size_t tiles = tileCount(spanTiles);
     auto& bins = queues_.bins;
     if (bins.size() < tiles) bins.resize(tiles);
     for (std::size_t tile = 0; tile < tiles; ++tile) bins[tile].clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const PixelRect& t = items[i].tiles;
+        const PixelRect t = grid.tilesOf(items[i].pixels);
         for (int row = t.top; row < t.bottom; ++row)
             for (int column = t.left; column < t.right; ++column)
-                bins[static_cast<std::size_t>(row - span.top) * columns + (column - span.left)]
+                bins[static_cast<std::size_t>(row - spanTiles.top) * columns +
+                     (column - spanTiles.left)]
                     .push_back(static_cast<std::uint32_t>(i));
     }
 
     const std::function<void(unsigned)> drawTile = [&](unsigned tile) {
-        const PixelRect clip = tileClip(span.left + static_cast<int>(tile % columns),
-                                        span.top + static_cast<int>(tile / columns));
+        const PixelRect clip =
+            grid.tileClip(clip_, spanTiles.left + static_cast<int>(tile % columns),
+                          spanTiles.top + static_cast<int>(tile / columns));
         quads.drawTile([&](QuadSink& tileSink) {
             for (const std::uint32_t i : bins[tile]) {
                 const TileQueues::Item& item = items[i];

@@ -3,7 +3,9 @@
 // tiles of the target (an item goes to every tile its bounds touch) and the tiles are drawn
 // on the tile workers. Each tile draws its items in submission order and tiles never share a
 // pixel or a 2x2 quad, so every pixel sees the same operations in the same order whatever the
-// number of threads: frames are bit-identical with any thread count.
+// number of threads; the rasteriser gives a pixel the same values whatever tile it lies in, so
+// the size of the tiles does not matter either: frames are bit-identical with any thread
+// count.
 #include <cstdint>
 #include <vector>
 
@@ -22,11 +24,14 @@ public:
     virtual void shadeRectangle(std::uint32_t tag, const PixelRect& pixels) = 0;
 };
 
-// Tiles are kTileSize pixels high, aligned to multiples of kTileSize.
+// Tiles are kTileSize pixels high, aligned to multiples of their height; a draw over so few
+// of them that threads would stand idle gets lower ones (and narrower, where square), down to
+// kMinTileSize.
 constexpr int kTileSize = 64;
+constexpr int kMinTileSize = 16;
 
 enum class TileShape {
-    square,  // kTileSize wide, aligned to multiples of kTileSize
+    square,  // as wide as high, aligned to multiples of the side
     band,    // the clip's full width: each thread streams whole rows of the target
 };
 
@@ -41,7 +46,7 @@ struct TileQueues {
         std::uint32_t tag;
     };
     struct Item {
-        PixelRect tiles;      // the tile columns and rows touched, [left, right) x [top, bottom)
+        PixelRect pixels;     // the pixels it may touch, inside the clip
         std::uint32_t index;  // into triangles or rectangles
         bool rectangle;
     };
@@ -68,17 +73,11 @@ public:
     void draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& workers);
 
 private:
-    // The tiles a rectangle of pixels (inside the clip, not empty) touches.
-    PixelRect tilesOf(const PixelRect& pixels) const;
-    // The pixels of tile (column, row) inside the clip.
-    PixelRect tileClip(int column, int row) const;
-
     TileQueues& queues_;
     AttributeList attributes_;
     D3DCULL cull_;
     PixelRect clip_;
-    int tileWidth_;
-    int tileLeft_;  // the left edge of tile column 0
+    TileShape shape_;
 };
 
 }  // namespace platform::d3d9

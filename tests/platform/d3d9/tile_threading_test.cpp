@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/pipeline/tile_workers.h"
@@ -26,10 +27,11 @@ struct Lcg {
 class TileThreading : public DeviceTest {
 protected:
     // Overlapping blended, depth-tested, textured triangles across many tiles, in several
-    // draws: any change in the order a pixel sees them changes the frame.
-    std::vector<std::uint32_t> renderScene(unsigned threads) {
+    // draws: any change in the order a pixel sees them, or in what a pixel gets from the tile
+    // it lies in, changes the frame.
+    std::vector<std::uint32_t> renderScene(unsigned threads, int width = 300, int height = 200) {
         rasterThreads_ = threads;
-        createDevice(300, 200);
+        createDevice(static_cast<UINT>(width), static_cast<UINT>(height));
         device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -50,8 +52,8 @@ protected:
         for (int draw = 0; draw < 4; ++draw) {
             std::vector<SpriteVertex> vertices(3 * 60);
             for (auto& v : vertices) {
-                v = {random.unit() * 340 - 20,
-                     random.unit() * 240 - 20,
+                v = {random.unit() * static_cast<float>(width + 40) - 20,
+                     random.unit() * static_cast<float>(height + 40) - 20,
                      random.unit(),
                      1,
                      random.next(),
@@ -64,7 +66,8 @@ protected:
                                                sizeof(SpriteVertex)),
                       D3D_OK);
         }
-        drawRect(0, 0, 300, 200, 0x80FFFFFF, 0, 0, 2, 2, 0.5f);
+        drawRect(0, 0, static_cast<float>(width), static_cast<float>(height), 0x80FFFFFF, 0, 0, 2,
+                 2, 0.5f);
         EXPECT_EQ(device_->EndScene(), D3D_OK);
         threadsUsed_ = device_->rasterThreadsUsedLastDraw();
         std::vector<std::uint32_t> frame = readTarget();
@@ -100,15 +103,20 @@ protected:
     unsigned threadsUsed_ = 0;
 };
 
+// The more threads, the smaller the tiles of a small target: 300 x 200 draws in tiles of 64
+// pixels with one or two threads and of 32 with eight, 60 x 40 in tiles of 64 with one thread
+// and of 16 with more.
 TEST_F(TileThreading, FramesAreIdenticalWithOneTwoAndEightThreads) {
-    const std::vector<std::uint32_t> single = renderScene(1);
-    EXPECT_EQ(threadsUsed_, 1u);
-    for (unsigned threads : {2u, 8u}) {
-        const std::vector<std::uint32_t> frame = renderScene(threads);
-        ASSERT_EQ(frame.size(), single.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < frame.size(); ++i) differing += frame[i] != single[i];
-        EXPECT_EQ(differing, 0u) << threads << " threads";
+    for (const auto& [width, height] : {std::pair{300, 200}, std::pair{60, 40}}) {
+        const std::vector<std::uint32_t> single = renderScene(1, width, height);
+        EXPECT_EQ(threadsUsed_, 1u);
+        for (unsigned threads : {2u, 8u}) {
+            const std::vector<std::uint32_t> frame = renderScene(threads, width, height);
+            ASSERT_EQ(frame.size(), single.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < frame.size(); ++i) differing += frame[i] != single[i];
+            EXPECT_EQ(differing, 0u) << width << " x " << height << ", " << threads << " threads";
+        }
     }
 }
 
@@ -125,10 +133,17 @@ TEST_F(TileThreading, SkinnedFramesAreIdenticalWithOneTwoAndEightThreads) {
     }
 }
 
-TEST_F(TileThreading, TilesOfALargeDrawRunOnSeveralThreads) {
-    renderScene(8);
-    // 300 x 200 spans 5 x 4 tiles, shared out among the eight threads.
-    EXPECT_EQ(threadsUsed_, 8u);
+// A draw gives every thread tiles of its own, whether it covers a large target or a small
+// one, whose tiles shrink until there are enough.
+TEST_F(TileThreading, TilesOfADrawRunOnEveryThread) {
+    struct Case {
+        int width, height;
+        unsigned threads;
+    };
+    for (const Case& c : {Case{300, 200, 8}, Case{60, 40, 4}, Case{40, 30, 2}}) {
+        renderScene(c.threads, c.width, c.height);
+        EXPECT_EQ(threadsUsed_, c.threads) << c.width << " x " << c.height;
+    }
 }
 
 // Runs of every size, over and over on the same workers, with a few slow tiles that send the
