@@ -1,6 +1,7 @@
 #pragma once
 // What effect drawing works with: the geometry a part yields, and the sorted elements handed
 // to the renderer's depth-sorted pass.
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/DArray.h"
@@ -25,6 +26,17 @@ struct _L3D_EFFECT_ZSDPART {
     L3DZsdElementDesc element;
     mirel::DArray<L3D_RENDERER_VERTEX, VertexStep> vertices;
 };
+
+// Sets the count of a batch array. Past its capacity the array at least doubles, so that
+// filling it part by part copies each element a bounded number of times (growing in fixed
+// steps would copy the whole batch again at every step).
+template <class Array>
+void l3dEffectSetCount(Array& array, uint32_t count) {
+    const int64_t doubled = std::min<int64_t>(int64_t{array.Capacity()} * 2, INT32_MAX / 2);
+    if (count > static_cast<uint32_t>(array.Capacity()))
+        array.Reserve(std::max<int64_t>(count, doubled));
+    array.SetCount(static_cast<int32_t>(count));
+}
 
 // The vertex colour of a colour (r, g, b, a): each channel 0 at or below 0 (NaN included), 255
 // at or above 1, otherwise rounded to the nearest of 255 steps; ARGB.

@@ -72,7 +72,7 @@ void L3DEffectManager::drawBatches() {
                 base = 0;
             }
             const auto at = static_cast<uint32_t>(batchIndices.Count());
-            batchIndices.SetCount(static_cast<int32_t>(at + geometry.indexCount));
+            l3dEffectSetCount(batchIndices, at + geometry.indexCount);
             unsigned short* out = batchIndices.Items() + at;
             for (uint32_t i = 0; i < geometry.indexCount; ++i)
                 out[i] = static_cast<unsigned short>(geometry.indices[i] + base);

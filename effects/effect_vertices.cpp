@@ -203,7 +203,7 @@ bool L3DEffectManager::buildPartGeometry(Vertices& vertices, const L3D_EFFECT_WO
     }
 
     const auto base = static_cast<uint32_t>(vertices.Count());
-    vertices.SetCount(static_cast<int32_t>(base + count));
+    l3dEffectSetCount(vertices, base + count);
     L3D_RENDERER_VERTEX* out = vertices.Items() + base;
     switch (work.model) {
     case kQuad:

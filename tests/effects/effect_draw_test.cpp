@@ -251,5 +251,29 @@ TEST_F(EffectDraw, BlendModesSetTheirRenderStates) {
         "[L3DEffectManager::Draw] 未対応のblend(12)");
 }
 
+TEST(EffectBatchArrays, FillingPartByPartMovesTheStorageRarelyAndKeepsEveryVertex) {
+    // A frame of 10,000 quads, appended four vertices at a time as the parts are built: a
+    // growth of one step at a time would move the whole batch about 50 times.
+    mirel::DArray<L3D_RENDERER_VERTEX, L3DEffectManager::BatchVertexStep> vertices;
+    const L3D_RENDERER_VERTEX* storage = nullptr;
+    int moves = 0;
+    for (uint32_t part = 0; part < 10000; ++part) {
+        const auto base = static_cast<uint32_t>(vertices.Count());
+        l3dEffectSetCount(vertices, base + 4);
+        ASSERT_EQ(vertices.Count(), static_cast<int32_t>(base + 4));
+        if (vertices.Items() != storage) ++moves;
+        storage = vertices.Items();
+        for (uint32_t k = 0; k < 4; ++k)
+            vertices[static_cast<int32_t>(base + k)].x = static_cast<float>(part);
+    }
+    EXPECT_LE(moves, 8);
+    for (int32_t i = 0; i < vertices.Count(); ++i)
+        ASSERT_EQ(vertices[i].x, static_cast<float>(i / 4)) << i;
+    // A smaller count keeps the storage.
+    l3dEffectSetCount(vertices, 6);
+    EXPECT_EQ(vertices.Items(), storage);
+    EXPECT_EQ(vertices.Count(), 6);
+}
+
 }  // namespace
 }  // namespace tessera::test

@@ -57,6 +57,42 @@ std::int64_t vertexNumber(const std::uint8_t* indices, std::int64_t base, UINT p
     return base + index;
 }
 
+// True when the vertex numbers of stream positions [0, count) (count > 0) all lie in
+// [first, limit): the lowest and highest index decide it.
+bool numbersInRange(const std::uint8_t* indices, std::int64_t base, UINT count, std::int64_t first,
+                    std::int64_t limit) {
+    std::int64_t lowest = 0, highest = count - 1;
+    if (indices) {
+        std::uint16_t low = 0xFFFF, high = 0;
+        for (UINT p = 0; p < count; ++p) {
+            std::uint16_t index;
+            std::memcpy(&index, indices + 2 * std::size_t{p}, sizeof index);
+            low = std::min(low, index);
+            high = std::max(high, index);
+        }
+        lowest = base + low;
+        highest = base + high;
+    }
+    return lowest >= first && highest < limit;
+}
+
+// The vertex numbers of the corners of triangles [begin, end), in drawing order.
+void cornerNumbers(D3DPRIMITIVETYPE type, UINT begin, UINT end, const std::uint8_t* indices,
+                   std::int64_t base, std::vector<std::int64_t>& out) {
+    out.resize(3 * std::size_t{end - begin});
+    std::int64_t* corner = out.data();
+    if (type == D3DPT_TRIANGLELIST) {
+        // The corners are the positions themselves, one after another.
+        for (UINT p = 3 * begin; p < 3 * end; ++p) *corner++ = vertexNumber(indices, base, p);
+        return;
+    }
+    for (UINT t = begin; t < end; ++t) {
+        UINT at[3];
+        trianglePositions(type, t, at);
+        for (UINT p : at) *corner++ = vertexNumber(indices, base, p);
+    }
+}
+
 }  // namespace
 
 HRESULT IDirect3DDevice9::checkDrawable(D3DPRIMITIVETYPE type, UINT primitiveCount,
@@ -77,11 +113,9 @@ HRESULT IDirect3DDevice9::checkDrawable(D3DPRIMITIVETYPE type, UINT primitiveCou
 
 HRESULT IDirect3DDevice9::drawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCount,
                                         const FvfLayout& layout, const VertexSource& source) {
-    const UINT positions = vertexCountFor(type, primitiveCount);
-    for (UINT p = 0; p < positions; ++p) {
-        const std::int64_t n = vertexNumber(source.indices, source.baseVertex, p);
-        if (n < source.first || n >= source.limit) return D3DERR_INVALIDCALL;
-    }
+    if (!numbersInRange(source.indices, source.baseVertex, vertexCountFor(type, primitiveCount),
+                        source.first, source.limit))
+        return D3DERR_INVALIDCALL;
     if (cooperativeState() != D3D_OK) return D3D_OK;
 
     const IDirect3DTexture9* textures[kStageCount];
@@ -112,12 +146,7 @@ HRESULT IDirect3DDevice9::drawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCou
     std::vector<ShadedVertex>& shaded = drawBuffers_.shaded;
     for (UINT chunk = 0; chunk < primitiveCount; chunk += kChunkTriangles) {
         const UINT end = std::min(primitiveCount, chunk + kChunkTriangles);
-        corners.clear();
-        for (UINT t = chunk; t < end; ++t) {
-            UINT at[3];
-            trianglePositions(type, t, at);
-            for (UINT p : at) corners.push_back(vertexNumber(source.indices, source.baseVertex, p));
-        }
+        cornerNumbers(type, chunk, end, source.indices, source.baseVertex, corners);
         const auto [lowest, highest] = std::minmax_element(corners.begin(), corners.end());
         const std::int64_t first = std::max(*lowest, corners.back() - kReach),
                            last = std::min(*highest, corners.back() + kReach);
@@ -136,13 +165,20 @@ HRESULT IDirect3DDevice9::drawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCou
             }
         }
         shaded.resize(addresses.size());
+        TrianglePipeline::VertexScratch& projected = drawBuffers_.projected;
+        pipeline.prepareVertices(shaded.size(), projected);
         if (shaderVertices) {
-            shaderVertices->process(addresses.data(), addresses.size(), shaded.data(), *workers_);
+            // Each batch is projected by the thread that shaded it, while it is in its cache.
+            shaderVertices->process(addresses.data(), addresses.size(), shaded.data(), *workers_,
+                                    [&](std::size_t from, std::size_t count) {
+                                        pipeline.projectVertices(shaded, from, count, projected);
+                                    });
         } else {
             for (std::size_t i = 0; i < addresses.size(); ++i)
                 fetchFixedFunctionVertex(addresses[i], layout, shaded[i]);
+            pipeline.projectVertices(shaded, 0, shaded.size(), projected);
         }
-        pipeline.drawIndexed(shaded, cornerSlots, drawBuffers_.projected);
+        pipeline.queueIndexed(shaded, cornerSlots, projected);
     }
     pipeline.draw(*workers_);
     return D3D_OK;

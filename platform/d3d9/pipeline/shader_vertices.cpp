@@ -23,7 +23,8 @@ ShaderVertexProcessor::ShaderVertexProcessor(const shader::DecodedShader& shader
 }
 
 void ShaderVertexProcessor::process(const std::uint8_t* const vertices[], std::size_t count,
-                                    ShadedVertex out[], TileWorkers& workers) {
+                                    ShadedVertex out[], TileWorkers& workers,
+                                    const ShadedBatch& then) {
     const auto batches = static_cast<unsigned>((count + kLanes - 1) / kLanes);
     const auto shade = [&](unsigned batch) {
         // Each thread keeps its lanes from batch to batch and draw to draw, zeroed once; lanes
@@ -31,9 +32,9 @@ void ShaderVertexProcessor::process(const std::uint8_t* const vertices[], std::s
         thread_local std::unique_ptr<shader::VertexLanes> lanes;
         if (!lanes) lanes = std::make_unique<shader::VertexLanes>();
         const std::size_t first = std::size_t{batch} * kLanes;
-        shadeBatch(vertices, first,
-                   static_cast<std::uint32_t>(std::min<std::size_t>(kLanes, count - first)), *lanes,
-                   out);
+        const auto live = static_cast<std::uint32_t>(std::min<std::size_t>(kLanes, count - first));
+        shadeBatch(vertices, first, live, *lanes, out);
+        then(first, live);
     };
     // A single batch (the screen passes' four corners) is shaded without waking the workers.
     if (batches == 1)

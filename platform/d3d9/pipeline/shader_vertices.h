@@ -4,6 +4,7 @@
 // shaded vertices the rasteriser takes (colours clamped to 0..1, as the rasteriser receives
 // them; outputs the shader leaves unwritten read as the fixed-function defaults).
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/d3d9/pipeline/shaded_vertex.h"
@@ -20,9 +21,11 @@ public:
 
     // Shades vertices[0..count) into out[0..count); any count. Batches of lanes are shared
     // out among `workers`; every vertex is shaded alone in its lane, so the results do not
-    // depend on which thread shades it.
+    // depend on which thread shades it. Each batch, once shaded, is handed to
+    // then(first, count) on the thread that shaded it.
+    using ShadedBatch = std::function<void(std::size_t first, std::size_t count)>;
     void process(const std::uint8_t* const vertices[], std::size_t count, ShadedVertex out[],
-                 TileWorkers& workers);
+                 TileWorkers& workers, const ShadedBatch& then);
 
 private:
     // Shades the batch of vertices[first..first + live) in `lanes`.

@@ -296,21 +296,41 @@ void TrianglePipeline::drawTriangle(const ShadedVertex& a, const ShadedVertex& b
 
 void TrianglePipeline::drawIndexed(std::span<const ShadedVertex> vertices,
                                    std::span<const std::uint32_t> corners, VertexScratch& scratch) {
-    const std::size_t count = vertices.size();
+    prepareVertices(vertices.size(), scratch);
+    projectVertices(vertices, 0, vertices.size(), scratch);
+    queueIndexed(vertices, corners, scratch);
+}
+
+void TrianglePipeline::prepareVertices(std::size_t count, VertexScratch& scratch) const {
     if (scratch.raster.size() < count) scratch.raster.resize(count);
+    if (!pretransformed_ && scratch.outcodes.size() < count) scratch.outcodes.resize(count);
+}
+
+void TrianglePipeline::projectVertices(std::span<const ShadedVertex> vertices, std::size_t first,
+                                       std::size_t count, VertexScratch& scratch) const {
     RasterVertex* raster = scratch.raster.data();
     if (pretransformed_) {
-        for (std::size_t i = 0; i < count; ++i) raster[i] = toRaster(vertices[i], false);
+        for (std::size_t i = first; i < first + count; ++i)
+            raster[i] = toRaster(vertices[i], false);
+        return;
+    }
+    unsigned* outcodes = scratch.outcodes.data();
+    for (std::size_t i = first; i < first + count; ++i) {
+        outcodes[i] = clipOutcode(vertices[i]);
+        if (outcodes[i] == 0) raster[i] = toRaster(vertices[i], true);
+    }
+}
+
+void TrianglePipeline::queueIndexed(std::span<const ShadedVertex> vertices,
+                                    std::span<const std::uint32_t> corners,
+                                    const VertexScratch& scratch) {
+    const RasterVertex* raster = scratch.raster.data();
+    if (pretransformed_) {
         for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
             queueTriangle(raster[corners[k]], raster[corners[k + 1]], raster[corners[k + 2]]);
         return;
     }
-    if (scratch.outcodes.size() < count) scratch.outcodes.resize(count);
-    unsigned* outcodes = scratch.outcodes.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        outcodes[i] = clipOutcode(vertices[i]);
-        if (outcodes[i] == 0) raster[i] = toRaster(vertices[i], true);
-    }
+    const unsigned* outcodes = scratch.outcodes.data();
     for (std::size_t k = 0; k + 2 < corners.size(); k += 3) {
         const std::uint32_t a = corners[k], b = corners[k + 1], c = corners[k + 2];
         const unsigned any = outcodes[a] | outcodes[b] | outcodes[c];

@@ -58,6 +58,15 @@ public:
     // go through the clipper.
     void drawIndexed(std::span<const ShadedVertex> vertices, std::span<const std::uint32_t> corners,
                      VertexScratch& scratch);
+    // drawIndexed in three steps, so that the vertices can be projected where they are shaded:
+    // room in `scratch` for `count` vertices; the clip test and projection of
+    // vertices[first..first + count), which threads may run at once for ranges that do not
+    // overlap; then the triangles queued from the projected vertices.
+    void prepareVertices(std::size_t count, VertexScratch& scratch) const;
+    void projectVertices(std::span<const ShadedVertex> vertices, std::size_t first,
+                         std::size_t count, VertexScratch& scratch) const;
+    void queueIndexed(std::span<const ShadedVertex> vertices,
+                      std::span<const std::uint32_t> corners, const VertexScratch& scratch);
     void draw(TileWorkers& workers);
     // Room for this many queued triangles.
     void reserve(std::size_t triangles);

@@ -1,10 +1,11 @@
 // Triangles queued a chunk at a time (each vertex tested against the clip planes and projected
-// once) against the same triangles queued one by one through the clipper: colour and depth
-// must match bit for bit. The seeded vertices share corners and reach past every clip plane,
-// behind the eye, to a w near 0 and to non-finite positions, so that every triangle kind (whole,
-// cut, dropped) is among them.
+// once, in one go or in pieces on several threads) against the same triangles queued one by
+// one through the clipper: colour and depth must match bit for bit. The seeded vertices share
+// corners and reach past every clip plane, behind the eye, to a w near 0 and to non-finite
+// positions, so that every triangle kind (whole, cut, dropped) is among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,9 +103,15 @@ protected:
         std::vector<std::uint32_t> colour, depth;
     };
 
-    // Draws the case's triangles chunk-wise or one by one into the cleared targets.
+    enum class Queued {
+        chunked,   // drawIndexed
+        pieces,    // the vertices projected in uneven pieces on several threads, then queued
+        oneByOne,  // drawTriangle for each
+    };
+
+    // Draws the case's triangles into the cleared targets as `queued` says.
     Frame render(const Case& c, const std::vector<ShadedVertex>& vertices,
-                 const std::vector<std::uint32_t>& corners, bool chunked) {
+                 const std::vector<std::uint32_t>& corners, Queued queued) {
         EXPECT_EQ(
             device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0),
             D3D_OK);
@@ -126,9 +133,20 @@ protected:
         {
             TrianglePipeline pipeline(states, {target, depth, viewport}, textures, c.pretransformed,
                                       nullptr, {}, queues);
-            if (chunked) {
-                TrianglePipeline::VertexScratch scratch;
+            TrianglePipeline::VertexScratch scratch;
+            if (queued == Queued::chunked) {
                 pipeline.drawIndexed(vertices, corners, scratch);
+            } else if (queued == Queued::pieces) {
+                constexpr std::size_t kPiece = 37;
+                pipeline.prepareVertices(vertices.size(), scratch);
+                workers.runAny(static_cast<unsigned>((vertices.size() + kPiece - 1) / kPiece),
+                               [&](unsigned piece) {
+                                   const std::size_t first = piece * kPiece;
+                                   pipeline.projectVertices(
+                                       vertices, first, std::min(kPiece, vertices.size() - first),
+                                       scratch);
+                               });
+                pipeline.queueIndexed(vertices, corners, scratch);
             } else {
                 for (std::size_t k = 0; k < corners.size(); k += 3)
                     pipeline.drawTriangle(vertices[corners[k]], vertices[corners[k + 1]],
@@ -150,15 +168,18 @@ TEST_P(IndexedTriangles, MatchTrianglesQueuedOneByOne) {
     createDevice(kWidth, kHeight);
     const std::vector<ShadedVertex> vertices = seededVertices(c.seed, 240, c.pretransformed);
     const std::vector<std::uint32_t> corners = seededCorners(c.seed + 1, 240, 400);
-    const Frame chunked = render(c, vertices, corners, true);
-    const Frame single = render(c, vertices, corners, false);
-    std::size_t colours = 0, depths = 0;
-    for (std::size_t i = 0; i < chunked.colour.size(); ++i)
-        colours += chunked.colour[i] != single.colour[i];
-    for (std::size_t i = 0; i < chunked.depth.size(); ++i)
-        depths += chunked.depth[i] != single.depth[i];
-    EXPECT_EQ(colours, 0u);
-    EXPECT_EQ(depths, 0u);
+    const Frame single = render(c, vertices, corners, Queued::oneByOne);
+    const Frame chunked = render(c, vertices, corners, Queued::chunked);
+    const Frame pieces = render(c, vertices, corners, Queued::pieces);
+    for (const Frame* frame : {&chunked, &pieces}) {
+        std::size_t colours = 0, depths = 0;
+        for (std::size_t i = 0; i < frame->colour.size(); ++i)
+            colours += frame->colour[i] != single.colour[i];
+        for (std::size_t i = 0; i < frame->depth.size(); ++i)
+            depths += frame->depth[i] != single.depth[i];
+        EXPECT_EQ(colours, 0u) << (frame == &chunked ? "chunked" : "in pieces");
+        EXPECT_EQ(depths, 0u) << (frame == &chunked ? "chunked" : "in pieces");
+    }
     // The case draws something, and not everything is the background.
     std::size_t drawn = 0;
     for (std::uint32_t p : chunked.colour) drawn += p != 0xFF204060u;
