@@ -294,13 +294,6 @@ void TrianglePipeline::drawTriangle(const ShadedVertex& a, const ShadedVertex& b
     for (int i = 1; i + 1 < count; ++i) queueTriangle(projected[0], projected[i], projected[i + 1]);
 }
 
-void TrianglePipeline::drawIndexed(std::span<const ShadedVertex> vertices,
-                                   std::span<const std::uint32_t> corners, VertexScratch& scratch) {
-    prepareVertices(vertices.size(), scratch);
-    projectVertices(vertices, 0, vertices.size(), scratch);
-    queueIndexed(vertices, corners, scratch);
-}
-
 void TrianglePipeline::prepareVertices(std::size_t count, VertexScratch& scratch) const {
     if (scratch.raster.size() < count) scratch.raster.resize(count);
     if (!pretransformed_ && scratch.outcodes.size() < count) scratch.outcodes.resize(count);

@@ -46,22 +46,19 @@ public:
 
     // Queues a triangle; draw() rasterises and shades the queue on the tile workers.
     void drawTriangle(const ShadedVertex& a, const ShadedVertex& b, const ShadedVertex& c);
-    // Per-vertex results of drawIndexed, kept by the caller from draw to draw so that their
-    // storage is reused.
+    // Per-vertex results of the indexed steps below, kept by the caller from draw to draw so that
+    // their storage is reused.
     struct VertexScratch {
         std::vector<RasterVertex> raster;
         std::vector<unsigned> outcodes;
     };
-    // Queues the triangles `corners` names, three numbers into `vertices` a triangle: what
-    // drawTriangle queues for each in turn, but each vertex is tested against the clip planes
-    // and projected once, however many triangles share it. Only triangles that need cutting
-    // go through the clipper.
-    void drawIndexed(std::span<const ShadedVertex> vertices, std::span<const std::uint32_t> corners,
-                     VertexScratch& scratch);
-    // drawIndexed in three steps, so that the vertices can be projected where they are shaded:
-    // room in `scratch` for `count` vertices; the clip test and projection of
+    // Indexed triangles, queued in three steps so that the vertices can be projected where
+    // they are shaded: room in `scratch` for `count` vertices; the clip test and projection of
     // vertices[first..first + count), which threads may run at once for ranges that do not
-    // overlap; then the triangles queued from the projected vertices.
+    // overlap; then the triangles `corners` names (three numbers into `vertices` a triangle)
+    // queued from the projected vertices. The result is what drawTriangle queues for each in
+    // turn, but each vertex is tested against the clip planes and projected once, however many
+    // triangles share it; only triangles that need cutting go through the clipper.
     void prepareVertices(std::size_t count, VertexScratch& scratch) const;
     void projectVertices(std::span<const ShadedVertex> vertices, std::size_t first,
                          std::size_t count, VertexScratch& scratch) const;

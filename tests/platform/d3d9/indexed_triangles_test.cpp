@@ -104,7 +104,7 @@ protected:
     };
 
     enum class Queued {
-        chunked,   // drawIndexed
+        chunked,   // the vertices projected at once, then queued
         pieces,    // the vertices projected in uneven pieces on several threads, then queued
         oneByOne,  // drawTriangle for each
     };
@@ -135,7 +135,9 @@ protected:
                                       nullptr, {}, queues);
             TrianglePipeline::VertexScratch scratch;
             if (queued == Queued::chunked) {
-                pipeline.drawIndexed(vertices, corners, scratch);
+                pipeline.prepareVertices(vertices.size(), scratch);
+                pipeline.projectVertices(vertices, 0, vertices.size(), scratch);
+                pipeline.queueIndexed(vertices, corners, scratch);
             } else if (queued == Queued::pieces) {
                 constexpr std::size_t kPiece = 37;
                 pipeline.prepareVertices(vertices.size(), scratch);
