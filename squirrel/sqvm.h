@@ -145,7 +145,6 @@ struct SQVM : SQCollectable {
   SQObjectPtr& Top() { return _stack[static_cast<size_t>(_top - 1)]; }
   SQObjectPtr& GetUp(SQInteger n) { return _stack[static_cast<size_t>(_top + n)]; }
   SQObjectPtr& GetAt(SQInteger n) { return _stack[static_cast<size_t>(n)]; }
-  // Makes sure absolute slot `size - 1` exists (plus some room for natives).
   // Makes room for `size` slots plus the overhead natives may use; grows by doubling.
   void GrowStack(SQInteger size) {
     if (static_cast<size_t>(size + MIN_STACK_OVERHEAD) > _stack.size()) ResizeStack(size);
@@ -187,8 +186,6 @@ struct SQVM : SQCollectable {
   bool Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                SQBool raiseerror, bool resume = false);
   // The frame machinery is defined inline in sqexecute.cpp, its only user, next to the loop.
-  // Leaving a frame is forced inline: left to itself the compiler calls it, and every return
-  // pays for that call.
   // A new frame for a call; tail calls go to StartCallGeneral.
   inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
   // Every call StartCall's short path does not take, and every tail call: variable and default
@@ -197,6 +194,7 @@ struct SQVM : SQCollectable {
                         bool tailcall);
   // Leaves the current script frame; true when it was the invocation's entry frame.
   inline bool Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval);
+  // Forced inline: left to itself the compiler calls it, and every return pays for the call.
   [[gnu::always_inline]] inline void LeaveFrame();
   // Nulls the stack slots [from, to).
   inline void NullSlots(SQInteger from, SQInteger to);

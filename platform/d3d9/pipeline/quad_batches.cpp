@@ -144,14 +144,6 @@ using StageBatch =
     QuadBatch<TrianglePipeline::StageCoordinates, &TrianglePipeline::loadStageCoordinates,
               &TrianglePipeline::shadeQuadsWithStages>;
 
-// Rasterises a tile through a batch of type Batch over `lanes`.
-template <typename Batch, typename Lanes>
-void drawBatches(TrianglePipeline& pipeline, Lanes& lanes,
-                 const std::function<void(QuadSink&)>& rasterize) {
-    Batch batch(pipeline, lanes);
-    rasterize(batch);
-}
-
 }  // namespace
 
 void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize) {
@@ -159,7 +151,8 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
         // Each thread keeps its lanes from tile to tile and draw to draw, zeroed once; lanes a
         // batch leaves unused hold what earlier batches loaded, whose results nobody reads.
         thread_local shader::PixelLanes lanes{};
-        drawBatches<PixelShaderBatch>(*this, lanes, rasterize);
+        PixelShaderBatch batch(*this, lanes);
+        rasterize(batch);
         return;
     }
     if (fastPath_ == FastPath::copy || fastPath_ == FastPath::add) {
@@ -168,7 +161,8 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
     }
     // Only the lanes of the batch's quads are sampled, so these need no clearing.
     StageCoordinates lanes;
-    drawBatches<StageBatch>(*this, lanes, rasterize);
+    StageBatch batch(*this, lanes);
+    rasterize(batch);
 }
 
 namespace {
