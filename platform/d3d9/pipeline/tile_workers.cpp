@@ -53,40 +53,58 @@ TileWorkers::~TileWorkers() {
 uint32_t TileWorkers::workerMain(void* argument) {
     auto* worker = static_cast<Worker*>(argument);
     TileWorkers& owner = *worker->owner;
-    unsigned seen = 0;
-    const auto called = [&] {
-        return owner.stopping_.load(std::memory_order_relaxed) ||
-               owner.generation_.load(std::memory_order_relaxed) != seen;
-    };
+    std::uint64_t seen = 0;  // the last run this thread stepped into
+    const auto called = [&] { return owner.stopping_ || owner.state_ >> 1 != seen; };
     for (;;) {
-        pollUntil(called);
-        {
+        if (!pollUntil(called)) {
             std::unique_lock<std::mutex> lock(owner.mutex_);
+            ++owner.sleepingWorkers_;
             owner.started_.wait(lock, called);
-            if (owner.stopping_) return 0;
-            seen = owner.generation_;
-            // The others claimed every item of this run before this thread woke.
-            if (!owner.open_) continue;
-            ++owner.joined_;
-            ++owner.busy_;
+            --owner.sleepingWorkers_;
         }
-        // The caller's floating-point mode, so that a tile draws the same on any thread.
-        platform::os::setFloatMode(owner.floatMode_);
-        owner.runShare(worker->index);
-        bool idle;
-        {
-            std::lock_guard<std::mutex> lock(owner.mutex_);
-            idle = --owner.busy_ == 0;
+        if (owner.stopping_) return 0;
+        if (owner.enterRun(seen)) {
+            // The caller's floating-point mode, so that a tile draws the same on any thread.
+            platform::os::setFloatMode(owner.floatMode_);
+            owner.runShare(worker->index);
         }
-        if (idle) owner.finished_.notify_one();
+        owner.leaveRun();
     }
+}
+
+// The counters and the state are sequentially consistent: a worker counts itself inside before
+// it reads the state, and the caller closes the state before it reads the count, so either the
+// caller waits for the worker or the worker finds the run closed. Likewise a thread counts
+// itself among the sleepers before it checks what it waits for, and the thread that changes
+// that checks for sleepers after the change.
+bool TileWorkers::enterRun(std::uint64_t& seen) {
+    ++inside_;
+    const std::uint64_t state = state_;
+    seen = state >> 1;
+    if (!(state & 1)) return false;
+    ++joined_;
+    return true;
+}
+
+void TileWorkers::leaveRun() {
+    --inside_;
+    wake(sleepingCaller_, finished_);
+}
+
+void TileWorkers::wake(const std::atomic<unsigned>& sleepers, std::condition_variable& wakeup) {
+    if (sleepers == 0) return;
+    // A sleeper holds the lock from counting itself until it waits, so once the lock is ours it
+    // either waits already or will see the change.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    wakeup.notify_all();
 }
 
 namespace {
 
 // Takes the front tile (for the share's owner) or the back one (for any other thread) of the
 // unclaimed tiles of a share; false when none are left. Claiming needs no ordering beyond the
-// range's own: run() waits on the mutex for every thread, which publishes the pixels they drew.
+// range's own: a run ends when the caller has seen every worker step out of it, which
+// publishes the pixels they drew.
 bool claimTile(std::atomic<uint64_t>& unclaimed, bool front, unsigned& tile) {
     uint64_t range = unclaimed.load(std::memory_order_relaxed);
     for (;;) {
@@ -155,42 +173,43 @@ void TileWorkers::runShares(unsigned count, const std::function<void(unsigned)>&
         for (unsigned tile = 0; tile < count; ++tile) work(tile);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tileCount_ = count;
-        ownersBegin_ = ownersBegin;
-        // With owners beginning, each share's first tile is its owner's alone, so it is not
-        // among those to claim.
-        for (unsigned i = 0; i < threads(); ++i) {
-            const unsigned begin = firstTileOf(i), end = firstTileOf(i + 1);
-            const unsigned claimable = ownersBegin ? std::min(begin + 1, end) : begin;
-            shares_[i].unclaimed.store(uint64_t{end} << 32 | claimable, std::memory_order_relaxed);
-        }
-        std::fill(ranOn_.begin(), ranOn_.end(), 0);
-        work_ = &work;
-        floatMode_ = platform::os::floatMode();
-        open_ = true;
-        joined_ = busy_ = 0;
-        ++generation_;
+    // Every worker that joined the last run has left it, so the run's fields are the caller's
+    // until it opens.
+    tileCount_ = count;
+    ownersBegin_ = ownersBegin;
+    // With owners beginning, each share's first tile is its owner's alone, so it is not among
+    // those to claim.
+    for (unsigned i = 0; i < threads(); ++i) {
+        const unsigned begin = firstTileOf(i), end = firstTileOf(i + 1);
+        const unsigned claimable = ownersBegin ? std::min(begin + 1, end) : begin;
+        shares_[i].unclaimed.store(uint64_t{end} << 32 | claimable, std::memory_order_relaxed);
     }
-    started_.notify_all();
+    std::fill(ranOn_.begin(), ranOn_.end(), 0);
+    work_ = &work;
+    floatMode_ = platform::os::floatMode();
+    joined_ = 0;
+    const std::uint64_t run = (state_ >> 1) + 1;
+    state_ = run << 1 | 1;
+    wake(sleepingWorkers_, started_);
     runShare(0);
     // Every item is claimed now; where owners begin, the run waits for every worker to take
     // its first tile, otherwise a worker not yet awake stays out.
-    if (!ownersBegin) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = false;
+    if (!ownersBegin) state_ = run << 1;
+    const auto finished = [&] { return runFinished(); };
+    if (!pollUntil(finished)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++sleepingCaller_;
+        finished_.wait(lock, finished);
+        --sleepingCaller_;
     }
-    pollUntil([&] { return runFinished(); });
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return runFinished(); });
-    open_ = false;
+    state_ = run << 1;
     work_ = nullptr;
 }
 
 bool TileWorkers::runFinished() const {
-    return busy_.load(std::memory_order_relaxed) == 0 &&
-           (!ownersBegin_ || joined_.load(std::memory_order_relaxed) == workers_.size());
+    // The joins first: a worker counts itself inside before it joins, so once every worker
+    // has joined, the count inside can only fall.
+    return (!ownersBegin_ || joined_ == workers_.size()) && inside_ == 0;
 }
 
 }  // namespace platform::d3d9

@@ -11,7 +11,10 @@
 //
 // Between runs a thread polls for a short while before it sleeps: a frame's draws follow each
 // other within microseconds, and a thread woken from sleep starts many microseconds late, as
-// does the caller woken at the end of a run.
+// does the caller woken at the end of a run. Threads join and leave a run through atomic
+// counters, without the lock, so that a run's start and end cost no lock hand-over between
+// threads arriving at once; the lock serves only threads that go to sleep and those that wake
+// them.
 //
 // Work that keeps nothing in a thread's caches for the next run (shading a draw's vertices)
 // goes through runAny(): there any thread takes any item, a worker that wakes after the others
@@ -67,22 +70,35 @@ private:
     // its owner, and the run for every worker.
     void runShares(unsigned count, const std::function<void(unsigned)>& work, bool ownersBegin);
 
-    // True when the current run is over for the caller: every worker that joined it is done,
-    // and where owners begin, every worker joined. Decisive under the lock; polled without.
+    // A worker's step into the current run, which records the run in `seen`; false when the
+    // run is closed. Either way the worker steps out with leaveRun().
+    bool enterRun(std::uint64_t& seen);
+    void leaveRun();
+    // Wakes the sleepers waiting on `wakeup` when `sleepers` counts any.
+    void wake(const std::atomic<unsigned>& sleepers, std::condition_variable& wakeup);
+
+    // True when the current run is over for the caller: no worker is inside it, and where
+    // owners begin, every worker joined.
     bool runFinished() const;
 
     std::vector<std::unique_ptr<Worker>> workers_;
-    // Guards what follows. The atomics change only under it too, so that a thread waiting on
-    // a condition misses no change; they are atomic for the threads that poll them without it.
+    // The runs begun so far, shifted left by one, with bit 0 set while workers may join the
+    // current run. Written by the caller only; the workers poll it, so it has a cache line of
+    // its own.
+    alignas(64) std::atomic<std::uint64_t> state_{0};
+    alignas(64) std::atomic<unsigned> inside_{0};  // workers in the current run or stepping in
+    std::atomic<unsigned> joined_{0};              // workers that joined the current run
+    // Threads asleep on the conditions below, or about to be: whoever changes what they wait
+    // for wakes them through the lock, so that none misses the change.
+    std::atomic<unsigned> sleepingWorkers_{0};
+    std::atomic<unsigned> sleepingCaller_{0};
+    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable started_;
     std::condition_variable finished_;
-    std::atomic<unsigned> generation_{0};  // counts runs; a change tells the workers to start
-    bool open_ = false;                    // workers may join the current run
-    bool ownersBegin_ = true;  // the current run keeps each share's first tile for its owner
-    std::atomic<unsigned> joined_{0};  // workers that joined the current run
-    std::atomic<unsigned> busy_{0};    // of them, those still running it
-    std::atomic<bool> stopping_{false};
+    // The current run, written by the caller before it opens the run (by then every worker
+    // that joined the last run has left it) and read by the workers that join it.
+    bool ownersBegin_ = true;  // each share's first tile is kept for its owner
     unsigned tileCount_ = 0;
     std::vector<Share> shares_;  // one per thread
     const std::function<void(unsigned)>* work_ = nullptr;

@@ -196,6 +196,31 @@ TEST(TileWorkers, ShortRunsForAnyThreadRunEachItemOnce) {
     os::setFloatMode(saved);
 }
 
+// Short runs back to back, owners' runs and any thread's in turn, as the passes over a small
+// target follow each other: each run ends only when all of its items have run, once, even
+// when a worker steps in just as the caller checks for the end, or steps into a run that has
+// just closed.
+TEST(TileWorkers, ShortRunsOfBothKindsEndWithEveryItemRunOnce) {
+    for (const unsigned threads : {2u, 4u}) {
+        platform::d3d9::TileWorkers workers(threads);
+        for (int round = 0; round < 3000; ++round) {
+            const unsigned items = 2 + round % 17;
+            std::vector<std::atomic<int>> runs(items);
+            const auto work = [&](unsigned item) {
+                runs[item].fetch_add(1, std::memory_order_relaxed);
+            };
+            const bool any = round / 3 % 2 == 1;
+            if (any)
+                workers.runAny(items, work);
+            else
+                workers.run(items, work);
+            for (unsigned item = 0; item < items; ++item)
+                ASSERT_EQ(runs[item].load(), 1) << "item " << item << " of round " << round
+                                                << " on " << threads << " threads, any " << any;
+        }
+    }
+}
+
 // Each thread draws a contiguous share and begins it itself; when one thread is held up on
 // its first tile, the others finish the rest of its share.
 TEST(TileWorkers, ThreadsBeginTheirOwnSharesAndFinishOthers) {
