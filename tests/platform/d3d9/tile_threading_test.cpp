@@ -197,13 +197,14 @@ TEST(TileWorkers, ShortRunsForAnyThreadRunEachItemOnce) {
 }
 
 // Short runs back to back, owners' runs and any thread's in turn, as the passes over a small
-// target follow each other: each run ends only when all of its items have run, once, even
-// when a worker steps in just as the caller checks for the end, or steps into a run that has
-// just closed.
+// target follow each other, now and then after a pause in which the workers fall asleep: each
+// run ends only when all of its items have run, once, even when a worker steps in just as the
+// caller checks for the end, steps into a run that has just closed, or has to be woken.
 TEST(TileWorkers, ShortRunsOfBothKindsEndWithEveryItemRunOnce) {
     for (const unsigned threads : {2u, 4u}) {
         platform::d3d9::TileWorkers workers(threads);
         for (int round = 0; round < 3000; ++round) {
+            if (round % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const unsigned items = 2 + round % 17;
             std::vector<std::atomic<int>> runs(items);
             const auto work = [&](unsigned item) {
