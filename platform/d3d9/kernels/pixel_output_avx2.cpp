@@ -35,13 +35,10 @@ __m256i packArgb(const __m256 (&channel)[4]) {
         _mm256_or_si256(_mm256_slli_epi32(colourBytes(channel[1]), 8), colourBytes(channel[2])));
 }
 
-// std::clamp(v, 0, 1), NaN passing through.
+// std::clamp(v, 0, 1), NaN passing through: max and min return their second operand where
+// the comparison fails, so a NaN v and a -0 (not below 0) come out as they went in.
 __m256 clampKeepingNaN(__m256 v) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 above = _mm256_cmp_ps(one, v, _CMP_LT_OS);
-    const __m256 below = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS);
-    return _mm256_andnot_ps(below,
-                            _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v)));
+    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
 }
 
 // The factors the fixed blends use.
