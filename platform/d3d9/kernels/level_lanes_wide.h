@@ -280,6 +280,9 @@ struct Wide {
     struct Addressed {
         I x0, x1, y0, y1;
         bool readsPairs;  // every lane's x and x + 1 lie inside the level: both from one read
+        // Otherwise, with CLAMP across a level at least two texels wide: each lane's two texels
+        // lie in the pair at its x clamped to the level (see clampedPairRow).
+        bool readsClampedPairs;
         // Each quad's four lanes read the same 2x2 texels (a magnified quad): the texels are
         // loaded and unpacked once per quad.
         bool sharesFootprints;
@@ -292,6 +295,8 @@ struct Wide {
         a.y0 = address(s.y, level.height, level.addressV);
         a.y1 = address(s.y + 1, level.height, level.addressV);
         a.readsPairs = s.readsRight && all((s.x >= 0) & (s.x < level.width - 1));
+        a.readsClampedPairs = s.readsRight && !a.readsPairs &&
+                              level.addressU == D3DTADDRESS_CLAMP && level.width >= 2;
         a.sharesFootprints =
             all((s.x == permute(s.x, spreadMask(0))) & (s.y == permute(s.y, spreadMask(0))));
         return a;
@@ -312,8 +317,20 @@ struct Wide {
                 withBorder(level, __builtin_convertvector(pairs >> 32, U), border)};
     }
 
+    // The texels x0 and x1 of every lane under CLAMP across, from the pair at x clamped to
+    // [0, width - 2]: a lane left of the level takes the pair's left texel twice, one at or
+    // right of its last column the right texel twice, as addressing clamps both columns.
+    static Row clampedPairRow(const LevelTexels& level, const Setup& s, I y) {
+        const std::int32_t last = level.width - 2;
+        const I column = s.x < 0 ? I{} : (s.x > last ? I{} + last : s.x);
+        const Row row = pairRow(level, column, y);
+        return {{s.x > last ? row.right.bits : row.left.bits, row.left.border},
+                {s.x < 0 ? row.left.bits : row.right.bits, row.right.border}};
+    }
+
     static Row loadRow(const LevelTexels& level, const Setup& s, const Addressed& a, I y) {
         if (a.readsPairs) return pairRow(level, s.x, y);
+        if (a.readsClampedPairs) return clampedPairRow(level, s, y);
         return {fetch(level, a.x0, y), s.readsRight ? fetch(level, a.x1, y) : Texels{}};
     }
 
