@@ -135,8 +135,11 @@ struct Wide {
                 border};
     }
 
-    // The texels at addressed (x, y); -1 in either reads the border colour.
+    // The texels at addressed (x, y); -1 in either reads the border colour. Only BORDER
+    // addressing gives -1: without it the texels are read as they are.
     static Texels fetch(const LevelTexels& level, I x, I y) {
+        if (level.addressU != D3DTADDRESS_BORDER && level.addressV != D3DTADDRESS_BORDER)
+            return {reinterpret_cast<I>(texelsAt(level, y * level.width + x)), I{}};
         const I border = (x | y) >> 31;
         const I xs = x & ~border, ys = y & ~border;
         return withBorder(level, texelsAt(level, ys * level.width + xs), border);
@@ -310,6 +313,11 @@ struct Wide {
     // Pairs at (x, y), (x + 1, y) of every lane, for lanes whose x and x + 1 lie inside the
     // level; BORDER rows (-1) read the border colour.
     static Row pairRow(const LevelTexels& level, I x, I y) {
+        if (level.addressV != D3DTADDRESS_BORDER) {
+            const Pairs pairs = pairsAt(level, y * level.width + x);
+            return {{reinterpret_cast<I>(__builtin_convertvector(pairs, U)), I{}},
+                    {reinterpret_cast<I>(__builtin_convertvector(pairs >> 32, U)), I{}}};
+        }
         const I border = y >> 31;
         const I ys = y & ~border;
         const Pairs pairs = pairsAt(level, ys * level.width + x);
