@@ -162,8 +162,12 @@ struct Wide {
         }
     }
 
-    // The pairs of texels at `index` and index + 1 of every lane, as 64-bit values.
-    static Pairs pairsAt(const LevelTexels& level, I index) {
+    // The texels at `index` (the left ones) and index + 1 (the right ones) of every lane.
+    struct PairTexels {
+        U left, right;
+    };
+
+    static PairTexels pairsAt(const LevelTexels& level, I index) {
         if constexpr (W == 16) {
             const __m512i all = reinterpret_cast<__m512i>(index);
             const auto gather = [&](__m256i half) {
@@ -175,15 +179,23 @@ struct Wide {
             Pairs pairs;
             std::memcpy(&pairs, &low, sizeof low);
             std::memcpy(reinterpret_cast<char*>(&pairs) + sizeof low, &high, sizeof high);
-            return pairs;
+            return {__builtin_convertvector(pairs, U), __builtin_convertvector(pairs >> 32, U)};
         } else {
-            Pairs pairs;
-            for (int lane = 0; lane < W; ++lane) {
-                std::uint64_t pair;
-                std::memcpy(&pair, level.texels + index[lane], sizeof pair);
-                pairs[lane] = pair;
-            }
-            return pairs;
+            static_assert(W == 8);
+            // Each pair read into half a register, lanes 0, 1, 4 and 5 in one register and
+            // 2, 3, 6 and 7 in another: one shuffle then takes the left texels of all eight
+            // lanes, another the right ones.
+            const auto pair = [&](int lane) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                    level.texels + static_cast<std::size_t>(index[lane])));
+            };
+            const auto two = [&](int lane) {
+                return _mm_castsi128_ps(_mm_unpacklo_epi64(pair(lane), pair(lane + 1)));
+            };
+            const __m256 first = _mm256_set_m128(two(4), two(0));
+            const __m256 second = _mm256_set_m128(two(6), two(2));
+            return {reinterpret_cast<U>(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+                    reinterpret_cast<U>(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
         }
     }
 
@@ -314,15 +326,14 @@ struct Wide {
     // level; BORDER rows (-1) read the border colour.
     static Row pairRow(const LevelTexels& level, I x, I y) {
         if (level.addressV != D3DTADDRESS_BORDER) {
-            const Pairs pairs = pairsAt(level, y * level.width + x);
-            return {{reinterpret_cast<I>(__builtin_convertvector(pairs, U)), I{}},
-                    {reinterpret_cast<I>(__builtin_convertvector(pairs >> 32, U)), I{}}};
+            const PairTexels pairs = pairsAt(level, y * level.width + x);
+            return {{reinterpret_cast<I>(pairs.left), I{}},
+                    {reinterpret_cast<I>(pairs.right), I{}}};
         }
         const I border = y >> 31;
         const I ys = y & ~border;
-        const Pairs pairs = pairsAt(level, ys * level.width + x);
-        return {withBorder(level, __builtin_convertvector(pairs, U), border),
-                withBorder(level, __builtin_convertvector(pairs >> 32, U), border)};
+        const PairTexels pairs = pairsAt(level, ys * level.width + x);
+        return {withBorder(level, pairs.left, border), withBorder(level, pairs.right, border)};
     }
 
     // The texels x0 and x1 of every lane under CLAMP across, from the pair at x clamped to
