@@ -135,8 +135,11 @@ struct Wide {
                 border};
     }
 
-    // The texels at addressed (x, y); -1 in either reads the border colour.
+    // The texels at addressed (x, y); -1 in either reads the border colour. Only BORDER
+    // addressing gives -1: without it the texels are read as they are.
     static Texels fetch(const LevelTexels& level, I x, I y) {
+        if (level.addressU != D3DTADDRESS_BORDER && level.addressV != D3DTADDRESS_BORDER)
+            return {reinterpret_cast<I>(texelsAt(level, y * level.width + x)), I{}};
         const I border = (x | y) >> 31;
         const I xs = x & ~border, ys = y & ~border;
         return withBorder(level, texelsAt(level, ys * level.width + xs), border);
@@ -159,8 +162,12 @@ struct Wide {
         }
     }
 
-    // The pairs of texels at `index` and index + 1 of every lane, as 64-bit values.
-    static Pairs pairsAt(const LevelTexels& level, I index) {
+    // The texels at `index` (the left ones) and index + 1 (the right ones) of every lane.
+    struct PairTexels {
+        U left, right;
+    };
+
+    static PairTexels pairsAt(const LevelTexels& level, I index) {
         if constexpr (W == 16) {
             const __m512i all = reinterpret_cast<__m512i>(index);
             const auto gather = [&](__m256i half) {
@@ -172,15 +179,23 @@ struct Wide {
             Pairs pairs;
             std::memcpy(&pairs, &low, sizeof low);
             std::memcpy(reinterpret_cast<char*>(&pairs) + sizeof low, &high, sizeof high);
-            return pairs;
+            return {__builtin_convertvector(pairs, U), __builtin_convertvector(pairs >> 32, U)};
         } else {
-            Pairs pairs;
-            for (int lane = 0; lane < W; ++lane) {
-                std::uint64_t pair;
-                std::memcpy(&pair, level.texels + index[lane], sizeof pair);
-                pairs[lane] = pair;
-            }
-            return pairs;
+            static_assert(W == 8);
+            // Each pair read into half a register, lanes 0, 1, 4 and 5 in one register and
+            // 2, 3, 6 and 7 in another: one shuffle then takes the left texels of all eight
+            // lanes, another the right ones.
+            const auto pair = [&](int lane) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                    level.texels + static_cast<std::size_t>(index[lane])));
+            };
+            const auto two = [&](int lane) {
+                return _mm_castsi128_ps(_mm_unpacklo_epi64(pair(lane), pair(lane + 1)));
+            };
+            const __m256 first = _mm256_set_m128(two(4), two(0));
+            const __m256 second = _mm256_set_m128(two(6), two(2));
+            return {reinterpret_cast<U>(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+                    reinterpret_cast<U>(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))};
         }
     }
 
@@ -280,6 +295,9 @@ struct Wide {
     struct Addressed {
         I x0, x1, y0, y1;
         bool readsPairs;  // every lane's x and x + 1 lie inside the level: both from one read
+        // Otherwise, with CLAMP across a level at least two texels wide: each lane's two texels
+        // lie in the pair at its x clamped to the level (see clampedPairRow).
+        bool readsClampedPairs;
         // Each quad's four lanes read the same 2x2 texels (a magnified quad): the texels are
         // loaded and unpacked once per quad.
         bool sharesFootprints;
@@ -292,6 +310,8 @@ struct Wide {
         a.y0 = address(s.y, level.height, level.addressV);
         a.y1 = address(s.y + 1, level.height, level.addressV);
         a.readsPairs = s.readsRight && all((s.x >= 0) & (s.x < level.width - 1));
+        a.readsClampedPairs = s.readsRight && !a.readsPairs &&
+                              level.addressU == D3DTADDRESS_CLAMP && level.width >= 2;
         a.sharesFootprints =
             all((s.x == permute(s.x, spreadMask(0))) & (s.y == permute(s.y, spreadMask(0))));
         return a;
@@ -305,15 +325,31 @@ struct Wide {
     // Pairs at (x, y), (x + 1, y) of every lane, for lanes whose x and x + 1 lie inside the
     // level; BORDER rows (-1) read the border colour.
     static Row pairRow(const LevelTexels& level, I x, I y) {
+        if (level.addressV != D3DTADDRESS_BORDER) {
+            const PairTexels pairs = pairsAt(level, y * level.width + x);
+            return {{reinterpret_cast<I>(pairs.left), I{}},
+                    {reinterpret_cast<I>(pairs.right), I{}}};
+        }
         const I border = y >> 31;
         const I ys = y & ~border;
-        const Pairs pairs = pairsAt(level, ys * level.width + x);
-        return {withBorder(level, __builtin_convertvector(pairs, U), border),
-                withBorder(level, __builtin_convertvector(pairs >> 32, U), border)};
+        const PairTexels pairs = pairsAt(level, ys * level.width + x);
+        return {withBorder(level, pairs.left, border), withBorder(level, pairs.right, border)};
+    }
+
+    // The texels x0 and x1 of every lane under CLAMP across, from the pair at x clamped to
+    // [0, width - 2]: a lane left of the level takes the pair's left texel twice, one at or
+    // right of its last column the right texel twice, as addressing clamps both columns.
+    static Row clampedPairRow(const LevelTexels& level, const Setup& s, I y) {
+        const std::int32_t last = level.width - 2;
+        const I column = s.x < 0 ? I{} : (s.x > last ? I{} + last : s.x);
+        const Row row = pairRow(level, column, y);
+        return {{s.x > last ? row.right.bits : row.left.bits, row.left.border},
+                {s.x < 0 ? row.left.bits : row.right.bits, row.right.border}};
     }
 
     static Row loadRow(const LevelTexels& level, const Setup& s, const Addressed& a, I y) {
         if (a.readsPairs) return pairRow(level, s.x, y);
+        if (a.readsClampedPairs) return clampedPairRow(level, s, y);
         return {fetch(level, a.x0, y), s.readsRight ? fetch(level, a.x1, y) : Texels{}};
     }
 

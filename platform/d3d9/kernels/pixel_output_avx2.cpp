@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "platform/d3d9/pipeline/quad_pixels.h"
@@ -34,13 +35,10 @@ __m256i packArgb(const __m256 (&channel)[4]) {
         _mm256_or_si256(_mm256_slli_epi32(colourBytes(channel[1]), 8), colourBytes(channel[2])));
 }
 
-// std::clamp(v, 0, 1), NaN passing through.
+// std::clamp(v, 0, 1), NaN passing through: max and min return their second operand where
+// the comparison fails, so a NaN v and a -0 (not below 0) come out as they went in.
 __m256 clampKeepingNaN(__m256 v) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 above = _mm256_cmp_ps(one, v, _CMP_LT_OS);
-    const __m256 below = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS);
-    return _mm256_andnot_ps(below,
-                            _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v)));
+    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
 }
 
 // The factors the fixed blends use.
@@ -68,17 +66,80 @@ __m256 channelOf(__m256i argb) {
     return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
 }
 
+// The lanes of one row of a quad (pixels 0 and 1, or 2 and 3) that `mask` covers, as the
+// masks of maskload and maskstore: lanes 0 and 1 of the row, never lanes 2 and 3.
+__m128i rowLanes(unsigned mask, int row) {
+    alignas(16) static constexpr std::int32_t kLanes[4][4] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {-1, -1, 0, 0}};
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[(mask >> (2 * row)) & 3]));
+}
+
+// The covered pixels of the quad whose top-left pixel is at `topLeft`, 0 for the others, as
+// loadPixels gives them; a partly covered quad reads its two rows through masked loads, which
+// touch no uncovered pixel (those may lie past the target's edge).
+__m128i loadCovered(const std::uint32_t* topLeft, std::size_t pitch, unsigned mask) {
+    const auto* top = reinterpret_cast<const int*>(topLeft);
+    const auto* bottom = reinterpret_cast<const int*>(topLeft + pitch);
+    if (mask == 0xF)
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    return _mm_unpacklo_epi64(_mm_maskload_epi32(top, rowLanes(mask, 0)),
+                              _mm_maskload_epi32(bottom, rowLanes(mask, 1)));
+}
+
+// Stores the pixels of `mask` from `pixels` (lanes as loadCovered gives them), through masked
+// stores where the quad is partly covered.
+void storeCovered(std::uint32_t* topLeft, std::size_t pitch, unsigned mask, __m128i pixels) {
+    auto* top = reinterpret_cast<int*>(topLeft);
+    auto* bottom = reinterpret_cast<int*>(topLeft + pitch);
+    if (mask == 0xF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(top), pixels);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bottom), _mm_unpackhi_epi64(pixels, pixels));
+        return;
+    }
+    if (mask == 0) return;
+    _mm_maskstore_epi32(top, rowLanes(mask, 0), pixels);
+    _mm_maskstore_epi32(bottom, rowLanes(mask, 1), _mm_unpackhi_epi64(pixels, pixels));
+}
+
+// The depth test (and write) of the covered pixels of two quads on depths of at most 24 bits:
+// quantiseDepth and compareValues lane by lane, as depthTestWholeQuad does for one whole quad.
+// Leaves in `mask` the pixels that pass.
+[[gnu::always_inline]] inline void depthTestPair(const OutputState& state, const QuadTarget& origin,
+                                                 const Quad& quad, const Quad& next,
+                                                 unsigned (&mask)[2]) {
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d scale =
+        _mm256_set1_pd(static_cast<double>((std::uint32_t{1} << origin.depthBits) - 1));
+    const __m256d rounding = _mm256_set1_pd(4503599627370496.0);  // 2^52, as in quantiseDepth
+    const Quad* quads[2] = {&quad, &next};
+    for (int q = 0; q < 2; ++q) {
+        if (mask[q] == 0) continue;
+        const QuadTarget target = quadTargetAt(origin, quads[q]->x, quads[q]->y);
+        const __m256d depth = _mm256_cvtps_pd(_mm_loadu_ps(quads[q]->z));
+        // depth > 0 ? min(depth, 1) : 0, NaN reading 0.
+        const __m256d clamped =
+            _mm256_and_pd(_mm256_cmp_pd(depth, zero, _CMP_GT_OQ), _mm256_min_pd(depth, one));
+        const __m128i quantised = _mm256_cvttpd_epi32(
+            _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(clamped, scale), rounding), rounding));
+        // Values below 2^24 compare alike as signed and unsigned.
+        const __m128i stored = loadCovered(target.depth, target.depthPitch, mask[q]);
+        const __m128i pass = comparison(state.depthFunction, _mm_cmplt_epi32(quantised, stored),
+                                        _mm_cmpeq_epi32(quantised, stored));
+        mask[q] &= laneBits(pass);
+        if (state.depthWrite) storeCovered(target.depth, target.depthPitch, mask[q], quantised);
+    }
+}
+
 // Src 0 (no factor is 0) writes without blending: the colours replace the pixels' written
 // channels.
 // Quads `quad` and `next` of a batch, whose colours lie in lanes `lane` to `lane` + 7 of the
 // rows; or, `alone`, the last quad, its colours in lanes `lane` to `lane` + 3, paired with a
-// copy of itself that covers no pixel and so reads and writes nothing. Each quad's place in
-// the targets is worked out only where it is used, to spare registers.
+// copy of itself that covers no pixel and so reads and writes nothing.
 template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
 [[gnu::always_inline]] inline void writeQuadPair(const OutputState& state, const QuadTarget& origin,
                                                  const Quad& quad, const Quad& next, bool alone,
                                                  const float* const (&rows)[4], int lane) {
-    const auto targetOf = [&origin](const Quad& q) { return quadTargetAt(origin, q.x, q.y); };
     __m256 channel[4];
     for (int k = 0; k < 4; ++k)
         channel[k] =
@@ -95,8 +156,6 @@ template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
                                        _mm256_mul_ps(_mm256_set1_ps(fogColour[k]), rest));
     }
 
-    // The quads one after the other, spelt out rather than looped over, so that their targets,
-    // fragments and masks stay in registers.
     unsigned mask[2] = {quad.mask, alone ? 0u : next.mask};
     if (state.alphaTest) {
         // Alpha bytes lie in [0, 255]: signed comparisons order them as unsigned ones would.
@@ -110,11 +169,16 @@ template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
                                        _mm256_extracti128_si256(equal, 1)));
     }
     if (state.depthTest) {
-        mask[0] = depthTest(state, targetOf(quad), quad.z, mask[0]);
-        mask[1] = depthTest(state, targetOf(next), next.z, mask[1]);
+        if (origin.depthBits <= 24) {
+            depthTestPair(state, origin, quad, next, mask);
+        } else {
+            mask[0] = depthTest(state, quadTargetAt(origin, quad.x, quad.y), quad.z, mask[0]);
+            mask[1] = depthTest(state, quadTargetAt(origin, next.x, next.y), next.z, mask[1]);
+        }
     }
     if ((mask[0] | mask[1]) == 0) return;
-    const QuadTarget target[2] = {targetOf(quad), targetOf(next)};
+    const QuadTarget target[2] = {quadTargetAt(origin, quad.x, quad.y),
+                                  quadTargetAt(origin, next.x, next.y)};
 
     constexpr bool blends = Src != 0;
     // A plain write ignores the destination. Only covered pixels are read: the others may lie
@@ -122,7 +186,8 @@ template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
     const __m256i dest =
         !blends && state.plainWrite
             ? _mm256_setzero_si256()
-            : _mm256_set_m128i(loadPixels(target[1], mask[1]), loadPixels(target[0], mask[0]));
+            : _mm256_set_m128i(loadCovered(target[1].colour, target[1].colourPitch, mask[1]),
+                               loadCovered(target[0].colour, target[0].colourPitch, mask[0]));
     if constexpr (blends) {
         // Both quads lie in one target, opaque or not.
         const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
@@ -137,8 +202,13 @@ template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(~state.writtenBits));
     const __m256i out =
         _mm256_or_si256(_mm256_andnot_si256(keep, argb), _mm256_and_si256(keep, dest));
-    storePixels(target[0], mask[0], _mm256_castsi256_si128(out));
-    storePixels(target[1], mask[1], _mm256_extracti128_si256(out, 1));
+    // Alpha 0xFF on an opaque target; both quads lie in one target.
+    const __m256i written =
+        target[0].opaque ? _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))
+                         : out;
+    storeCovered(target[0].colour, target[0].colourPitch, mask[0], _mm256_castsi256_si128(written));
+    storeCovered(target[1].colour, target[1].colourPitch, mask[1],
+                 _mm256_extracti128_si256(written, 1));
 }
 
 // The quads two by two, an odd last one alone.

@@ -28,12 +28,11 @@ __m128i packArgb(const __m128 (&channel)[4]) {
         _mm_or_si128(_mm_slli_epi32(colourBytes(channel[1]), 8), colourBytes(channel[2])));
 }
 
-// std::clamp(v, 0, 1) lane by lane, NaN passing through as it does there.
+// std::clamp(v, 0, 1) lane by lane, NaN passing through as it does there: max and min return
+// their second operand where the comparison fails, so a NaN v and a -0 (not below 0) come out
+// as they went in.
 __m128 clampKeepingNaN(__m128 v) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 above = _mm_cmplt_ps(one, v);
-    const __m128 below = _mm_cmplt_ps(v, _mm_setzero_ps());
-    return _mm_andnot_ps(below, _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, v)));
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
 }
 
 // One channel of four pixels: `s` and `d` the channel, `sa` and `da` the pixels' alphas.

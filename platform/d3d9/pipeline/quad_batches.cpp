@@ -10,12 +10,22 @@
 
 namespace platform::d3d9 {
 
-void TrianglePipeline::loadStageCoordinates(const Quad& quad, std::uint32_t firstLane,
+namespace {
+
+// Copies row `attribute` (four floats) of each of quads[0..count) into `lanes`, one quad after
+// the other.
+void copyRows(const Quad* quads, int count, int attribute, float* lanes) {
+    for (int q = 0; q < count; ++q) std::copy_n(quads[q].attr[attribute], 4, lanes + 4 * q);
+}
+
+}  // namespace
+
+void TrianglePipeline::loadStageCoordinates(const Quad* quads, int count,
                                             StageCoordinates& lanes) const {
     for (int i = 0; i < sampledStageCount_; ++i) {
-        const SampledStage& sampled = sampledStages_[i];
-        std::copy_n(quad.attr[sampled.coordinates], 4, lanes.u[sampled.stage] + firstLane);
-        std::copy_n(quad.attr[sampled.coordinates + 1], 4, lanes.v[sampled.stage] + firstLane);
+        const SampledStage sampled = sampledStages_[i];
+        copyRows(quads, count, sampled.coordinates, lanes.u[sampled.stage]);
+        copyRows(quads, count, sampled.coordinates + 1, lanes.v[sampled.stage]);
     }
 }
 
@@ -113,11 +123,11 @@ private:
 };
 
 // Shades the quads of a walk's runs in batches of up to a batch of lanes, each batch straight
-// from the run, whose quads lie side by side until shadeQuads returns: `load` puts a quad's
+// from the run, whose quads lie side by side until shadeQuads returns: `load` puts the batch's
 // inputs into its lanes, `shade` shades the batch. The quads of one triangle never share a
 // pixel, so shading them together changes nothing in the order each pixel sees. Copying a
 // run's last quads to wait for the next run's would cost more than the fuller batch saves.
-template <typename Lanes, void (TrianglePipeline::*load)(const Quad&, std::uint32_t, Lanes&) const,
+template <typename Lanes, void (TrianglePipeline::*load)(const Quad*, int, Lanes&) const,
           void (TrianglePipeline::*shade)(const Quad*, int, Lanes&)>
 class QuadBatch final : public QuadSink {
 public:
@@ -126,8 +136,7 @@ public:
     void shadeQuads(const Quad* quads, int count) override {
         for (int first = 0; first < count; first += kQuads) {
             const int size = std::min(kQuads, count - first);
-            for (int q = 0; q < size; ++q)
-                (pipeline_.*load)(quads[first + q], static_cast<std::uint32_t>(4 * q), lanes_);
+            (pipeline_.*load)(quads + first, size, lanes_);
             (pipeline_.*shade)(quads + first, size, lanes_);
         }
     }
@@ -167,27 +176,26 @@ void TrianglePipeline::drawTile(const std::function<void(QuadSink&)>& rasterize)
 
 namespace {
 
-// Copies attribute block `first` (four components) of the quad's four pixels into lanes
-// lane..lane+3 of `into`: one row of four floats per component.
-void copyAttribute(const Quad& quad, int first, std::uint32_t lane,
-                   float (&into)[4][shader::kLanes]) {
-    for (int c = 0; c < 4; ++c) std::copy_n(quad.attr[first + c], 4, into[c] + lane);
+// Copies attribute block `first` (four components) of quads[0..count) into `into`: one row of
+// lanes per component, four lanes a quad.
+void copyAttribute(const Quad* quads, int count, int first, float (&into)[4][shader::kLanes]) {
+    for (int c = 0; c < 4; ++c) copyRows(quads, count, first + c, into[c]);
 }
 
 }  // namespace
 
 // Only the inputs the shader declares are loaded, visiting just their bits.
-void TrianglePipeline::loadShaderInputs(const Quad& quad, std::uint32_t firstLane,
+void TrianglePipeline::loadShaderInputs(const Quad* quads, int count,
                                         shader::PixelLanes& lanes) const {
     for (std::uint32_t bits = shaderColourInputs_ & ((1u << shader::kPixelColourInputs) - 1);
          bits != 0; bits &= bits - 1) {
         const int v = std::countr_zero(bits);
-        copyAttribute(quad, 4 * v, firstLane, lanes.colours[v].c);
+        copyAttribute(quads, count, 4 * v, lanes.colours[v].c);
     }
     for (std::uint32_t bits = shaderTexcoordInputs_ & ((1u << shader::kPixelTexcoordInputs) - 1);
          bits != 0; bits &= bits - 1) {
         const int t = std::countr_zero(bits);
-        copyAttribute(quad, kTexAttribute + 4 * t, firstLane, lanes.texcoords[t].c);
+        copyAttribute(quads, count, kTexAttribute + 4 * t, lanes.texcoords[t].c);
     }
 }
 

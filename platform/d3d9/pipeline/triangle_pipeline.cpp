@@ -393,7 +393,7 @@ void TrianglePipeline::shadeQuad(const Quad& quad) {
         return;
     }
     StageCoordinates lanes;
-    loadStageCoordinates(quad, 0, lanes);
+    loadStageCoordinates(&quad, 1, lanes);
     shadeQuadsWithStages(&quad, 1, lanes);
 }
 

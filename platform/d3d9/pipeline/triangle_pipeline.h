@@ -77,9 +77,9 @@ public:
     // loadShaderInputs put in `lanes` (lanes past the quads may hold anything finite), and
     // writes their pixels.
     void shadeQuadsWithPixelShader(const Quad* quads, int count, shader::PixelLanes& lanes);
-    // Loads the shader's declared inputs of `quad` into lanes firstLane..firstLane+3.
-    void loadShaderInputs(const Quad& quad, std::uint32_t firstLane,
-                          shader::PixelLanes& lanes) const;
+    // Loads the shader's declared inputs of quads[0..count) into lanes 0..4 * count, four
+    // lanes a quad.
+    void loadShaderInputs(const Quad* quads, int count, shader::PixelLanes& lanes) const;
     // Lanes in a batch of quads (four lanes a quad).
     static constexpr std::uint32_t kBatchLanes = shader::kLanes;
     // The texture coordinates the stages' samplers read, lane by lane.
@@ -87,10 +87,9 @@ public:
         float u[kStageCount][kBatchLanes];
         float v[kStageCount][kBatchLanes];
     };
-    // Loads the (u, v) of `quad` for each stage with a sampler into lanes
-    // firstLane..firstLane+3.
-    void loadStageCoordinates(const Quad& quad, std::uint32_t firstLane,
-                              StageCoordinates& lanes) const;
+    // Loads the (u, v) of quads[0..count) for each stage with a sampler into lanes
+    // 0..4 * count, four lanes a quad.
+    void loadStageCoordinates(const Quad* quads, int count, StageCoordinates& lanes) const;
     // The texture stages over up to four quads of one triangle, whose coordinates
     // loadStageCoordinates put in `lanes`, and their pixels written.
     void shadeQuadsWithStages(const Quad* quads, int count, StageCoordinates& lanes);

@@ -696,5 +696,53 @@ TEST(QuadWriters, BatchesMatchWriteQuadBitForBit) {
     EXPECT_EQ(quadBatchWriterFor(OutputState(store)), nullptr);
 }
 
+// Partly covered quads on the last column and row of a 3 x 3 target, whose uncovered pixels
+// lie on the next row or past the end of the buffer: the batch writers write the covered pixels
+// as writeQuad does and touch no other (an access past the buffer is the sanitizer's to catch).
+TEST(QuadWriters, BatchesTouchOnlyCoveredPixelsAtTheEdges) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr std::size_t kSide = 3;
+    struct Edge {
+        int x, y;
+        unsigned mask;
+    };
+    const Edge edges[] = {{2, 0, 0x5}, {2, 0, 0x4}, {0, 2, 0x3}, {0, 2, 0x2}, {2, 2, 0x1}};
+    std::mt19937 random(70);
+    std::vector<WriterCase> cases = writerCases(true);
+    for (WriterCase& c : writerCases(false)) cases.push_back(std::move(c));
+    for (const WriterCase& c : cases) {
+        const QuadBatchWriter writer = quadBatchWriterFor(c.state);
+        ASSERT_NE(writer, nullptr) << c.name;
+        for (const Edge& edge : edges) {
+            for (const UINT depthBits : {24u, 32u}) {
+                const FragmentRows values = randomRows(random);
+                Quad quad{};
+                quad.x = edge.x;
+                quad.y = edge.y;
+                quad.mask = edge.mask;
+                std::copy_n(values.z, 4, quad.z);
+                std::copy_n(values.fog, 4, quad.attr[kFogAttribute]);
+                alignas(16) float rows[4][4];
+                for (int k = 0; k < 4; ++k) std::copy_n(values.colour[k], 4, rows[k]);
+                std::vector<std::uint32_t> colours(kSide * kSide), depths(kSide * kSide);
+                for (std::uint32_t& colour : colours) colour = static_cast<std::uint32_t>(random());
+                for (std::uint32_t& d : depths)
+                    d = static_cast<std::uint32_t>(random()) >> (depthBits == 32 ? 0 : 8);
+                std::vector<std::uint32_t> generalColours = colours, generalDepths = depths;
+                const std::size_t offset =
+                    static_cast<std::size_t>(edge.y) * kSide + static_cast<std::size_t>(edge.x);
+                writeQuad(c.state,
+                          {generalColours.data() + offset, kSide, c.opaque,
+                           generalDepths.data() + offset, kSide, depthBits},
+                          values.fragment(edge.mask));
+                writer(c.state, {colours.data(), kSide, c.opaque, depths.data(), kSide, depthBits},
+                       &quad, 1, {rows[0], rows[1], rows[2], rows[3]});
+                ASSERT_EQ(colours, generalColours) << c.name << ", mask " << edge.mask;
+                ASSERT_EQ(depths, generalDepths) << c.name << ", mask " << edge.mask;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessera::test
