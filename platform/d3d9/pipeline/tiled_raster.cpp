@@ -59,6 +59,7 @@ TileGrid chooseGrid(TileShape shape, const PixelRect& clip, const PixelRect& spa
 TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL cull,
                          const PixelRect& clip, TileShape shape)
     : queues_(queues), attributes_(attributes), cull_(cull), clip_(clip), shape_(shape) {
+    queues_.vertexCount = 0;
     queues_.items.clear();
     queues_.triangles.clear();
     queues_.rectangles.clear();
@@ -67,11 +68,29 @@ TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL c
 void TiledRaster::reserve(std::size_t triangles) {
     queues_.items.reserve(triangles);
     queues_.triangles.reserve(triangles);
+    reserveVertices(3 * triangles);
 }
 
-void TiledRaster::add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-    float minX = a.x, maxX = a.x, minY = a.y, maxY = a.y;
-    for (const RasterVertex* v : {&b, &c}) {
+void TiledRaster::reserveVertices(std::size_t count) {
+    if (count <= queues_.vertexCapacity) return;
+    auto room = std::make_unique_for_overwrite<RasterVertex[]>(count);
+    std::copy_n(queues_.vertices.get(), queues_.vertexCount, room.get());
+    queues_.vertices = std::move(room);
+    queues_.vertexCapacity = count;
+}
+
+std::uint32_t TiledRaster::addVertices(std::size_t count) {
+    const std::size_t first = queues_.vertexCount;
+    if (first + count > queues_.vertexCapacity)
+        reserveVertices(std::max(first + count, 2 * queues_.vertexCapacity));
+    queues_.vertexCount = first + count;
+    return static_cast<std::uint32_t>(first);
+}
+
+void TiledRaster::add(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const RasterVertex* vertices = queues_.vertices.get();
+    float minX = vertices[a].x, maxX = vertices[a].x, minY = vertices[a].y, maxY = vertices[a].y;
+    for (const RasterVertex* v : {&vertices[b], &vertices[c]}) {
         minX = std::min(minX, v->x);
         maxX = std::max(maxX, v->x);
         minY = std::min(minY, v->y);
@@ -138,8 +157,10 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                                          std::min(clip.bottom, r.pixels.bottom)};
                     rectangles.shadeRectangle(r.tag, part);
                 } else {
-                    const RasterVertex* v = queues_.triangles[item.index].vertex;
-                    rasterizeTriangle(v[0], v[1], v[2], attributes_, cull_, clip, tileSink);
+                    const std::uint32_t* v = queues_.triangles[item.index].vertex;
+                    const RasterVertex* vertices = queues_.vertices.get();
+                    rasterizeTriangle(vertices[v[0]], vertices[v[1]], vertices[v[2]], attributes_,
+                                      cull_, clip, tileSink);
                 }
             }
         });

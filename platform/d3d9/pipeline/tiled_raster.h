@@ -7,6 +7,7 @@
 // the size of the tiles does not matter either: frames are bit-identical with any thread
 // count.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/pipeline/rasterizer.h"
@@ -38,8 +39,14 @@ enum class TileShape {
 // What a TiledRaster queues and sorts. The device keeps one between draws, so that its
 // storage is reused rather than allocated for every draw.
 struct TileQueues {
+    // The draw's vertices, which triangles name by number: vertices[0..vertexCount) of room
+    // for vertexCapacity. The room only grows, and is never cleared: a vertex is written
+    // before a triangle names it.
+    std::unique_ptr<RasterVertex[]> vertices;
+    std::size_t vertexCount = 0;
+    std::size_t vertexCapacity = 0;
     struct Triangle {
-        RasterVertex vertex[3];
+        std::uint32_t vertex[3];
     };
     struct Rectangle {
         PixelRect pixels;
@@ -63,8 +70,14 @@ public:
     TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL cull, const PixelRect& clip,
                 TileShape shape);
 
+    // Room for this many triangles, and for three vertices each.
     void reserve(std::size_t triangles);
-    void add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+    // Room for `count` more vertices, numbered from the number returned; they lie at
+    // vertices() + that number, where any thread may write them until the next call.
+    std::uint32_t addVertices(std::size_t count);
+    RasterVertex* vertices() { return queues_.vertices.get(); }
+    // Queues the triangle of vertices a, b and c, which hold their values by draw().
+    void add(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Queues `pixels` (inside the clip), which draw() hands to its rectangle sink tile by
     // tile, in order with the triangles.
     void addRectangle(const PixelRect& pixels, std::uint32_t tag);
@@ -73,6 +86,9 @@ public:
     void draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& workers);
 
 private:
+    // Room for `count` vertices in all, keeping those queued.
+    void reserveVertices(std::size_t count);
+
     TileQueues& queues_;
     AttributeList attributes_;
     D3DCULL cull_;
