@@ -73,24 +73,27 @@ void TiledRaster::reserve(std::size_t triangles) {
 
 void TiledRaster::reserveVertices(std::size_t count) {
     if (count <= queues_.vertexCapacity) return;
-    auto room = std::make_unique_for_overwrite<RasterVertex[]>(count);
-    std::copy_n(queues_.vertices.get(), queues_.vertexCount, room.get());
-    queues_.vertices = std::move(room);
+    auto vertices = std::make_unique_for_overwrite<RasterVertex[]>(count);
+    auto points = std::make_unique_for_overwrite<TileQueues::Point[]>(count);
+    std::copy_n(queues_.vertices.get(), queues_.vertexCount, vertices.get());
+    std::copy_n(queues_.points.get(), queues_.vertexCount, points.get());
+    queues_.vertices = std::move(vertices);
+    queues_.points = std::move(points);
     queues_.vertexCapacity = count;
 }
 
-std::uint32_t TiledRaster::addVertices(std::size_t count) {
+TiledRaster::VertexRoom TiledRaster::addVertices(std::size_t count) {
     const std::size_t first = queues_.vertexCount;
     if (first + count > queues_.vertexCapacity)
         reserveVertices(std::max(first + count, 2 * queues_.vertexCapacity));
     queues_.vertexCount = first + count;
-    return static_cast<std::uint32_t>(first);
+    return {queues_, static_cast<std::uint32_t>(first)};
 }
 
 void TiledRaster::add(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const RasterVertex* vertices = queues_.vertices.get();
-    float minX = vertices[a].x, maxX = vertices[a].x, minY = vertices[a].y, maxY = vertices[a].y;
-    for (const RasterVertex* v : {&vertices[b], &vertices[c]}) {
+    const TileQueues::Point* points = queues_.points.get();
+    float minX = points[a].x, maxX = points[a].x, minY = points[a].y, maxY = points[a].y;
+    for (const TileQueues::Point* v : {&points[b], &points[c]}) {
         minX = std::min(minX, v->x);
         maxX = std::max(maxX, v->x);
         minY = std::min(minY, v->y);

@@ -39,10 +39,17 @@ enum class TileShape {
 // What a TiledRaster queues and sorts. The device keeps one between draws, so that its
 // storage is reused rather than allocated for every draw.
 struct TileQueues {
-    // The draw's vertices, which triangles name by number: vertices[0..vertexCount) of room
-    // for vertexCapacity. The room only grows, and is never cleared: a vertex is written
-    // before a triangle names it.
+    // A vertex's screen position, which is all that sorting its triangles into tiles reads:
+    // packed apart from the vertices, so that the sorting reads a few cache lines where the
+    // projection wrote them, not one for every vertex.
+    struct Point {
+        float x, y;
+    };
+    // The draw's vertices, which triangles name by number, and their positions:
+    // [0..vertexCount) of room for vertexCapacity. The room only grows, and is never cleared:
+    // a vertex is written before a triangle names it.
     std::unique_ptr<RasterVertex[]> vertices;
+    std::unique_ptr<Point[]> points;
     std::size_t vertexCount = 0;
     std::size_t vertexCapacity = 0;
     struct Triangle {
@@ -72,10 +79,30 @@ public:
 
     // Room for this many triangles, and for three vertices each.
     void reserve(std::size_t triangles);
-    // Room for `count` more vertices, numbered from the number returned; they lie at
-    // vertices() + that number, where any thread may write them until the next call.
-    std::uint32_t addVertices(std::size_t count);
-    RasterVertex* vertices() { return queues_.vertices.get(); }
+    // Room for vertices that triangles will name: vertex i of the room is the raster's vertex
+    // number first + i. Any thread may set vertices of a room, until the raster's next
+    // addVertices.
+    class VertexRoom {
+    public:
+        VertexRoom() = default;
+        VertexRoom(TileQueues& queues, std::uint32_t first)
+            : first(first),
+              vertices_(queues.vertices.get() + first),
+              points_(queues.points.get() + first) {}
+        void set(std::size_t i, const RasterVertex& v) {
+            vertices_[i] = v;
+            points_[i] = {v.x, v.y};
+        }
+
+        std::uint32_t first = 0;
+
+    private:
+        RasterVertex* vertices_ = nullptr;
+        TileQueues::Point* points_ = nullptr;
+    };
+    // Room for `count` more vertices.
+    VertexRoom addVertices(std::size_t count);
+    const RasterVertex& vertex(std::uint32_t number) const { return queues_.vertices[number]; }
     // Queues the triangle of vertices a, b and c, which hold their values by draw().
     void add(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Queues `pixels` (inside the clip), which draw() hands to its rectangle sink tile by

@@ -259,10 +259,10 @@ void TrianglePipeline::queueTriangle(std::uint32_t a, std::uint32_t b, std::uint
     }
     const std::array<std::uint32_t, 3> triangle{a, b, c};
     if (pendingTriangle_) {
-        const RasterVertex* vertices = raster_->vertices();
-        const auto corners = [vertices](const std::array<std::uint32_t, 3>& numbers) {
-            return std::array<RasterVertex, 3>{vertices[numbers[0]], vertices[numbers[1]],
-                                               vertices[numbers[2]]};
+        const auto corners = [this](const std::array<std::uint32_t, 3>& numbers) {
+            return std::array<RasterVertex, 3>{raster_->vertex(numbers[0]),
+                                               raster_->vertex(numbers[1]),
+                                               raster_->vertex(numbers[2])};
         };
         const std::array<RasterVertex, 3> first = corners(*pendingTriangle_),
                                           second = corners(triangle);
@@ -287,49 +287,48 @@ void TrianglePipeline::reserve(std::size_t triangles) { raster_->reserve(triangl
 void TrianglePipeline::drawTriangle(const ShadedVertex& a, const ShadedVertex& b,
                                     const ShadedVertex& c) {
     if (pretransformed_) {
-        const std::uint32_t first = raster_->addVertices(3);
-        RasterVertex* raster = raster_->vertices() + first;
-        raster[0] = toRaster(a, false);
-        raster[1] = toRaster(b, false);
-        raster[2] = toRaster(c, false);
-        queueTriangle(first, first + 1, first + 2);
+        TiledRaster::VertexRoom room = raster_->addVertices(3);
+        room.set(0, toRaster(a, false));
+        room.set(1, toRaster(b, false));
+        room.set(2, toRaster(c, false));
+        queueTriangle(room.first, room.first + 1, room.first + 2);
         return;
     }
     ShadedVertex polygon[kMaxClippedVertices];
     const int count = clipTriangle(a, b, c, polygon);
     if (count < 3) return;
-    const std::uint32_t first = raster_->addVertices(static_cast<std::size_t>(count));
-    RasterVertex* projected = raster_->vertices() + first;
-    for (int i = 0; i < count; ++i) projected[i] = toRaster(polygon[i], true);
+    TiledRaster::VertexRoom room = raster_->addVertices(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        room.set(static_cast<std::size_t>(i), toRaster(polygon[i], true));
+    const std::uint32_t first = room.first;
     for (std::uint32_t i = 1; i + 1 < static_cast<std::uint32_t>(count); ++i)
         queueTriangle(first, first + i, first + i + 1);
 }
 
 void TrianglePipeline::prepareVertices(std::size_t count, VertexScratch& scratch) {
-    scratch.first = raster_->addVertices(count);
-    scratch.raster = raster_->vertices() + scratch.first;
+    scratch.raster = raster_->addVertices(count);
     if (!pretransformed_ && scratch.outcodes.size() < count) scratch.outcodes.resize(count);
 }
 
 void TrianglePipeline::projectVertices(std::span<const ShadedVertex> vertices, std::size_t first,
                                        std::size_t count, VertexScratch& scratch) const {
-    RasterVertex* raster = scratch.raster;
+    TiledRaster::VertexRoom& raster = scratch.raster;
     if (pretransformed_) {
         for (std::size_t i = first; i < first + count; ++i)
-            raster[i] = toRaster(vertices[i], false);
+            raster.set(i, toRaster(vertices[i], false));
         return;
     }
     unsigned* outcodes = scratch.outcodes.data();
     for (std::size_t i = first; i < first + count; ++i) {
         outcodes[i] = clipOutcode(vertices[i]);
-        if (outcodes[i] == 0) raster[i] = toRaster(vertices[i], true);
+        if (outcodes[i] == 0) raster.set(i, toRaster(vertices[i], true));
     }
 }
 
 void TrianglePipeline::queueIndexed(std::span<const ShadedVertex> vertices,
                                     std::span<const std::uint32_t> corners,
                                     const VertexScratch& scratch) {
-    const std::uint32_t base = scratch.first;
+    const std::uint32_t base = scratch.raster.first;
     if (pretransformed_) {
         for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
             queueTriangle(base + corners[k], base + corners[k + 1], base + corners[k + 2]);

@@ -49,10 +49,7 @@ public:
     // Per-vertex results of the indexed steps below, kept by the caller from draw to draw so that
     // their storage is reused.
     struct VertexScratch {
-        // The projected vertices, in the raster's queue from vertex number `first` on; valid
-        // until queueIndexed.
-        RasterVertex* raster = nullptr;
-        std::uint32_t first = 0;
+        TiledRaster::VertexRoom raster;  // the projected vertices; valid until queueIndexed
         std::vector<unsigned> outcodes;
     };
     // Indexed triangles, queued in three steps so that the vertices can be projected where
