@@ -1,6 +1,7 @@
 #include "platform/d3d9/pipeline/tiled_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -9,28 +10,28 @@
 namespace platform::d3d9 {
 namespace {
 
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // A thread with fewer tiles than this of a draw has little to take when it runs out early.
 constexpr unsigned kTilesPerThread = 4;
 
-// How a draw divides into tiles: columns `width` pixels wide from `left`, rows `height` high
-// from 0. Heights are even, as are widths where a draw has more than one column, so no 2x2
-// quad straddles two tiles.
+// How a draw divides into tiles: columns 1 << widthShift pixels wide from `left`, rows
+// 1 << heightShift high from 0. Sides are powers of two, so that sorting divides by shifting
+// (an arithmetic shift rounds toward minus infinity); they are even, so no 2x2 quad straddles
+// two tiles.
 struct TileGrid {
-    int left, width, height;
+    int left, widthShift, heightShift;
 
     // The tile columns and rows that pixels (not empty) touch, [left, right) x [top, bottom).
     PixelRect tilesOf(const PixelRect& pixels) const {
-        return {floorDiv(pixels.left - left, width), floorDiv(pixels.top, height),
-                floorDiv(pixels.right - 1 - left, width) + 1,
-                floorDiv(pixels.bottom - 1, height) + 1};
+        return {(pixels.left - left) >> widthShift, pixels.top >> heightShift,
+                ((pixels.right - 1 - left) >> widthShift) + 1,
+                ((pixels.bottom - 1) >> heightShift) + 1};
     }
     // The pixels of tile (column, row) inside the clip.
     PixelRect tileClip(const PixelRect& clip, int column, int row) const {
-        const int x = left + column * width;
-        return {std::max(clip.left, x), std::max(clip.top, row * height),
-                std::min(clip.right, x + width), std::min(clip.bottom, (row + 1) * height)};
+        const int x = left + (column << widthShift), y = row << heightShift;
+        return {std::max(clip.left, x), std::max(clip.top, y),
+                std::min(clip.right, x + (1 << widthShift)),
+                std::min(clip.bottom, y + (1 << heightShift))};
     }
 };
 
@@ -39,17 +40,23 @@ std::size_t tileCount(const PixelRect& tiles) {
            static_cast<std::size_t>(tiles.bottom - tiles.top);
 }
 
+constexpr int log2Of(unsigned side) { return std::countr_zero(side); }
+static_assert(std::has_single_bit(unsigned{kTileSize}) &&
+              std::has_single_bit(unsigned{kMinTileSize}));
+
 // Full-size tiles, halved in turn while the pixels `span` covers make fewer than
-// kTilesPerThread tiles for each of `threads`.
+// kTilesPerThread tiles for each of `threads`. A band is one column at least as wide as the
+// clip.
 TileGrid chooseGrid(TileShape shape, const PixelRect& clip, const PixelRect& span,
                     unsigned threads) {
     const bool band = shape == TileShape::band;
-    TileGrid grid{band ? clip.left : 0, band ? std::max(1, clip.right - clip.left) : kTileSize,
-                  kTileSize};
-    while (threads > 1 && grid.height > kMinTileSize &&
+    const auto clipWidth = static_cast<unsigned>(std::max(1, clip.right - clip.left));
+    TileGrid grid{band ? clip.left : 0, log2Of(band ? std::bit_ceil(clipWidth) : kTileSize),
+                  log2Of(kTileSize)};
+    while (threads > 1 && grid.heightShift > log2Of(kMinTileSize) &&
            tileCount(grid.tilesOf(span)) < std::size_t{kTilesPerThread} * threads) {
-        grid.height /= 2;
-        if (!band) grid.width = grid.height;
+        --grid.heightShift;
+        if (!band) grid.widthShift = grid.heightShift;
     }
     return grid;
 }
