@@ -102,6 +102,7 @@ public:
     };
     // Room for `count` more vertices.
     VertexRoom addVertices(std::size_t count);
+    // The vertex a room set as number `number`.
     const RasterVertex& vertex(std::uint32_t number) const { return queues_.vertices[number]; }
     // Queues the triangle of vertices a, b and c, which hold their values by draw().
     void add(std::uint32_t a, std::uint32_t b, std::uint32_t c);
