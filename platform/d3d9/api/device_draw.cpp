@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/d3d9/api/device.h"
@@ -151,34 +152,40 @@ HRESULT IDirect3DDevice9::drawTriangles(D3DPRIMITIVETYPE type, UINT primitiveCou
         const std::int64_t first = std::max(*lowest, corners.back() - kReach),
                            last = std::min(*highest, corners.back() + kReach);
         slots.assign(static_cast<std::size_t>(last - first + 1), kUnshaded);
-        cornerSlots.clear();
-        addresses.clear();
-        for (std::int64_t n : corners) {
+        // At most one distinct vertex a corner. The arrays of distinct vertices only grow, so
+        // that they are not cleared again chunk after chunk; the first `distinct` are the
+        // chunk's.
+        cornerSlots.resize(corners.size());
+        if (addresses.size() < corners.size()) addresses.resize(corners.size());
+        std::uint32_t distinct = 0;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const std::int64_t n = corners[k];
             std::uint32_t* slot =
                 n >= first && n <= last ? &slots[static_cast<std::size_t>(n - first)] : nullptr;
             if (!slot || *slot == kUnshaded) {
-                if (slot) *slot = static_cast<std::uint32_t>(addresses.size());
-                cornerSlots.push_back(static_cast<std::uint32_t>(addresses.size()));
-                addresses.push_back(source.vertices + static_cast<std::size_t>(n) * source.stride);
+                if (slot) *slot = distinct;
+                addresses[distinct] = source.vertices + static_cast<std::size_t>(n) * source.stride;
+                cornerSlots[k] = distinct++;
             } else {
-                cornerSlots.push_back(*slot);
+                cornerSlots[k] = *slot;
             }
         }
-        shaded.resize(addresses.size());
+        if (shaded.size() < distinct) shaded.resize(distinct);
+        const std::span<const ShadedVertex> vertices(shaded.data(), distinct);
         TrianglePipeline::VertexScratch& projected = drawBuffers_.projected;
-        pipeline.prepareVertices(shaded.size(), projected);
+        pipeline.prepareVertices(distinct, projected);
         if (shaderVertices) {
             // Each batch is projected by the thread that shaded it, while it is in its cache.
-            shaderVertices->process(addresses.data(), addresses.size(), shaded.data(), *workers_,
+            shaderVertices->process(addresses.data(), distinct, shaded.data(), *workers_,
                                     [&](std::size_t from, std::size_t count) {
-                                        pipeline.projectVertices(shaded, from, count, projected);
+                                        pipeline.projectVertices(vertices, from, count, projected);
                                     });
         } else {
-            for (std::size_t i = 0; i < addresses.size(); ++i)
+            for (std::size_t i = 0; i < distinct; ++i)
                 fetchFixedFunctionVertex(addresses[i], layout, shaded[i]);
-            pipeline.projectVertices(shaded, 0, shaded.size(), projected);
+            pipeline.projectVertices(vertices, 0, distinct, projected);
         }
-        pipeline.queueIndexed(shaded, cornerSlots, projected);
+        pipeline.queueIndexed(vertices, cornerSlots, projected);
     }
     pipeline.draw(*workers_);
     return D3D_OK;

@@ -1,6 +1,7 @@
 #include "platform/d3d9/pipeline/tiled_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -9,28 +10,28 @@
 namespace platform::d3d9 {
 namespace {
 
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // A thread with fewer tiles than this of a draw has little to take when it runs out early.
 constexpr unsigned kTilesPerThread = 4;
 
-// How a draw divides into tiles: columns `width` pixels wide from `left`, rows `height` high
-// from 0. Heights are even, as are widths where a draw has more than one column, so no 2x2
-// quad straddles two tiles.
+// How a draw divides into tiles: columns 1 << widthShift pixels wide from `left`, rows
+// 1 << heightShift high from 0. Sides are powers of two, so that sorting divides by shifting
+// (an arithmetic shift rounds toward minus infinity); they are even, so no 2x2 quad straddles
+// two tiles.
 struct TileGrid {
-    int left, width, height;
+    int left, widthShift, heightShift;
 
     // The tile columns and rows that pixels (not empty) touch, [left, right) x [top, bottom).
     PixelRect tilesOf(const PixelRect& pixels) const {
-        return {floorDiv(pixels.left - left, width), floorDiv(pixels.top, height),
-                floorDiv(pixels.right - 1 - left, width) + 1,
-                floorDiv(pixels.bottom - 1, height) + 1};
+        return {(pixels.left - left) >> widthShift, pixels.top >> heightShift,
+                ((pixels.right - 1 - left) >> widthShift) + 1,
+                ((pixels.bottom - 1) >> heightShift) + 1};
     }
     // The pixels of tile (column, row) inside the clip.
     PixelRect tileClip(const PixelRect& clip, int column, int row) const {
-        const int x = left + column * width;
-        return {std::max(clip.left, x), std::max(clip.top, row * height),
-                std::min(clip.right, x + width), std::min(clip.bottom, (row + 1) * height)};
+        const int x = left + (column << widthShift), y = row << heightShift;
+        return {std::max(clip.left, x), std::max(clip.top, y),
+                std::min(clip.right, x + (1 << widthShift)),
+                std::min(clip.bottom, y + (1 << heightShift))};
     }
 };
 
@@ -39,17 +40,23 @@ std::size_t tileCount(const PixelRect& tiles) {
            static_cast<std::size_t>(tiles.bottom - tiles.top);
 }
 
+constexpr int log2Of(unsigned side) { return std::countr_zero(side); }
+static_assert(std::has_single_bit(unsigned{kTileSize}) &&
+              std::has_single_bit(unsigned{kMinTileSize}));
+
 // Full-size tiles, halved in turn while the pixels `span` covers make fewer than
-// kTilesPerThread tiles for each of `threads`.
+// kTilesPerThread tiles for each of `threads`. A band is one column at least as wide as the
+// clip.
 TileGrid chooseGrid(TileShape shape, const PixelRect& clip, const PixelRect& span,
                     unsigned threads) {
     const bool band = shape == TileShape::band;
-    TileGrid grid{band ? clip.left : 0, band ? std::max(1, clip.right - clip.left) : kTileSize,
-                  kTileSize};
-    while (threads > 1 && grid.height > kMinTileSize &&
+    const auto clipWidth = static_cast<unsigned>(std::max(1, clip.right - clip.left));
+    TileGrid grid{band ? clip.left : 0, log2Of(band ? std::bit_ceil(clipWidth) : kTileSize),
+                  log2Of(kTileSize)};
+    while (threads > 1 && grid.heightShift > log2Of(kMinTileSize) &&
            tileCount(grid.tilesOf(span)) < std::size_t{kTilesPerThread} * threads) {
-        grid.height /= 2;
-        if (!band) grid.width = grid.height;
+        --grid.heightShift;
+        if (!band) grid.widthShift = grid.heightShift;
     }
     return grid;
 }
@@ -59,6 +66,7 @@ TileGrid chooseGrid(TileShape shape, const PixelRect& clip, const PixelRect& spa
 TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL cull,
                          const PixelRect& clip, TileShape shape)
     : queues_(queues), attributes_(attributes), cull_(cull), clip_(clip), shape_(shape) {
+    queues_.vertexCount = 0;
     queues_.items.clear();
     queues_.triangles.clear();
     queues_.rectangles.clear();
@@ -67,11 +75,32 @@ TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL c
 void TiledRaster::reserve(std::size_t triangles) {
     queues_.items.reserve(triangles);
     queues_.triangles.reserve(triangles);
+    reserveVertices(3 * triangles);
 }
 
-void TiledRaster::add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-    float minX = a.x, maxX = a.x, minY = a.y, maxY = a.y;
-    for (const RasterVertex* v : {&b, &c}) {
+void TiledRaster::reserveVertices(std::size_t count) {
+    if (count <= queues_.vertexCapacity) return;
+    auto vertices = std::make_unique_for_overwrite<RasterVertex[]>(count);
+    auto points = std::make_unique_for_overwrite<TileQueues::Point[]>(count);
+    std::copy_n(queues_.vertices.get(), queues_.vertexCount, vertices.get());
+    std::copy_n(queues_.points.get(), queues_.vertexCount, points.get());
+    queues_.vertices = std::move(vertices);
+    queues_.points = std::move(points);
+    queues_.vertexCapacity = count;
+}
+
+TiledRaster::VertexRoom TiledRaster::addVertices(std::size_t count) {
+    const std::size_t first = queues_.vertexCount;
+    if (first + count > queues_.vertexCapacity)
+        reserveVertices(std::max(first + count, 2 * queues_.vertexCapacity));
+    queues_.vertexCount = first + count;
+    return {queues_, static_cast<std::uint32_t>(first)};
+}
+
+void TiledRaster::add(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const TileQueues::Point* points = queues_.points.get();
+    float minX = points[a].x, maxX = points[a].x, minY = points[a].y, maxY = points[a].y;
+    for (const TileQueues::Point* v : {&points[b], &points[c]}) {
         minX = std::min(minX, v->x);
         maxX = std::max(maxX, v->x);
         minY = std::min(minY, v->y);
@@ -138,8 +167,10 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                                          std::min(clip.bottom, r.pixels.bottom)};
                     rectangles.shadeRectangle(r.tag, part);
                 } else {
-                    const RasterVertex* v = queues_.triangles[item.index].vertex;
-                    rasterizeTriangle(v[0], v[1], v[2], attributes_, cull_, clip, tileSink);
+                    const std::uint32_t* v = queues_.triangles[item.index].vertex;
+                    const RasterVertex* vertices = queues_.vertices.get();
+                    rasterizeTriangle(vertices[v[0]], vertices[v[1]], vertices[v[2]], attributes_,
+                                      cull_, clip, tileSink);
                 }
             }
         });

@@ -7,6 +7,7 @@
 // the size of the tiles does not matter either: frames are bit-identical with any thread
 // count.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/pipeline/rasterizer.h"
@@ -38,8 +39,21 @@ enum class TileShape {
 // What a TiledRaster queues and sorts. The device keeps one between draws, so that its
 // storage is reused rather than allocated for every draw.
 struct TileQueues {
+    // A vertex's screen position, which is all that sorting its triangles into tiles reads:
+    // packed apart from the vertices, so that the sorting reads a few cache lines where the
+    // projection wrote them, not one for every vertex.
+    struct Point {
+        float x, y;
+    };
+    // The draw's vertices, which triangles name by number, and their positions:
+    // [0..vertexCount) of room for vertexCapacity. The room only grows, and is never cleared:
+    // a vertex is written before a triangle names it.
+    std::unique_ptr<RasterVertex[]> vertices;
+    std::unique_ptr<Point[]> points;
+    std::size_t vertexCount = 0;
+    std::size_t vertexCapacity = 0;
     struct Triangle {
-        RasterVertex vertex[3];
+        std::uint32_t vertex[3];
     };
     struct Rectangle {
         PixelRect pixels;
@@ -63,8 +77,35 @@ public:
     TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL cull, const PixelRect& clip,
                 TileShape shape);
 
+    // Room for this many triangles, and for three vertices each.
     void reserve(std::size_t triangles);
-    void add(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+    // Room for vertices that triangles will name: vertex i of the room is the raster's vertex
+    // number first + i. Any thread may set vertices of a room, until the raster's next
+    // addVertices.
+    class VertexRoom {
+    public:
+        VertexRoom() = default;
+        VertexRoom(TileQueues& queues, std::uint32_t first)
+            : first(first),
+              vertices_(queues.vertices.get() + first),
+              points_(queues.points.get() + first) {}
+        void set(std::size_t i, const RasterVertex& v) {
+            vertices_[i] = v;
+            points_[i] = {v.x, v.y};
+        }
+
+        std::uint32_t first = 0;
+
+    private:
+        RasterVertex* vertices_ = nullptr;
+        TileQueues::Point* points_ = nullptr;
+    };
+    // Room for `count` more vertices.
+    VertexRoom addVertices(std::size_t count);
+    // The vertex a room set as number `number`.
+    const RasterVertex& vertex(std::uint32_t number) const { return queues_.vertices[number]; }
+    // Queues the triangle of vertices a, b and c, which hold their values by draw().
+    void add(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Queues `pixels` (inside the clip), which draw() hands to its rectangle sink tile by
     // tile, in order with the triangles.
     void addRectangle(const PixelRect& pixels, std::uint32_t tag);
@@ -73,6 +114,9 @@ public:
     void draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& workers);
 
 private:
+    // Room for `count` vertices in all, keeping those queued.
+    void reserveVertices(std::size_t count);
+
     TileQueues& queues_;
     AttributeList attributes_;
     D3DCULL cull_;

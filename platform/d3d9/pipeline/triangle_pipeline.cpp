@@ -252,27 +252,31 @@ RasterVertex TrianglePipeline::toRaster(const ShadedVertex& v, bool project) con
     return r;
 }
 
-void TrianglePipeline::queueTriangle(const RasterVertex& a, const RasterVertex& b,
-                                     const RasterVertex& c) {
+void TrianglePipeline::queueTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     if (!copyLevel_) {
         raster_->add(a, b, c);
         return;
     }
-    const std::array<RasterVertex, 3> triangle{a, b, c};
+    const std::array<std::uint32_t, 3> triangle{a, b, c};
     if (pendingTriangle_) {
+        const auto corners = [this](const std::array<std::uint32_t, 3>& numbers) {
+            return std::array<RasterVertex, 3>{raster_->vertex(numbers[0]),
+                                               raster_->vertex(numbers[1]),
+                                               raster_->vertex(numbers[2])};
+        };
+        const std::array<RasterVertex, 3> first = corners(*pendingTriangle_),
+                                          second = corners(triangle);
         TexelMapping mapping;
-        const bool copiesTexels =
-            !whiteCopies_ || (opaqueWhite(*pendingTriangle_) && opaqueWhite(triangle));
-        if (copiesTexels &&
-            mapRectangle(*pendingTriangle_, triangle, kTexAttribute + 4 * texCoordSet_[0], cull_,
-                         clip_, copyLevel_->u, copyLevel_->v, mapping)) {
+        const bool copiesTexels = !whiteCopies_ || (opaqueWhite(first) && opaqueWhite(second));
+        if (copiesTexels && mapRectangle(first, second, kTexAttribute + 4 * texCoordSet_[0], cull_,
+                                         clip_, copyLevel_->u, copyLevel_->v, mapping)) {
             pendingTriangle_.reset();
             if (mapping.columns.empty()) return;
             raster_->addRectangle(mapping.pixels, static_cast<std::uint32_t>(rectangles_.size()));
             rectangles_.push_back(std::move(mapping));
             return;
         }
-        const std::array<RasterVertex, 3>& pending = *pendingTriangle_;
+        const std::array<std::uint32_t, 3>& pending = *pendingTriangle_;
         raster_->add(pending[0], pending[1], pending[2]);
     }
     pendingTriangle_ = triangle;
@@ -283,44 +287,51 @@ void TrianglePipeline::reserve(std::size_t triangles) { raster_->reserve(triangl
 void TrianglePipeline::drawTriangle(const ShadedVertex& a, const ShadedVertex& b,
                                     const ShadedVertex& c) {
     if (pretransformed_) {
-        queueTriangle(toRaster(a, false), toRaster(b, false), toRaster(c, false));
+        TiledRaster::VertexRoom room = raster_->addVertices(3);
+        room.set(0, toRaster(a, false));
+        room.set(1, toRaster(b, false));
+        room.set(2, toRaster(c, false));
+        queueTriangle(room.first, room.first + 1, room.first + 2);
         return;
     }
     ShadedVertex polygon[kMaxClippedVertices];
     const int count = clipTriangle(a, b, c, polygon);
     if (count < 3) return;
-    RasterVertex projected[kMaxClippedVertices];
-    for (int i = 0; i < count; ++i) projected[i] = toRaster(polygon[i], true);
-    for (int i = 1; i + 1 < count; ++i) queueTriangle(projected[0], projected[i], projected[i + 1]);
+    TiledRaster::VertexRoom room = raster_->addVertices(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        room.set(static_cast<std::size_t>(i), toRaster(polygon[i], true));
+    const std::uint32_t first = room.first;
+    for (std::uint32_t i = 1; i + 1 < static_cast<std::uint32_t>(count); ++i)
+        queueTriangle(first, first + i, first + i + 1);
 }
 
-void TrianglePipeline::prepareVertices(std::size_t count, VertexScratch& scratch) const {
-    if (scratch.raster.size() < count) scratch.raster.resize(count);
+void TrianglePipeline::prepareVertices(std::size_t count, VertexScratch& scratch) {
+    scratch.raster = raster_->addVertices(count);
     if (!pretransformed_ && scratch.outcodes.size() < count) scratch.outcodes.resize(count);
 }
 
 void TrianglePipeline::projectVertices(std::span<const ShadedVertex> vertices, std::size_t first,
                                        std::size_t count, VertexScratch& scratch) const {
-    RasterVertex* raster = scratch.raster.data();
+    TiledRaster::VertexRoom& raster = scratch.raster;
     if (pretransformed_) {
         for (std::size_t i = first; i < first + count; ++i)
-            raster[i] = toRaster(vertices[i], false);
+            raster.set(i, toRaster(vertices[i], false));
         return;
     }
     unsigned* outcodes = scratch.outcodes.data();
     for (std::size_t i = first; i < first + count; ++i) {
         outcodes[i] = clipOutcode(vertices[i]);
-        if (outcodes[i] == 0) raster[i] = toRaster(vertices[i], true);
+        if (outcodes[i] == 0) raster.set(i, toRaster(vertices[i], true));
     }
 }
 
 void TrianglePipeline::queueIndexed(std::span<const ShadedVertex> vertices,
                                     std::span<const std::uint32_t> corners,
                                     const VertexScratch& scratch) {
-    const RasterVertex* raster = scratch.raster.data();
+    const std::uint32_t base = scratch.raster.first;
     if (pretransformed_) {
         for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
-            queueTriangle(raster[corners[k]], raster[corners[k + 1]], raster[corners[k + 2]]);
+            queueTriangle(base + corners[k], base + corners[k + 1], base + corners[k + 2]);
         return;
     }
     const unsigned* outcodes = scratch.outcodes.data();
@@ -328,7 +339,7 @@ void TrianglePipeline::queueIndexed(std::span<const ShadedVertex> vertices,
         const std::uint32_t a = corners[k], b = corners[k + 1], c = corners[k + 2];
         const unsigned any = outcodes[a] | outcodes[b] | outcodes[c];
         if (any == 0)
-            queueTriangle(raster[a], raster[b], raster[c]);
+            queueTriangle(base + a, base + b, base + c);
         else if (!(any & kNonFiniteVertex) && !(outcodes[a] & outcodes[b] & outcodes[c]))
             drawTriangle(vertices[a], vertices[b], vertices[c]);
         // The rest the clipper would drop whole.
@@ -337,7 +348,7 @@ void TrianglePipeline::queueIndexed(std::span<const ShadedVertex> vertices,
 
 void TrianglePipeline::draw(TileWorkers& workers) {
     if (pendingTriangle_) {
-        const std::array<RasterVertex, 3>& pending = *pendingTriangle_;
+        const std::array<std::uint32_t, 3>& pending = *pendingTriangle_;
         raster_->add(pending[0], pending[1], pending[2]);
         pendingTriangle_.reset();
     }

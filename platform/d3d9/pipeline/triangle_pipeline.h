@@ -49,17 +49,17 @@ public:
     // Per-vertex results of the indexed steps below, kept by the caller from draw to draw so that
     // their storage is reused.
     struct VertexScratch {
-        std::vector<RasterVertex> raster;
+        TiledRaster::VertexRoom raster;  // the projected vertices; valid until queueIndexed
         std::vector<unsigned> outcodes;
     };
     // Indexed triangles, queued in three steps so that the vertices can be projected where
-    // they are shaded: room in `scratch` for `count` vertices; the clip test and projection of
+    // they are shaded: room for `count` vertices in the queue; the clip test and projection of
     // vertices[first..first + count), which threads may run at once for ranges that do not
     // overlap; then the triangles `corners` names (three numbers into `vertices` a triangle)
     // queued from the projected vertices. The result is what drawTriangle queues for each in
     // turn, but each vertex is tested against the clip planes and projected once, however many
     // triangles share it; only triangles that need cutting go through the clipper.
-    void prepareVertices(std::size_t count, VertexScratch& scratch) const;
+    void prepareVertices(std::size_t count, VertexScratch& scratch);
     void projectVertices(std::span<const ShadedVertex> vertices, std::size_t first,
                          std::size_t count, VertexScratch& scratch) const;
     void queueIndexed(std::span<const ShadedVertex> vertices,
@@ -112,9 +112,10 @@ private:
     // of one triangle, whose shaded colours lie in the rows `colours` as QuadBatchWriter takes
     // them.
     void writeQuads(const Quad* quads, int count, const float* const (&colours)[4]);
-    // Queues a triangle for rasterisation; the copy and add shortcuts, and a sprite's white
-    // copies, first try to pair it with the one before into a mapped rectangle.
-    void queueTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+    // Queues the triangle of the raster's vertices a, b and c for rasterisation; the copy and
+    // add shortcuts, and a sprite's white copies, first try to pair it with the one before
+    // into a mapped rectangle.
+    void queueTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 
     DrawTargets targets_;
     TextureStages stages_;
@@ -145,8 +146,8 @@ private:
     std::optional<TiledRaster> raster_;
     bool whiteCopies_ = false;  // a sprite whose opaque white rectangles are texel copies
     std::optional<TexelLevel> copyLevel_;  // what the rectangles as rows of texels read
-    std::optional<std::array<RasterVertex, 3>> pendingTriangle_;
-    std::vector<TexelMapping> rectangles_;  // indexed by rectangle tag
+    std::optional<std::array<std::uint32_t, 3>> pendingTriangle_;  // vertex numbers
+    std::vector<TexelMapping> rectangles_;                         // indexed by rectangle tag
 };
 
 }  // namespace platform::d3d9
