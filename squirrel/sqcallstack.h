@@ -4,6 +4,7 @@
 #include "squirrel/sqfuncproto.h"
 #include "squirrel/sqobject.h"
 
+#include <memory>
 #include <vector>
 
 struct CallInfo {
@@ -33,14 +34,18 @@ class SQCallStack {
   const CallInfo* begin() const { return _records.data(); }
   const CallInfo* end() const { return _top; }
 
-  // A new frame's record, its closure and generator null and its counts at their start.
-  CallInfo& Push(const SQInstruction* ip, SQInteger prevstkbase, SQInteger prevtop,
-                 SQInteger target, SQInteger vargsbase) {
+  // A new frame's record holding `closure` (a closure pointer or object), its generator null
+  // and its counts at their start.
+  template <typename Closure>
+  CallInfo& Push(const Closure& closure, const SQInstruction* ip, SQInteger prevstkbase,
+                 SQInteger prevtop, SQInteger target, SQInteger vargsbase) {
     if (_top == _limit) [[unlikely]] {
       Grow();
     }
     CallInfo& c = *_top++;
     _depth++;
+    // The record's closure is null (see above): the reference is taken without a release.
+    std::construct_at(&c._closure, closure);
     c._ip = ip;
     c._prevstkbase = prevstkbase;
     c._prevtop = prevtop;

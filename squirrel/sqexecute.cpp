@@ -56,9 +56,8 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     return StartCallGeneral(closure, target, nargs, stackbase, false);
   }
   GrowStack(newtop);
-  CallInfo& c = _callsstack.Push(func->_instructions.data(), _stackbase, _top, target,
-                                 static_cast<SQInteger>(_vargsstack.size()));
-  c._closure = SQObjectPtr(closure);
+  _callsstack.Push(closure, func->_instructions.data(), _stackbase, _top, target,
+                   static_cast<SQInteger>(_vargsstack.size()));
   // Slots above the stack top are null already, except those a tail call left behind. The
   // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
   const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
@@ -103,11 +102,12 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
     _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
     ci()->_ncalls++;
   } else {
-    _callsstack.Push(nullptr, _stackbase, _top, target, static_cast<SQInteger>(_vargsstack.size()));
+    _callsstack.Push(closure, nullptr, _stackbase, _top, target,
+                     static_cast<SQInteger>(_vargsstack.size()));
   }
   // The frame holds the closure from here on, so the caller's slot may be cleared below.
   CallInfo& c = _callsstack.back();
-  c._closure = SQObjectPtr(closure);
+  if (tailcall) c._closure = SQObjectPtr(closure);
   const SQInteger vargsbase = static_cast<SQInteger>(_vargsstack.size());
   for (SQInteger n = 0; n < nvargs; n++) {
     _vargsstack.push_back(std::move(_stack[static_cast<size_t>(stackbase + paramssize + n)]));
