@@ -58,10 +58,14 @@ class SQCallStack {
     return c;
   }
   // Leaves the top frame; its generator must be null already. The closure is released once
-  // the record is off the stack, because its release may run any code.
+  // the record is off the stack, because its release may run any code. A running frame's
+  // closure is always a counted object, so its reference is dropped without a type test.
   void Pop() {
     _depth--;
-    (--_top)->_closure.Null();
+    SQObject& closure = (--_top)->_closure;
+    SQRefCounted* counted = closure._unVal.pRefCounted;
+    closure = SQObject{OT_NULL, {.raw = 0}};
+    if (--counted->_uiRef == 0) counted->Release();
   }
   // Drops every frame and the records.
   void Clear();
