@@ -62,9 +62,14 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
                    static_cast<SQInteger>(_vargsstack.size()));
   // Slots above the stack top are null already, except those a tail call left behind. The
   // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
-  const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
-  NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
-  if (newtop >= _dirtytop) _dirtytop = 0;
+  // Without leftovers, the usual case, only the caller's registers the frame covers remain.
+  if (_dirtytop == 0) [[likely]] {
+    NullSlots(stackbase + nargs, newtop < _top ? newtop : _top);
+  } else {
+    const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
+    NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
+    if (newtop >= _dirtytop) _dirtytop = 0;
+  }
   _stackbase = stackbase;
   _top = newtop;
   return true;
