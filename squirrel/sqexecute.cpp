@@ -9,6 +9,7 @@
 #include "squirrel/sqweakref.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 // Registers of the running frame. R reads through the loop's cached base pointer and is for
@@ -224,7 +225,9 @@ inline bool CompareIntegers(SQInteger op, SQInteger i1, SQInteger i2, bool& r) {
 inline SQMemberCache* InstanceMemberCache(SQFunctionProto* proto, const SQInstruction* inst,
                                           const SQObject& self) {
   if (sq_type(self) != OT_INSTANCE) return nullptr;
-  if (proto->_membercaches.empty()) proto->_membercaches.resize(proto->_instructions.size());
+  if (!proto->_membercaches) [[unlikely]] {
+    proto->_membercaches = std::make_unique<SQMemberCache[]>(proto->_instructions.size());
+  }
   return &proto->_membercaches[static_cast<size_t>(inst - proto->_instructions.data())];
 }
 
