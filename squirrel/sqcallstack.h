@@ -4,6 +4,7 @@
 #include "squirrel/sqfuncproto.h"
 #include "squirrel/sqobject.h"
 
+#include <memory>
 #include <vector>
 
 struct CallInfo {
@@ -33,14 +34,18 @@ class SQCallStack {
   const CallInfo* begin() const { return _records.data(); }
   const CallInfo* end() const { return _top; }
 
-  // A new frame's record, its closure and generator null and its counts at their start.
-  CallInfo& Push(const SQInstruction* ip, SQInteger prevstkbase, SQInteger prevtop,
-                 SQInteger target, SQInteger vargsbase) {
+  // A new frame's record holding `closure` (a closure pointer or object), its generator null
+  // and its counts at their start.
+  template <typename Closure>
+  CallInfo& Push(const Closure& closure, const SQInstruction* ip, SQInteger prevstkbase,
+                 SQInteger prevtop, SQInteger target, SQInteger vargsbase) {
     if (_top == _limit) [[unlikely]] {
       Grow();
     }
     CallInfo& c = *_top++;
     _depth++;
+    // The record's closure is null (see above): the reference is taken without a release.
+    std::construct_at(&c._closure, closure);
     c._ip = ip;
     c._prevstkbase = prevstkbase;
     c._prevtop = prevtop;
@@ -53,10 +58,14 @@ class SQCallStack {
     return c;
   }
   // Leaves the top frame; its generator must be null already. The closure is released once
-  // the record is off the stack, because its release may run any code.
+  // the record is off the stack, because its release may run any code. A running frame's
+  // closure is always a counted object, so its reference is dropped without a type test.
   void Pop() {
     _depth--;
-    (--_top)->_closure.Null();
+    SQObject& closure = (--_top)->_closure;
+    SQRefCounted* counted = closure._unVal.pRefCounted;
+    closure = SQObject{OT_NULL, {.raw = 0}};
+    if (--counted->_uiRef == 0) counted->Release();
   }
   // Drops every frame and the records.
   void Clear();

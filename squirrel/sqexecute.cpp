@@ -9,6 +9,7 @@
 #include "squirrel/sqweakref.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 // Registers of the running frame. R reads through the loop's cached base pointer and is for
@@ -24,16 +25,18 @@
 // the table has an entry for every byte, so an opcode past the set goes to the invalid-opcode
 // handler without a separate check.
 #define HANDLER(op) handler##op
-#define DISPATCH()             \
-  do {                         \
-    inst = ip++;               \
-    goto* kHandlers[inst->op]; \
+#define DISPATCH()               \
+  do {                           \
+    goto* kHandlers[(ip++)->op]; \
   } while (0)
-// The running instruction's operands, read where a handler uses them.
-#define ARG0 static_cast<SQInteger>(inst->_arg0)
-#define ARG1 static_cast<SQInteger>(inst->_arg1)
-#define ARG2 static_cast<SQInteger>(inst->_arg2)
-#define ARG3 static_cast<SQInteger>(inst->_arg3)
+// The running instruction, one before the instruction pointer, and its operands, read where a
+// handler uses them. A handler that moves the instruction pointer reads them first. Holding no
+// pointer of its own leaves the loop one value fewer to keep in registers.
+#define INST (ip - 1)
+#define ARG0 static_cast<SQInteger>(INST->_arg0)
+#define ARG1 static_cast<SQInteger>(INST->_arg1)
+#define ARG2 static_cast<SQInteger>(INST->_arg2)
+#define ARG3 static_cast<SQInteger>(INST->_arg3)
 #define INVALID_HANDLERS_2 &&HANDLER(_OP_INVALID), &&HANDLER(_OP_INVALID)
 #define INVALID_HANDLERS_8 \
   INVALID_HANDLERS_2, INVALID_HANDLERS_2, INVALID_HANDLERS_2, INVALID_HANDLERS_2
@@ -56,14 +59,18 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     return StartCallGeneral(closure, target, nargs, stackbase, false);
   }
   GrowStack(newtop);
-  CallInfo& c = _callsstack.Push(func->_instructions.data(), _stackbase, _top, target,
-                                 static_cast<SQInteger>(_vargsstack.size()));
-  c._closure = SQObjectPtr(closure);
+  _callsstack.Push(closure, func->_instructions.data(), _stackbase, _top, target,
+                   static_cast<SQInteger>(_vargsstack.size()));
   // Slots above the stack top are null already, except those a tail call left behind. The
   // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
-  const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
-  NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
-  if (newtop >= _dirtytop) _dirtytop = 0;
+  // Without leftovers, the usual case, only the caller's registers the frame covers remain.
+  if (_dirtytop == 0) [[likely]] {
+    NullSlots(stackbase + nargs, newtop < _top ? newtop : _top);
+  } else {
+    const SQInteger dirtyend = _top > _dirtytop ? _top : _dirtytop;
+    NullSlots(stackbase + nargs, newtop < dirtyend ? newtop : dirtyend);
+    if (newtop >= _dirtytop) _dirtytop = 0;
+  }
   _stackbase = stackbase;
   _top = newtop;
   return true;
@@ -103,11 +110,12 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
     _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
     ci()->_ncalls++;
   } else {
-    _callsstack.Push(nullptr, _stackbase, _top, target, static_cast<SQInteger>(_vargsstack.size()));
+    _callsstack.Push(closure, nullptr, _stackbase, _top, target,
+                     static_cast<SQInteger>(_vargsstack.size()));
   }
   // The frame holds the closure from here on, so the caller's slot may be cleared below.
   CallInfo& c = _callsstack.back();
-  c._closure = SQObjectPtr(closure);
+  if (tailcall) c._closure = SQObjectPtr(closure);
   const SQInteger vargsbase = static_cast<SQInteger>(_vargsstack.size());
   for (SQInteger n = 0; n < nvargs; n++) {
     _vargsstack.push_back(std::move(_stack[static_cast<size_t>(stackbase + paramssize + n)]));
@@ -217,7 +225,9 @@ inline bool CompareIntegers(SQInteger op, SQInteger i1, SQInteger i2, bool& r) {
 inline SQMemberCache* InstanceMemberCache(SQFunctionProto* proto, const SQInstruction* inst,
                                           const SQObject& self) {
   if (sq_type(self) != OT_INSTANCE) return nullptr;
-  if (proto->_membercaches.empty()) proto->_membercaches.resize(proto->_instructions.size());
+  if (!proto->_membercaches) [[unlikely]] {
+    proto->_membercaches = std::make_unique<SQMemberCache[]>(proto->_instructions.size());
+  }
   return &proto->_membercaches[static_cast<size_t>(inst - proto->_instructions.data())];
 }
 
@@ -325,7 +335,6 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   // update them and end with DISPATCH; every other handler saves the instruction pointer first
   // and ends with `goto reload`, because a call, a return or a metamethod may change the frame
   // or move the stack.
-  const SQInstruction* inst;
   CallInfo* c;
   SQClosure* cl;
   const SQObjectPtr* literals;
@@ -352,7 +361,7 @@ reload:
   DISPATCH();
   HANDLER(_OP_LOADFLOAT) : {
     SQFloat f;
-    memcpy(&f, &inst->_arg1, sizeof(f));
+    memcpy(&f, &INST->_arg1, sizeof(f));
     R(ARG0) = f;
     DISPATCH();
   }
@@ -443,7 +452,7 @@ prepcall : {
   // layout, where neither store overwrites the object before the other reads it.
   if (ARG0 != ARG2 && ARG0 != ARG3) {
     if (const SQObject* v =
-            sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), inst, R(ARG2)))) {
+            sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), INST, R(ARG2)))) {
       R(ARG0) = *v;
       R(ARG3) = R(ARG2);
       DISPATCH();
@@ -475,7 +484,7 @@ prepcall : {
 get : {
   const SQObjectPtr& key = *lookupkey;
   const SQObjectPtr& self = *lookupself;
-  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(cl->proto(), inst, self))) {
+  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(cl->proto(), INST, self))) {
     R(ARG0) = *v;
     DISPATCH();
   }
@@ -504,7 +513,7 @@ get : {
   }
   HANDLER(_OP_SET)
       : if (SQObjectPtr* slot =
-                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(cl->proto(), inst, R(ARG1)))) {
+                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(cl->proto(), INST, R(ARG1)))) {
     *slot = R(ARG3);
     if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
@@ -518,7 +527,7 @@ get : {
   goto reload;
   HANDLER(_OP_EQ) : HANDLER(_OP_NE) : {
     const bool eq = ObjEqual(R(ARG2), ARG3 ? K(ARG1) : R(ARG1));
-    R(ARG0) = inst->op == _OP_EQ ? eq : !eq;
+    R(ARG0) = INST->op == _OP_EQ ? eq : !eq;
     DISPATCH();
   }
   HANDLER(_OP_ARITH) : {
@@ -640,7 +649,7 @@ get : {
     const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
     if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
       SQObjectPtr* slot =
-          sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(cl->proto(), inst, R(selfidx)));
+          sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(cl->proto(), INST, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
         const SQInteger result = WrapAddSub(ARG3, _integer(*slot), _integer(incr));
         *slot = result;
@@ -666,7 +675,7 @@ get : {
     SAVE_IP();
     SQObjectPtr res;
     THROW_IF(!DerefInc('+', res, STK(ARG1), STK(ARG2), SQObjectPtr(static_cast<signed char>(ARG3)),
-                       inst->op == _OP_PINC));
+                       INST->op == _OP_PINC));
     STK(ARG0) = std::move(res);
     goto reload;
   }
@@ -676,14 +685,14 @@ get : {
     if (sq_type(R(ARG1)) == OT_INTEGER) {
       const SQInteger before = _integer(R(ARG1));
       const SQInteger after = WrapAddSub('+', before, static_cast<signed char>(ARG3));
-      R(ARG0) = inst->op == _OP_PINCL ? before : after;
+      R(ARG0) = INST->op == _OP_PINCL ? before : after;
       R(ARG1) = after;
       DISPATCH();
     }
     SAVE_IP();
     SQObjectPtr old = STK(ARG1), res;
     THROW_IF(!ArithOp('+', res, old, SQObjectPtr(static_cast<signed char>(ARG3))));
-    STK(ARG0) = inst->op == _OP_PINCL ? old : res;
+    STK(ARG0) = INST->op == _OP_PINCL ? old : res;
     STK(ARG1) = res;
     goto reload;
   }
@@ -696,7 +705,7 @@ get : {
       R(ARG0) = r;
       // The compiler follows a loop or `if` condition with a jump on its register: take
       // that jump here.
-      if (ip->op == _OP_JZ && ip->_arg0 == inst->_arg0) {
+      if (ip->op == _OP_JZ && ip->_arg0 == INST->_arg0) {
         const SQInteger offset = ip->_arg1;
         ip += r ? 1 : 1 + offset;
       }

@@ -5,6 +5,7 @@
 #include "squirrel/sqobject.h"
 #include "squirrel/sqopcodes.h"
 
+#include <memory>
 #include <vector>
 
 struct SQOuterVar {
@@ -39,8 +40,9 @@ struct SQFunctionProto : SQRefCounted {
   std::vector<SQInstruction> _instructions;
   std::vector<SQObjectPtr> _functions;
   // One member cache per instruction, made when the function first reaches an instance's
-  // member; never stored in a compiled stream.
-  std::vector<SQMemberCache> _membercaches;
+  // member; never stored in a compiled stream. A bare array: the interpreter tests it for
+  // null on every member access.
+  std::unique_ptr<SQMemberCache[]> _membercaches;
   SQInteger _stacksize = 0;
   bool _bgenerator = false;
   bool _varparams = false;

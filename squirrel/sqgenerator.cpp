@@ -46,9 +46,8 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
     return false;
   }
   v->GrowStack(base + size);
-  CallInfo& c = v->_callsstack.Push(_ip, v->_stackbase, v->_top, target,
+  CallInfo& c = v->_callsstack.Push(_closure, _ip, v->_stackbase, v->_top, target,
                                     static_cast<SQInteger>(v->_vargsstack.size()));
-  c._closure = _closure;
   c._generator = sq_generator_object(this);
   c._vargs_size = static_cast<SQInteger>(_vargs.size());
   c._etraps = static_cast<SQInteger>(_etraps.size());

@@ -88,9 +88,8 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   const SQInteger oldtop = _top;
   // The frame record holds the closure from here on, so that the caller need not: the checks
   // below may overwrite the slot the closure was called from.
-  CallInfo& c =
-      _callsstack.Push(nullptr, oldbase, oldtop, -1, static_cast<SQInteger>(_vargsstack.size()));
-  c._closure = SQObjectPtr(nclosure);
+  _callsstack.Push(nclosure, nullptr, oldbase, oldtop, -1,
+                   static_cast<SQInteger>(_vargsstack.size()));
   // Most natives are unbound and registered without checks: one flag lets them through.
   if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
     _callsstack.Pop();
