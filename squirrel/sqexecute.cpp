@@ -18,9 +18,14 @@
 #define R(n) (stk[n])
 #define STK(n) (_stack[static_cast<size_t>(_stackbase + (n))])
 #define K(n) (literals[n])
+// The running frame's record and closure, looked up where a handler needs them rather than
+// held in locals: the loop keeps its registers for the instruction pointer, the slot base and
+// the literals.
+#define FRAME (_callsstack.back())
+#define FRAME_CLOSURE (_closure(FRAME._closure))
 // Every case that may call out of the loop or raise an error first stores the instruction
 // pointer back into its frame: errors, the debug hook and callees read it from there.
-#define SAVE_IP() (c->_ip = ip)
+#define SAVE_IP() (FRAME._ip = ip)
 // Threaded dispatch: every handler ends by jumping straight to the next instruction's handler;
 // the table has an entry for every byte, so an opcode past the set goes to the invalid-opcode
 // handler without a separate check.
@@ -335,8 +340,6 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   // update them and end with DISPATCH; every other handler saves the instruction pointer first
   // and ends with `goto reload`, because a call, a return or a metamethod may change the frame
   // or move the stack.
-  CallInfo* c;
-  SQClosure* cl;
   const SQObjectPtr* literals;
   const SQInstruction* ip;
   SQObjectPtr* stk;
@@ -345,10 +348,8 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   const SQObjectPtr* lookupkey;
   const SQObjectPtr* lookupself;
 reload:
-  c = &_callsstack.back();
-  cl = _closure(c->_closure);
-  literals = cl->proto()->_literals.data();
-  ip = c->_ip;
+  literals = FRAME_CLOSURE->proto()->_literals.data();
+  ip = FRAME._ip;
   stk = _stack.data() + _stackbase;
   DISPATCH();
   HANDLER(_OP_LINE) : if (sq_type(_debughook) == OT_NULL) DISPATCH();
@@ -373,7 +374,7 @@ reload:
     SQObjectPtr t = STK(ARG1);
     if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator) {
       for (SQInteger i = 0; i < ARG3; i++) STK(i) = STK(ARG2 + i);
-      THROW_IF(!StartCallGeneral(_closure(t), c->_target, ARG3, _stackbase, true));
+      THROW_IF(!StartCallGeneral(_closure(t), FRAME._target, ARG3, _stackbase, true));
       goto reload;
     }
   }
@@ -451,8 +452,8 @@ prepcall : {
   // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
   // layout, where neither store overwrites the object before the other reads it.
   if (ARG0 != ARG2 && ARG0 != ARG3) {
-    if (const SQObject* v =
-            sq_directvalue(R(ARG2), key, InstanceMemberCache(cl->proto(), INST, R(ARG2)))) {
+    if (const SQObject* v = sq_directvalue(
+            R(ARG2), key, InstanceMemberCache(FRAME_CLOSURE->proto(), INST, R(ARG2)))) {
       R(ARG0) = *v;
       R(ARG3) = R(ARG2);
       DISPATCH();
@@ -484,7 +485,8 @@ prepcall : {
 get : {
   const SQObjectPtr& key = *lookupkey;
   const SQObjectPtr& self = *lookupself;
-  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(cl->proto(), INST, self))) {
+  if (const SQObject* v =
+          sq_directvalue(self, key, InstanceMemberCache(FRAME_CLOSURE->proto(), INST, self))) {
     R(ARG0) = *v;
     DISPATCH();
   }
@@ -512,8 +514,8 @@ get : {
     goto reload;
   }
   HANDLER(_OP_SET)
-      : if (SQObjectPtr* slot =
-                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(cl->proto(), INST, R(ARG1)))) {
+      : if (SQObjectPtr* slot = sq_directslot(
+                R(ARG1), R(ARG2), InstanceMemberCache(FRAME_CLOSURE->proto(), INST, R(ARG1)))) {
     *slot = R(ARG3);
     if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
@@ -579,9 +581,9 @@ get : {
   DISPATCH();
   HANDLER(_OP_JZ) : if (!sq_istrue(R(ARG0))) ip += ARG1;
   DISPATCH();
-  HANDLER(_OP_LOADFREEVAR) : R(ARG0) = cl->_outervalues[static_cast<size_t>(ARG1)];
+  HANDLER(_OP_LOADFREEVAR) : R(ARG0) = FRAME_CLOSURE->_outervalues[static_cast<size_t>(ARG1)];
   DISPATCH();
-  HANDLER(_OP_VARGC) : R(ARG0) = c->_vargs_size;
+  HANDLER(_OP_VARGC) : R(ARG0) = FRAME._vargs_size;
   DISPATCH();
   HANDLER(_OP_GETVARGV) : {
     SAVE_IP();
@@ -590,16 +592,16 @@ get : {
       Raise_Error("indexing 'vargv' with %s", sq_typename(sq_type(idx)));
       goto exception_trap;
     }
-    if (c->_vargs_size == 0) {
+    if (FRAME._vargs_size == 0) {
       Raise_Error("the function doesn't have var args");
       goto exception_trap;
     }
     const SQInteger n = sq_toint(idx);
-    if (n < 0 || n >= c->_vargs_size) {
+    if (n < 0 || n >= FRAME._vargs_size) {
       Raise_Error("vargv index out of range");
       goto exception_trap;
     }
-    R(ARG0) = _vargsstack[static_cast<size_t>(c->_vargs_base + n)];
+    R(ARG0) = _vargsstack[static_cast<size_t>(FRAME._vargs_base + n)];
     DISPATCH();
   }
   HANDLER(_OP_NEWTABLE) : R(ARG0) = SQObjectPtr(SQTable::Create(_ss, ARG1));
@@ -648,8 +650,8 @@ get : {
         static_cast<SQInteger>((static_cast<uint32_t>(ARG1) & 0xFFFF0000u) >> 16);
     const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
     if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
-      SQObjectPtr* slot =
-          sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(cl->proto(), INST, R(selfidx)));
+      SQObjectPtr* slot = sq_directslot(
+          R(selfidx), R(ARG2), InstanceMemberCache(FRAME_CLOSURE->proto(), INST, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
         const SQInteger result = WrapAddSub(ARG3, _integer(*slot), _integer(incr));
         *slot = result;
@@ -760,23 +762,25 @@ get : {
   HANDLER(_OP_CLOSURE) : {
     SAVE_IP();
     SQObjectPtr res;
-    THROW_IF(!CLOSURE_OP(res, _funcproto(cl->proto()->_functions[static_cast<size_t>(ARG1)])));
+    THROW_IF(!CLOSURE_OP(
+        res, _funcproto(FRAME_CLOSURE->proto()->_functions[static_cast<size_t>(ARG1)])));
     STK(ARG0) = std::move(res);
     goto reload;
   }
   HANDLER(_OP_YIELD) : {
     SAVE_IP();
-    if (sq_type(c->_generator) != OT_GENERATOR) {
+    CallInfo& frame = FRAME;
+    if (sq_type(frame._generator) != OT_GENERATOR) {
       Raise_Error("trying to yield a '%s',only genenerator can be yielded",
-                  sq_typename(sq_type(c->_closure)));
+                  sq_typename(sq_type(frame._closure)));
       goto exception_trap;
     }
-    SQObjectPtr gen = c->_generator, value;
+    SQObjectPtr gen = frame._generator, value;
     if (ARG0 != 0xFF) value = STK(ARG1);
     _generator(gen)->Save(this);
-    c->_generator.Null();
-    const SQInteger target = c->_target;
-    const bool root = c->_root;
+    frame._generator.Null();
+    const SQInteger target = frame._target;
+    const bool root = frame._root;
     LeaveFrame();
     if (root) {
       // A generator resumed from native code hands its value back to that code.
@@ -806,7 +810,7 @@ get : {
       SQObjectPtr gen = STK(ARG0);
       SQGenerator* g = _generator(gen);
       if (g->_state == SQGenerator::eDead) {
-        c->_ip += ARG1;
+        FRAME._ip += ARG1;
         goto reload;
       }
       if (g->_state == SQGenerator::eSuspended) {
@@ -864,16 +868,16 @@ get : {
     goto reload;
   }
   HANDLER(_OP_PUSHTRAP) : _etraps.push_back({_stackbase, _top, ip + ARG1, ARG0});
-  c->_etraps++;
+  FRAME._etraps++;
   DISPATCH();
-  HANDLER(_OP_POPTRAP) : if (ARG0 > c->_etraps) {
+  HANDLER(_OP_POPTRAP) : if (ARG0 > FRAME._etraps) {
     SAVE_IP();
     Raise_Error("internal vm error: trap underflow");
     goto exception_trap;
   }
   for (SQInteger i = 0; i < ARG0; i++) {
     _etraps.pop_back();
-    c->_etraps--;
+    FRAME._etraps--;
   }
   DISPATCH();
   HANDLER(_OP_THROW) : SAVE_IP();
