@@ -55,13 +55,19 @@
 
 // Frame push and pop sit next to the loop so that it can inline them.
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase) {
+  return StartPlainCall(closure, target, nargs, stackbase) ||
+         StartCallGeneral(closure, target, nargs, stackbase, false);
+}
+
+bool SQVM::StartPlainCall(SQClosure* closure, SQInteger target, SQInteger nargs,
+                          SQInteger stackbase) {
   SQFunctionProto* func = closure->proto();
   const SQInteger newtop = stackbase + func->_stacksize;
   // The usual call, kept short enough to inline: a new frame for a plain function given
   // exactly its parameters, with no bound environment and no debug hook.
   if (func->_plainnargs != nargs || sq_type(closure->_env) == OT_WEAKREF ||
       sq_type(_debughook) != OT_NULL || FrameOverflows(newtop)) {
-    return StartCallGeneral(closure, target, nargs, stackbase, false);
+    return false;
   }
   GrowStack(newtop);
   _callsstack.Push(closure, func->_instructions.data(), _stackbase, _top, target,
@@ -382,7 +388,16 @@ reload:
     SAVE_IP();
     if (sq_type(STK(ARG1)) == OT_CLOSURE) {
       // The new frame takes its own reference to the closure: no copy needed here.
-      THROW_IF(!StartCall(_closure(STK(ARG1)), ARG0, ARG3, _stackbase + ARG2));
+      SQClosure* callee = _closure(STK(ARG1));
+      if (StartPlainCall(callee, ARG0, ARG3, _stackbase + ARG2)) {
+        // The new frame starts at its first instruction; its state is at hand.
+        const SQFunctionProto* func = callee->proto();
+        literals = func->_literals.data();
+        ip = func->_instructions.data();
+        stk = _stack.data() + _stackbase;
+        DISPATCH();
+      }
+      THROW_IF(!StartCallGeneral(callee, ARG0, ARG3, _stackbase + ARG2, false));
       goto reload;
     }
     if (sq_type(STK(ARG1)) == OT_NATIVECLOSURE) {

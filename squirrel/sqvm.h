@@ -188,7 +188,10 @@ struct SQVM : SQCollectable {
   // The frame machinery is defined inline in sqexecute.cpp, its only user, next to the loop.
   // A new frame for a call; tail calls go to StartCallGeneral.
   inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
-  // Every call StartCall's short path does not take, and every tail call: variable and default
+  // The usual call's new frame: false, with nothing changed, for a call it does not cover.
+  inline bool StartPlainCall(SQClosure* closure, SQInteger target, SQInteger nargs,
+                             SQInteger stackbase);
+  // Every call StartPlainCall does not take, and every tail call: variable and default
   // parameters, bound environments, the debug hook, generators, the bounds.
   bool StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
                         bool tailcall);
