@@ -386,9 +386,9 @@ reload:
   }
   HANDLER(_OP_CALL) : {
     SAVE_IP();
-    if (sq_type(STK(ARG1)) == OT_CLOSURE) {
+    if (sq_type(R(ARG1)) == OT_CLOSURE) {
       // The new frame takes its own reference to the closure: no copy needed here.
-      SQClosure* callee = _closure(STK(ARG1));
+      SQClosure* callee = _closure(R(ARG1));
       if (StartPlainCall(callee, ARG0, ARG3, _stackbase + ARG2)) {
         // The new frame starts at its first instruction; its state is at hand.
         const SQFunctionProto* func = callee->proto();
