@@ -231,11 +231,12 @@ inline bool CompareIntegers(SQInteger op, SQInteger i1, SQInteger i2, bool& r) {
   return false;
 }
 
-// The member cache of instruction `inst` of `proto` when `self` is an instance, made on the
-// function's first access to one; null otherwise.
-inline SQMemberCache* InstanceMemberCache(SQFunctionProto* proto, const SQInstruction* inst,
+// The member cache of instruction `inst` of the frame's function when `self` is an instance,
+// made on the function's first access to one; null otherwise.
+inline SQMemberCache* InstanceMemberCache(const CallInfo& frame, const SQInstruction* inst,
                                           const SQObject& self) {
   if (sq_type(self) != OT_INSTANCE) return nullptr;
+  SQFunctionProto* proto = _closure(frame._closure)->proto();
   if (!proto->_membercaches) [[unlikely]] {
     proto->_membercaches = std::make_unique<SQMemberCache[]>(proto->_instructions.size());
   }
@@ -468,7 +469,7 @@ prepcall : {
   // layout, where neither store overwrites the object before the other reads it.
   if (ARG0 != ARG2 && ARG0 != ARG3) {
     if (const SQObject* v = sq_directvalue(
-            R(ARG2), key, InstanceMemberCache(FRAME_CLOSURE->proto(), INST, R(ARG2)))) {
+            R(ARG2), key, InstanceMemberCache(FRAME, INST, R(ARG2)))) {
       R(ARG0) = *v;
       R(ARG3) = R(ARG2);
       DISPATCH();
@@ -501,7 +502,7 @@ get : {
   const SQObjectPtr& key = *lookupkey;
   const SQObjectPtr& self = *lookupself;
   if (const SQObject* v =
-          sq_directvalue(self, key, InstanceMemberCache(FRAME_CLOSURE->proto(), INST, self))) {
+          sq_directvalue(self, key, InstanceMemberCache(FRAME, INST, self))) {
     R(ARG0) = *v;
     DISPATCH();
   }
@@ -530,7 +531,7 @@ get : {
   }
   HANDLER(_OP_SET)
       : if (SQObjectPtr* slot = sq_directslot(
-                R(ARG1), R(ARG2), InstanceMemberCache(FRAME_CLOSURE->proto(), INST, R(ARG1)))) {
+                R(ARG1), R(ARG2), InstanceMemberCache(FRAME, INST, R(ARG1)))) {
     *slot = R(ARG3);
     if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
@@ -666,7 +667,7 @@ get : {
     const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
     if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
       SQObjectPtr* slot = sq_directslot(
-          R(selfidx), R(ARG2), InstanceMemberCache(FRAME_CLOSURE->proto(), INST, R(selfidx)));
+          R(selfidx), R(ARG2), InstanceMemberCache(FRAME, INST, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
         const SQInteger result = WrapAddSub(ARG3, _integer(*slot), _integer(incr));
         *slot = result;
