@@ -468,8 +468,8 @@ prepcall : {
   // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
   // layout, where neither store overwrites the object before the other reads it.
   if (ARG0 != ARG2 && ARG0 != ARG3) {
-    if (const SQObject* v = sq_directvalue(
-            R(ARG2), key, InstanceMemberCache(FRAME, INST, R(ARG2)))) {
+    if (const SQObject* v =
+            sq_directvalue(R(ARG2), key, InstanceMemberCache(FRAME, INST, R(ARG2)))) {
       R(ARG0) = *v;
       R(ARG3) = R(ARG2);
       DISPATCH();
@@ -501,8 +501,7 @@ prepcall : {
 get : {
   const SQObjectPtr& key = *lookupkey;
   const SQObjectPtr& self = *lookupself;
-  if (const SQObject* v =
-          sq_directvalue(self, key, InstanceMemberCache(FRAME, INST, self))) {
+  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(FRAME, INST, self))) {
     R(ARG0) = *v;
     DISPATCH();
   }
@@ -530,8 +529,8 @@ get : {
     goto reload;
   }
   HANDLER(_OP_SET)
-      : if (SQObjectPtr* slot = sq_directslot(
-                R(ARG1), R(ARG2), InstanceMemberCache(FRAME, INST, R(ARG1)))) {
+      : if (SQObjectPtr* slot =
+                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(FRAME, INST, R(ARG1)))) {
     *slot = R(ARG3);
     if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
@@ -666,8 +665,8 @@ get : {
         static_cast<SQInteger>((static_cast<uint32_t>(ARG1) & 0xFFFF0000u) >> 16);
     const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
     if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
-      SQObjectPtr* slot = sq_directslot(
-          R(selfidx), R(ARG2), InstanceMemberCache(FRAME, INST, R(selfidx)));
+      SQObjectPtr* slot =
+          sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(FRAME, INST, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
         const SQInteger result = WrapAddSub(ARG3, _integer(*slot), _integer(incr));
         *slot = result;

@@ -1,8 +1,9 @@
 // Call records are reused by the next call at the same depth: each script leaves a record in a
 // state a plain frame must not inherit (deep recursion, an open trap of a yielded generator,
 // variable arguments, tail calls counted for the debug hook, the entry frame of a native's
-// call back into scripts, a suspended thread), then runs frames at those depths again. Each
-// script runs from source and from a compiled stream.
+// call back into scripts, a suspended thread), then runs frames at those depths again; the
+// stack, growing under deep recursion, moves every frame's registers. Each script runs from
+// source and from a compiled stream.
 #include "tests/squirrel/script_runner.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,14 @@ local st = th.getstatus();
 local second = th.wakeup("w");
 print(first + " " + st + " " + second + " " + th.getstatus());)",
      "s500 suspended wunknown3 idle", ""},
+    {"locals_and_temporaries_survive_the_stack_growing_under_them",
+     R"(function grow(n) {
+  local label = "f" + n, box = {n = n};
+  if (n == 0) return 0;
+  return label.len() + grow(n - 1) + box.n;
+}
+print(grow(3000));)",
+     "4515393", ""},
     {"returned_frame_keeps_no_reference_to_its_closure",
      R"(local f = function() { return 1; };
 f();
