@@ -83,9 +83,12 @@ struct SQTable : SQDelegable {
   void AllocNodes(SQInteger nSize);
   void Rehash(bool force);
   Node* FindNode(const SQObject& key, SQHash mainpos) const {
-    for (Node* n = &_nodes[mainpos]; n; n = n->next) {
+    // The chain starts at a node that always exists: only its links need testing.
+    Node* n = &_nodes[mainpos];
+    do {
       if (sq_rawequal(n->key, key)) return n;
-    }
+      n = n->next;
+    } while (n);
     return nullptr;
   }
 
