@@ -14,6 +14,8 @@ struct CallInfo {
   SQInteger _prevstkbase = 0;
   SQInteger _prevtop = 0;
   SQInteger _target = -1;  // caller register receiving the result
+  // Where the frame's variable arguments start on the vargs stack. Read only when it has
+  // some: the usual script call leaves it 0, since the stack then ends where the frame began.
   SQInteger _vargs_base = 0;
   SQInteger _etraps = 0;
   SQInteger _ncalls = 1;

@@ -70,8 +70,8 @@ bool SQVM::StartPlainCall(SQClosure* closure, SQInteger target, SQInteger nargs,
     return false;
   }
   GrowStack(newtop);
-  _callsstack.Push(closure, func->_instructions.data(), _stackbase, _top, target,
-                   static_cast<SQInteger>(_vargsstack.size()));
+  // No variable arguments: the frame's vargs base is never read.
+  _callsstack.Push(closure, func->_instructions.data(), _stackbase, _top, target, 0);
   // Slots above the stack top are null already, except those a tail call left behind. The
   // arguments lie below the top, so a frame reaching past those leftovers nulls them all.
   // Without leftovers, the usual case, only the caller's registers the frame covers remain.
@@ -118,7 +118,7 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
     }
   }
   if (tailcall) {
-    _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
+    if (ci()->_vargs_size != 0) _vargsstack.resize(static_cast<size_t>(ci()->_vargs_base));
     ci()->_ncalls++;
   } else {
     _callsstack.Push(closure, nullptr, _stackbase, _top, target,

@@ -51,6 +51,12 @@ try { vthrow(1, 2, 3, 4); } catch (e) s += e + " ";
 s += sum(4, 5) + " " + outer(9);
 print(s);)",
      "3 0 0 20 3,5,0,3 4 9 3,9,0,1", ""},
+    {"tail_call_from_a_plain_frame_keeps_the_callers_variable_arguments",
+     R"(function count(...) { return vargc * 100 + vargv[0]; }
+function plain(x) { return count(x, 2); }
+function outer(...) { local r = plain(vargv[1]); return r + "," + vargv[0] + "," + vargv[2] + "," + vargc; }
+print(outer("a", 7, "c") + " " + outer(5, 6, 7, 8));)",
+     "207,a,c,3 206,5,7,4", ""},
     {"debug_hook_counts_returns_of_tail_calls_and_then_of_plain_calls",
      R"(function tailrec(n) { if (n == 0) return "t"; return tailrec(n - 1); }
 function plain() { return "p"; }
