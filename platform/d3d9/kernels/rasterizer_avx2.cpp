@@ -26,24 +26,30 @@ float* rowOf(Quad& quad, const AttributeRow& row) {
 
 }  // namespace
 
-void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
-    const AttributeList& attributes = *s.attributes;
+void walkQuadsAvx2(const TriangleSetup& s, const RasterVertex* vertices,
+                   const AttributeList& attributes, const PixelRect& clip, QuadSink& sink) {
+    WalkArea area;
+    if (!walkArea(s, clip, area)) return;
+    const RasterVertex* const corners[3] = {&vertices[s.corner[0]], &vertices[s.corner[1]],
+                                            &vertices[s.corner[2]]};
     // In the list's order, so that the interpolation reads them one after the other.
     AttributeRow rows[kMaxAttributes];
     for (int u = 0; u < attributes.count; ++u) {
         const int k = attributes.used[u];
-        for (int i = 0; i < 3; ++i) rows[u].weighted[i] = _mm256_set1_ps(s.weighted[i][k]);
+        for (int i = 0; i < 3; ++i)
+            rows[u].weighted[i] = _mm256_set1_ps(weightedAttribute(*corners[i], k));
         rows[u].offset = offsetof(Quad, attr) + sizeof(Quad::attr[0]) * static_cast<std::size_t>(k);
     }
     const AttributeRow* const rowsEnd = rows + attributes.count;
     const __m256d inverseArea = _mm256_set1_pd(s.inverseArea);
-    const __m256 z[3] = {_mm256_set1_ps(s.z[0]), _mm256_set1_ps(s.z[1]), _mm256_set1_ps(s.z[2])};
-    const __m256 rhw[3] = {_mm256_set1_ps(s.rhw[0]), _mm256_set1_ps(s.rhw[1]),
-                           _mm256_set1_ps(s.rhw[2])};
+    const __m256 z[3] = {_mm256_set1_ps(corners[0]->z), _mm256_set1_ps(corners[1]->z),
+                         _mm256_set1_ps(corners[2]->z)};
+    const __m256 rhw[3] = {_mm256_set1_ps(corners[0]->rhw), _mm256_set1_ps(corners[1]->rhw),
+                           _mm256_set1_ps(corners[2]->rhw)};
     __m256d quadStep[3], threshold[3];
     double rowStart[3];
     for (int e = 0; e < 3; ++e) {
-        rowStart[e] = s.start[e];
+        rowStart[e] = area.start[e];
         quadStep[e] = _mm256_set1_pd(2.0 * s.stepX[e]);
         threshold[e] = _mm256_set1_pd(s.minimum[e]);
     }
@@ -52,9 +58,9 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     Quad* const quads = run.prepare(attributes.mask);
     Quad* next = quads;  // the place of the next quad gathered
     bool emitted = false;
-    for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
+    for (std::int64_t qy = area.top; qy < area.bottom; qy += 2) {
         std::int64_t first, end;
-        rowQuads(s, rowStart, first, end);
+        rowQuads(s, area, rowStart, first, end);
         // Steps whose four columns lie inside the clip as well as the two rows keep all their
         // pixels; the clip is looked at only for the others.
         const std::int64_t insideFrom = qy >= clip.top && qy + 2 <= clip.bottom ? clip.left : end;
@@ -63,7 +69,7 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
         // (x + 1, y), (x, y + 1), (x + 1, y + 1).
         __m256d quadStart[3];
         for (int e = 0; e < 3; ++e) {
-            const double at = rowStart[e] + static_cast<double>(first - s.left) * s.stepX[e];
+            const double at = rowStart[e] + static_cast<double>(first - area.left) * s.stepX[e];
             quadStart[e] =
                 _mm256_setr_pd(at, at + s.stepX[e], at + s.stepY[e], at + s.stepX[e] + s.stepY[e]);
         }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <functional>
 
 #include "platform/d3d9/pipeline/tile_workers.h"
+#include "platform/d3d9/pipeline/triangle_setup.h"
 
 namespace platform::d3d9 {
 namespace {
@@ -68,20 +68,20 @@ TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL c
     : queues_(queues), attributes_(attributes), cull_(cull), clip_(clip), shape_(shape) {
     queues_.vertexCount = 0;
     queues_.items.clear();
-    queues_.triangles.clear();
+    queues_.setups.clear();
     queues_.rectangles.clear();
 }
 
 void TiledRaster::reserve(std::size_t triangles) {
     queues_.items.reserve(triangles);
-    queues_.triangles.reserve(triangles);
+    queues_.setups.reserve(triangles);
     reserveVertices(3 * triangles);
 }
 
 void TiledRaster::reserveVertices(std::size_t count) {
     if (count <= queues_.vertexCapacity) return;
     auto vertices = std::make_unique_for_overwrite<RasterVertex[]>(count);
-    auto points = std::make_unique_for_overwrite<TileQueues::Point[]>(count);
+    auto points = std::make_unique_for_overwrite<ScreenPoint[]>(count);
     std::copy_n(queues_.vertices.get(), queues_.vertexCount, vertices.get());
     std::copy_n(queues_.points.get(), queues_.vertexCount, points.get());
     queues_.vertices = std::move(vertices);
@@ -98,26 +98,14 @@ TiledRaster::VertexRoom TiledRaster::addVertices(std::size_t count) {
 }
 
 void TiledRaster::add(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const TileQueues::Point* points = queues_.points.get();
-    float minX = points[a].x, maxX = points[a].x, minY = points[a].y, maxY = points[a].y;
-    for (const TileQueues::Point* v : {&points[b], &points[c]}) {
-        minX = std::min(minX, v->x);
-        maxX = std::max(maxX, v->x);
-        minY = std::min(minY, v->y);
-        maxY = std::max(maxY, v->y);
-    }
-    // The rasteriser refuses such positions anyway; NaN fails every comparison here.
-    if (!(minX >= -kMaxScreenCoordinate && maxX <= kMaxScreenCoordinate &&
-          minY >= -kMaxScreenCoordinate && maxY <= kMaxScreenCoordinate))
+    TriangleSetup& setup = queues_.setups.emplace_back();
+    if (!setUpTriangle(queues_.points.get(), {a, b, c}, cull_, clip_, setup)) {
+        queues_.setups.pop_back();
         return;
-    // One pixel of margin covers the snapping of positions to the sub-pixel grid.
-    const PixelRect bounds{std::max(clip_.left, static_cast<int>(std::floor(minX)) - 1),
-                           std::max(clip_.top, static_cast<int>(std::floor(minY)) - 1),
-                           std::min(clip_.right, static_cast<int>(std::ceil(maxX)) + 2),
-                           std::min(clip_.bottom, static_cast<int>(std::ceil(maxY)) + 2)};
-    if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return;
-    queues_.items.push_back({bounds, static_cast<std::uint32_t>(queues_.triangles.size()), false});
-    queues_.triangles.push_back({{a, b, c}});
+    }
+    const PixelRect pixels{static_cast<int>(setup.left), static_cast<int>(setup.top),
+                           static_cast<int>(setup.right), static_cast<int>(setup.bottom)};
+    queues_.items.push_back({pixels, static_cast<std::uint32_t>(queues_.setups.size() - 1), false});
 }
 
 void TiledRaster::addRectangle(const PixelRect& pixels, std::uint32_t tag) {
@@ -152,6 +140,9 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                     .push_back(static_cast<std::uint32_t>(i));
     }
 
+    // Chosen once; an ordinary function pointer rather than an ifunc, which sanitizer builds
+    // cannot run.
+    static const auto walk = __builtin_cpu_supports("avx2") ? walkQuadsAvx2 : walkQuadsSse2;
     const std::function<void(unsigned)> drawTile = [&](unsigned tile) {
         const PixelRect clip =
             grid.tileClip(clip_, spanTiles.left + static_cast<int>(tile % columns),
@@ -167,10 +158,8 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                                          std::min(clip.bottom, r.pixels.bottom)};
                     rectangles.shadeRectangle(r.tag, part);
                 } else {
-                    const std::uint32_t* v = queues_.triangles[item.index].vertex;
-                    const RasterVertex* vertices = queues_.vertices.get();
-                    rasterizeTriangle(vertices[v[0]], vertices[v[1]], vertices[v[2]], attributes_,
-                                      cull_, clip, tileSink);
+                    walk(queues_.setups[item.index], queues_.vertices.get(), attributes_, clip,
+                         tileSink);
                 }
             }
         });
@@ -182,7 +171,7 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
     else
         workers.run(static_cast<unsigned>(tiles), drawTile);
     items.clear();
-    queues_.triangles.clear();
+    queues_.setups.clear();
     queues_.rectangles.clear();
 }
 

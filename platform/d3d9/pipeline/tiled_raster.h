@@ -39,33 +39,26 @@ enum class TileShape {
 // What a TiledRaster queues and sorts. The device keeps one between draws, so that its
 // storage is reused rather than allocated for every draw.
 struct TileQueues {
-    // A vertex's screen position, which is all that sorting its triangles into tiles reads:
-    // packed apart from the vertices, so that the sorting reads a few cache lines where the
-    // projection wrote them, not one for every vertex.
-    struct Point {
-        float x, y;
-    };
-    // The draw's vertices, which triangles name by number, and their positions:
-    // [0..vertexCount) of room for vertexCapacity. The room only grows, and is never cleared:
-    // a vertex is written before a triangle names it.
+    // The draw's vertices, which triangles name by number, and their screen positions, which
+    // are all that setting a triangle up reads: packed apart from the vertices, so that
+    // queueing reads a few cache lines where the projection wrote them, not one for every
+    // vertex. [0..vertexCount) of room for vertexCapacity. The room only grows, and is never
+    // cleared: a vertex is written before a triangle names it.
     std::unique_ptr<RasterVertex[]> vertices;
-    std::unique_ptr<Point[]> points;
+    std::unique_ptr<ScreenPoint[]> points;
     std::size_t vertexCount = 0;
     std::size_t vertexCapacity = 0;
-    struct Triangle {
-        std::uint32_t vertex[3];
-    };
     struct Rectangle {
         PixelRect pixels;
         std::uint32_t tag;
     };
     struct Item {
         PixelRect pixels;     // the pixels it may touch, inside the clip
-        std::uint32_t index;  // into triangles or rectangles
+        std::uint32_t index;  // into setups or rectangles
         bool rectangle;
     };
     std::vector<Item> items;
-    std::vector<Triangle> triangles;
+    std::vector<TriangleSetup> setups;
     std::vector<Rectangle> rectangles;
     std::vector<std::vector<std::uint32_t>> bins;  // item numbers per tile
 };
@@ -91,20 +84,21 @@ public:
               points_(queues.points.get() + first) {}
         void set(std::size_t i, const RasterVertex& v) {
             vertices_[i] = v;
-            points_[i] = {v.x, v.y};
+            points_[i] = v;
         }
 
         std::uint32_t first = 0;
 
     private:
         RasterVertex* vertices_ = nullptr;
-        TileQueues::Point* points_ = nullptr;
+        ScreenPoint* points_ = nullptr;
     };
     // Room for `count` more vertices.
     VertexRoom addVertices(std::size_t count);
     // The vertex a room set as number `number`.
     const RasterVertex& vertex(std::uint32_t number) const { return queues_.vertices[number]; }
-    // Queues the triangle of vertices a, b and c, which hold their values by draw().
+    // Sets up and queues the triangle of vertices a, b and c, whose positions are set; the
+    // rest of their values must be by draw().
     void add(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Queues `pixels` (inside the clip), which draw() hands to its rectangle sink tile by
     // tile, in order with the triangles.
