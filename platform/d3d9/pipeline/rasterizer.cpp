@@ -40,8 +40,13 @@ bool rasterizable(const ScreenPoint& v) {
 }
 
 SubpixelPoint snapToSubpixels(const ScreenPoint& v) {
-    return {static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v.x) * kSubpixel)),
-            static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v.y) * kSubpixel))};
+    // The conversion rounds in the current rounding mode, as nearbyint does, without a call
+    // into the maths library: a rasterizable position scaled lies far inside its range.
+    const auto snap = [](float p) {
+        return static_cast<std::int64_t>(
+            _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(p) * kSubpixel)));
+    };
+    return {snap(v.x), snap(v.y)};
 }
 
 AttributeList::AttributeList(AttributeMask attributes) : mask(attributes) {

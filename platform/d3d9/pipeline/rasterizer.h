@@ -32,6 +32,7 @@ struct SubpixelPoint {
 
 // A vertex the rasteriser draws: finite, in range, with a positive rhw.
 bool rasterizable(const ScreenPoint& v);
+// The position of a rasterizable vertex on the sub-pixel grid, rounded to nearest.
 SubpixelPoint snapToSubpixels(const ScreenPoint& v);
 
 // Pixels [left, right) x [top, bottom).
