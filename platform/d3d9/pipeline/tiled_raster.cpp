@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <limits>
 
 #include "platform/d3d9/pipeline/tile_workers.h"
 #include "platform/d3d9/pipeline/triangle_setup.h"
@@ -12,6 +13,9 @@ namespace {
 
 // A thread with fewer tiles than this of a draw has little to take when it runs out early.
 constexpr unsigned kTilesPerThread = 4;
+
+// Triangles a thread sets up at a time: enough that taking them costs little beside the work.
+constexpr std::size_t kSetupChunk = 128;
 
 // How a draw divides into tiles: columns 1 << widthShift pixels wide from `left`, rows
 // 1 << heightShift high from 0. Sides are powers of two, so that sorting divides by shifting
@@ -67,14 +71,12 @@ TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL c
                          const PixelRect& clip, TileShape shape)
     : queues_(queues), attributes_(attributes), cull_(cull), clip_(clip), shape_(shape) {
     queues_.vertexCount = 0;
-    queues_.items.clear();
-    queues_.setups.clear();
-    queues_.rectangles.clear();
+    clear();
 }
 
 void TiledRaster::reserve(std::size_t triangles) {
     queues_.items.reserve(triangles);
-    queues_.setups.reserve(triangles);
+    queues_.triangles.reserve(triangles);
     reserveVertices(3 * triangles);
 }
 
@@ -98,14 +100,8 @@ TiledRaster::VertexRoom TiledRaster::addVertices(std::size_t count) {
 }
 
 void TiledRaster::add(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    TriangleSetup& setup = queues_.setups.emplace_back();
-    if (!setUpTriangle(queues_.points.get(), {a, b, c}, cull_, clip_, setup)) {
-        queues_.setups.pop_back();
-        return;
-    }
-    const PixelRect pixels{static_cast<int>(setup.left), static_cast<int>(setup.top),
-                           static_cast<int>(setup.right), static_cast<int>(setup.bottom)};
-    queues_.items.push_back({pixels, static_cast<std::uint32_t>(queues_.setups.size() - 1), false});
+    queues_.items.push_back({{}, static_cast<std::uint32_t>(queues_.triangles.size()), false});
+    queues_.triangles.push_back({{a, b, c}});
 }
 
 void TiledRaster::addRectangle(const PixelRect& pixels, std::uint32_t tag) {
@@ -114,15 +110,52 @@ void TiledRaster::addRectangle(const PixelRect& pixels, std::uint32_t tag) {
     queues_.rectangles.push_back({pixels, tag});
 }
 
+void TiledRaster::setUpTriangles(TileWorkers& workers) {
+    const std::size_t count = queues_.triangles.size();
+    if (count > queues_.setupCapacity) {
+        queues_.setups = std::make_unique_for_overwrite<TriangleSetup[]>(count);
+        queues_.setupCapacity = count;
+    }
+    const auto setUp = [this](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            TileQueues::Item& item = queues_.items[i];
+            if (item.rectangle) continue;
+            TriangleSetup& s = queues_.setups[item.index];
+            item.pixels = setUpTriangle(queues_.points.get(), queues_.triangles[item.index].vertex,
+                                        cull_, clip_, s)
+                              ? PixelRect{static_cast<int>(s.left), static_cast<int>(s.top),
+                                          static_cast<int>(s.right), static_cast<int>(s.bottom)}
+                              : PixelRect{0, 0, 0, 0};
+        }
+    };
+    const std::size_t items = queues_.items.size();
+    const std::size_t chunks = (items + kSetupChunk - 1) / kSetupChunk;
+    if (chunks < 2 || workers.threads() < 2) {
+        setUp(0, items);
+        return;
+    }
+    workers.runAny(static_cast<unsigned>(chunks), [&](unsigned chunk) {
+        setUp(chunk * kSetupChunk, std::min(items, (chunk + 1) * kSetupChunk));
+    });
+}
+
 void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& workers) {
     std::vector<TileQueues::Item>& items = queues_.items;
     if (items.empty()) return;
-    PixelRect span = items.front().pixels;
+    setUpTriangles(workers);
+    const auto empty = [](const PixelRect& r) { return r.left >= r.right || r.top >= r.bottom; };
+    constexpr int kLeast = std::numeric_limits<int>::min(), kMost = std::numeric_limits<int>::max();
+    PixelRect span{kMost, kMost, kLeast, kLeast};
     for (const TileQueues::Item& item : items) {
+        if (empty(item.pixels)) continue;
         span.left = std::min(span.left, item.pixels.left);
         span.top = std::min(span.top, item.pixels.top);
         span.right = std::max(span.right, item.pixels.right);
         span.bottom = std::max(span.bottom, item.pixels.bottom);
+    }
+    if (empty(span)) {
+        clear();
+        return;
     }
     const TileGrid grid = chooseGrid(shape_, clip_, span, workers.threads());
     const PixelRect spanTiles = grid.tilesOf(span);
@@ -132,6 +165,7 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
     if (bins.size() < tiles) bins.resize(tiles);
     for (std::size_t tile = 0; tile < tiles; ++tile) bins[tile].clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (empty(items[i].pixels)) continue;
         const PixelRect t = grid.tilesOf(items[i].pixels);
         for (int row = t.top; row < t.bottom; ++row)
             for (int column = t.left; column < t.right; ++column)
@@ -170,8 +204,12 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
         workers.runAny(static_cast<unsigned>(tiles), drawTile);
     else
         workers.run(static_cast<unsigned>(tiles), drawTile);
-    items.clear();
-    queues_.setups.clear();
+    clear();
+}
+
+void TiledRaster::clear() {
+    queues_.items.clear();
+    queues_.triangles.clear();
     queues_.rectangles.clear();
 }
 

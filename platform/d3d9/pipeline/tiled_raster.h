@@ -40,25 +40,34 @@ enum class TileShape {
 // storage is reused rather than allocated for every draw.
 struct TileQueues {
     // The draw's vertices, which triangles name by number, and their screen positions, which
-    // are all that setting a triangle up reads: packed apart from the vertices, so that
-    // queueing reads a few cache lines where the projection wrote them, not one for every
+    // are all that setting a triangle up reads: packed apart from the vertices, so that the
+    // setup reads a few cache lines where the projection wrote them, not one for every
     // vertex. [0..vertexCount) of room for vertexCapacity. The room only grows, and is never
     // cleared: a vertex is written before a triangle names it.
     std::unique_ptr<RasterVertex[]> vertices;
     std::unique_ptr<ScreenPoint[]> points;
     std::size_t vertexCount = 0;
     std::size_t vertexCapacity = 0;
+    struct Triangle {
+        std::uint32_t vertex[3];
+    };
     struct Rectangle {
         PixelRect pixels;
         std::uint32_t tag;
     };
     struct Item {
-        PixelRect pixels;     // the pixels it may touch, inside the clip
-        std::uint32_t index;  // into setups or rectangles
+        // The pixels it may touch, inside the clip; a triangle's are set where the draw sets
+        // it up, and left empty when it draws nothing.
+        PixelRect pixels;
+        std::uint32_t index;  // into triangles or rectangles
         bool rectangle;
     };
     std::vector<Item> items;
-    std::vector<TriangleSetup> setups;
+    std::vector<Triangle> triangles;
+    // The triangles' setups: room for setupCapacity, which only grows. A draw writes the
+    // setup of each of its triangles before anything reads it.
+    std::unique_ptr<TriangleSetup[]> setups;
+    std::size_t setupCapacity = 0;
     std::vector<Rectangle> rectangles;
     std::vector<std::vector<std::uint32_t>> bins;  // item numbers per tile
 };
@@ -97,8 +106,7 @@ public:
     VertexRoom addVertices(std::size_t count);
     // The vertex a room set as number `number`.
     const RasterVertex& vertex(std::uint32_t number) const { return queues_.vertices[number]; }
-    // Sets up and queues the triangle of vertices a, b and c, whose positions are set; the
-    // rest of their values must be by draw().
+    // Queues the triangle of vertices a, b and c, which hold their values by draw().
     void add(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Queues `pixels` (inside the clip), which draw() hands to its rectangle sink tile by
     // tile, in order with the triangles.
@@ -110,6 +118,11 @@ public:
 private:
     // Room for `count` vertices in all, keeping those queued.
     void reserveVertices(std::size_t count);
+    // Sets up every queued triangle, and sets the pixels of its item; a draw of many shares
+    // them out among the threads.
+    void setUpTriangles(TileWorkers& workers);
+    // Empties the queue.
+    void clear();
 
     TileQueues& queues_;
     AttributeList attributes_;
