@@ -46,10 +46,16 @@ void walkQuadsAvx2(const TriangleSetup& s, const RasterVertex* vertices,
                          _mm256_set1_ps(corners[2]->z)};
     const __m256 rhw[3] = {_mm256_set1_ps(corners[0]->rhw), _mm256_set1_ps(corners[1]->rhw),
                            _mm256_set1_ps(corners[2]->rhw)};
-    __m256d quadStep[3], threshold[3];
+    // Edge values at the pixels of the row pair's first quad, in pixel order: (x, y),
+    // (x + 1, y), (x, y + 1), (x + 1, y + 1); stepped down a row pair at a time.
+    __m256d rowQuad[3], rowStep[3], quadStep[3], threshold[3];
     double rowStart[3];
     for (int e = 0; e < 3; ++e) {
-        rowStart[e] = area.start[e];
+        const double at = area.start[e];
+        rowStart[e] = at;
+        rowQuad[e] =
+            _mm256_setr_pd(at, at + s.stepX[e], at + s.stepY[e], at + s.stepX[e] + s.stepY[e]);
+        rowStep[e] = _mm256_set1_pd(2.0 * s.stepY[e]);
         quadStep[e] = _mm256_set1_pd(2.0 * s.stepX[e]);
         threshold[e] = _mm256_set1_pd(s.minimum[e]);
     }
@@ -65,14 +71,11 @@ void walkQuadsAvx2(const TriangleSetup& s, const RasterVertex* vertices,
         // pixels; the clip is looked at only for the others.
         const std::int64_t insideFrom = qy >= clip.top && qy + 2 <= clip.bottom ? clip.left : end;
         const std::int64_t insideTo = static_cast<std::int64_t>(clip.right) - 4;
-        // Edge values at the pixels of the step's first quad, in pixel order: (x, y),
-        // (x + 1, y), (x, y + 1), (x + 1, y + 1).
+        // Edge values at the pixels of the step's first quad.
         __m256d quadStart[3];
-        for (int e = 0; e < 3; ++e) {
-            const double at = rowStart[e] + static_cast<double>(first - area.left) * s.stepX[e];
-            quadStart[e] =
-                _mm256_setr_pd(at, at + s.stepX[e], at + s.stepY[e], at + s.stepX[e] + s.stepY[e]);
-        }
+        for (int e = 0; e < 3; ++e)
+            quadStart[e] = _mm256_add_pd(
+                rowQuad[e], _mm256_set1_pd(static_cast<double>(first - area.left) * s.stepX[e]));
         for (std::int64_t qx = first; qx < end; qx += 4) {
             __m256d left[3], right[3];
             for (int e = 0; e < 3; ++e) {
@@ -141,7 +144,10 @@ void walkQuadsAvx2(const TriangleSetup& s, const RasterVertex* vertices,
                 emitted = true;
             }
         }
-        for (int e = 0; e < 3; ++e) rowStart[e] += 2.0 * s.stepY[e];
+        for (int e = 0; e < 3; ++e) {
+            rowStart[e] += 2.0 * s.stepY[e];
+            rowQuad[e] = _mm256_add_pd(rowQuad[e], rowStep[e]);
+        }
     }
     if (next != quads) sink.shadeQuads(quads, static_cast<int>(next - quads));
     if (emitted || next != quads) sink.endTriangle();
