@@ -26,24 +26,36 @@ float* rowOf(Quad& quad, const AttributeRow& row) {
 
 }  // namespace
 
-void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
-    const AttributeList& attributes = *s.attributes;
+void walkQuadsAvx2(const TriangleSetup& s, const RasterVertex* vertices,
+                   const AttributeList& attributes, const PixelRect& clip, QuadSink& sink) {
+    WalkArea area;
+    if (!walkArea(s, clip, area)) return;
+    const RasterVertex* const corners[3] = {&vertices[s.corner[0]], &vertices[s.corner[1]],
+                                            &vertices[s.corner[2]]};
     // In the list's order, so that the interpolation reads them one after the other.
     AttributeRow rows[kMaxAttributes];
     for (int u = 0; u < attributes.count; ++u) {
         const int k = attributes.used[u];
-        for (int i = 0; i < 3; ++i) rows[u].weighted[i] = _mm256_set1_ps(s.weighted[i][k]);
+        for (int i = 0; i < 3; ++i)
+            rows[u].weighted[i] = _mm256_set1_ps(weightedAttribute(*corners[i], k));
         rows[u].offset = offsetof(Quad, attr) + sizeof(Quad::attr[0]) * static_cast<std::size_t>(k);
     }
     const AttributeRow* const rowsEnd = rows + attributes.count;
     const __m256d inverseArea = _mm256_set1_pd(s.inverseArea);
-    const __m256 z[3] = {_mm256_set1_ps(s.z[0]), _mm256_set1_ps(s.z[1]), _mm256_set1_ps(s.z[2])};
-    const __m256 rhw[3] = {_mm256_set1_ps(s.rhw[0]), _mm256_set1_ps(s.rhw[1]),
-                           _mm256_set1_ps(s.rhw[2])};
-    __m256d quadStep[3], threshold[3];
+    const __m256 z[3] = {_mm256_set1_ps(corners[0]->z), _mm256_set1_ps(corners[1]->z),
+                         _mm256_set1_ps(corners[2]->z)};
+    const __m256 rhw[3] = {_mm256_set1_ps(corners[0]->rhw), _mm256_set1_ps(corners[1]->rhw),
+                           _mm256_set1_ps(corners[2]->rhw)};
+    // Edge values at the pixels of the row pair's first quad, in pixel order: (x, y),
+    // (x + 1, y), (x, y + 1), (x + 1, y + 1); stepped down a row pair at a time.
+    __m256d rowQuad[3], rowStep[3], quadStep[3], threshold[3];
     double rowStart[3];
     for (int e = 0; e < 3; ++e) {
-        rowStart[e] = s.start[e];
+        const double at = area.start[e];
+        rowStart[e] = at;
+        rowQuad[e] =
+            _mm256_setr_pd(at, at + s.stepX[e], at + s.stepY[e], at + s.stepX[e] + s.stepY[e]);
+        rowStep[e] = _mm256_set1_pd(2.0 * s.stepY[e]);
         quadStep[e] = _mm256_set1_pd(2.0 * s.stepX[e]);
         threshold[e] = _mm256_set1_pd(s.minimum[e]);
     }
@@ -52,21 +64,18 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     Quad* const quads = run.prepare(attributes.mask);
     Quad* next = quads;  // the place of the next quad gathered
     bool emitted = false;
-    for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
+    for (std::int64_t qy = area.top; qy < area.bottom; qy += 2) {
         std::int64_t first, end;
-        rowQuads(s, rowStart, first, end);
+        rowQuads(s, area, rowStart, first, end);
         // Steps whose four columns lie inside the clip as well as the two rows keep all their
         // pixels; the clip is looked at only for the others.
         const std::int64_t insideFrom = qy >= clip.top && qy + 2 <= clip.bottom ? clip.left : end;
         const std::int64_t insideTo = static_cast<std::int64_t>(clip.right) - 4;
-        // Edge values at the pixels of the step's first quad, in pixel order: (x, y),
-        // (x + 1, y), (x, y + 1), (x + 1, y + 1).
+        // Edge values at the pixels of the step's first quad.
         __m256d quadStart[3];
-        for (int e = 0; e < 3; ++e) {
-            const double at = rowStart[e] + static_cast<double>(first - s.left) * s.stepX[e];
-            quadStart[e] =
-                _mm256_setr_pd(at, at + s.stepX[e], at + s.stepY[e], at + s.stepX[e] + s.stepY[e]);
-        }
+        for (int e = 0; e < 3; ++e)
+            quadStart[e] = _mm256_add_pd(
+                rowQuad[e], _mm256_set1_pd(static_cast<double>(first - area.left) * s.stepX[e]));
         for (std::int64_t qx = first; qx < end; qx += 4) {
             __m256d left[3], right[3];
             for (int e = 0; e < 3; ++e) {
@@ -135,7 +144,10 @@ void walkQuadsAvx2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
                 emitted = true;
             }
         }
-        for (int e = 0; e < 3; ++e) rowStart[e] += 2.0 * s.stepY[e];
+        for (int e = 0; e < 3; ++e) {
+            rowStart[e] += 2.0 * s.stepY[e];
+            rowQuad[e] = _mm256_add_pd(rowQuad[e], rowStep[e]);
+        }
     }
     if (next != quads) sink.shadeQuads(quads, static_cast<int>(next - quads));
     if (emitted || next != quads) sink.endTriangle();

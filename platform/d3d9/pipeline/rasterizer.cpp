@@ -29,17 +29,24 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
 }  // namespace
 
-bool rasterizable(const RasterVertex& v) {
+bool rasterizable(const ScreenPoint& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw) &&
            v.rhw > 0.0f && std::fabs(v.x) <= kMaxScreenCoordinate &&
            std::fabs(v.y) <= kMaxScreenCoordinate;
 }
 
-SubpixelPoint snapToSubpixels(const RasterVertex& v) {
-    return {static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v.x) * kSubpixel)),
-            static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v.y) * kSubpixel))};
+SubpixelPoint snapToSubpixels(const ScreenPoint& v) {
+    // The conversion rounds in the current rounding mode, as nearbyint does, without a call
+    // into the maths library: a rasterizable position scaled lies far inside its range.
+    const auto snap = [](float p) {
+        return static_cast<std::int64_t>(
+            _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(p) * kSubpixel)));
+    };
+    return {snap(v.x), snap(v.y)};
 }
 
 AttributeList::AttributeList(AttributeMask attributes) : mask(attributes) {
@@ -47,45 +54,41 @@ AttributeList::AttributeList(AttributeMask attributes) : mask(attributes) {
         used[count++] = std::countr_zero(bits);
 }
 
-bool setUpTriangle(const RasterVertex& a, const RasterVertex& b0, const RasterVertex& c0,
-                   const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
-                   TriangleSetup& s) {
-    if (!rasterizable(a) || !rasterizable(b0) || !rasterizable(c0)) return false;
+bool setUpTriangle(const ScreenPoint* points, const std::uint32_t (&corners)[3], D3DCULL cull,
+                   const PixelRect& clip, TriangleSetup& s) {
+    const ScreenPoint& a = points[corners[0]];
+    const ScreenPoint& b = points[corners[1]];
+    const ScreenPoint& c = points[corners[2]];
+    if (!rasterizable(a) || !rasterizable(b) || !rasterizable(c)) return false;
     const SubpixelPoint pa = snapToSubpixels(a);
-    SubpixelPoint pb = snapToSubpixels(b0), pc = snapToSubpixels(c0);
+    SubpixelPoint pb = snapToSubpixels(b), pc = snapToSubpixels(c);
     std::int64_t area = (pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x);
     if (area == 0) return false;
     // With y pointing down, a positive area means the vertices run clockwise on screen.
     if ((cull == D3DCULL_CW && area > 0) || (cull == D3DCULL_CCW && area < 0)) return false;
-    const RasterVertex* vb = &b0;
-    const RasterVertex* vc = &c0;
+    s.corner[0] = corners[0];
+    s.corner[1] = corners[1];
+    s.corner[2] = corners[2];
     if (area < 0) {
         std::swap(pb, pc);
-        std::swap(vb, vc);
+        std::swap(s.corner[1], s.corner[2]);
         area = -area;
     }
-    const RasterVertex* v[3] = {&a, vb, vc};
 
     // Edge i is opposite vertex i, so its value is vertex i's barycentric weight times area.
     const Edge edges[3] = {Edge(pb, pc), Edge(pc, pa), Edge(pa, pb)};
 
+    // A pixel whose centre lies on the right or bottom bound is never inside: of the edges
+    // meeting at the corner there, one is a right or a bottom edge, which the fill rule leaves
+    // out (an edge along that bound is one too).
     const std::int64_t minX = std::min({pa.x, pb.x, pc.x}), maxX = std::max({pa.x, pb.x, pc.x});
     const std::int64_t minY = std::min({pa.y, pb.y, pc.y}), maxY = std::max({pa.y, pb.y, pc.y});
-    s.left = std::max<std::int64_t>(clip.left, floorDiv(minX, kSubpixel));
-    s.top = std::max<std::int64_t>(clip.top, floorDiv(minY, kSubpixel));
-    s.right = std::min<std::int64_t>(clip.right, floorDiv(maxX, kSubpixel) + 1);
-    s.bottom = std::min<std::int64_t>(clip.bottom, floorDiv(maxY, kSubpixel) + 1);
+    s.left = std::max<std::int64_t>(clip.left, ceilDiv(minX, kSubpixel));
+    s.top = std::max<std::int64_t>(clip.top, ceilDiv(minY, kSubpixel));
+    s.right = std::min<std::int64_t>(clip.right, ceilDiv(maxX, kSubpixel));
+    s.bottom = std::min<std::int64_t>(clip.bottom, ceilDiv(maxY, kSubpixel));
     if (s.left >= s.right || s.top >= s.bottom) return false;
-    s.left &= ~std::int64_t{1};
-    s.top &= ~std::int64_t{1};
 
-    s.attributes = &attributes;
-    for (int i = 0; i < 3; ++i) {
-        for (int u = 0; u < attributes.count; ++u)
-            s.weighted[i][attributes.used[u]] = v[i]->attr[attributes.used[u]] * v[i]->rhw;
-        s.z[i] = v[i]->z;
-        s.rhw[i] = v[i]->rhw;
-    }
     s.inverseArea = 1.0 / static_cast<double>(area);
     for (int e = 0; e < 3; ++e) {
         s.stepX[e] = static_cast<double>(-edges[e].dy * kSubpixel);
@@ -105,20 +108,27 @@ Quad* QuadRun::prepare(AttributeMask attributes) {
     return quads;
 }
 
-void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink) {
-    const AttributeList& attributes = *s.attributes;
+void walkQuadsSse2(const TriangleSetup& s, const RasterVertex* vertices,
+                   const AttributeList& attributes, const PixelRect& clip, QuadSink& sink) {
+    WalkArea area;
+    if (!walkArea(s, clip, area)) return;
+    const RasterVertex* const corners[3] = {&vertices[s.corner[0]], &vertices[s.corner[1]],
+                                            &vertices[s.corner[2]]};
     __m128 weighted[3][kMaxAttributes];
-    for (int i = 0; i < 3; ++i)
+    __m128 z[3], rhw[3];
+    for (int i = 0; i < 3; ++i) {
         for (int u = 0; u < attributes.count; ++u)
-            weighted[i][attributes.used[u]] = _mm_set1_ps(s.weighted[i][attributes.used[u]]);
+            weighted[i][attributes.used[u]] =
+                _mm_set1_ps(weightedAttribute(*corners[i], attributes.used[u]));
+        z[i] = _mm_set1_ps(corners[i]->z);
+        rhw[i] = _mm_set1_ps(corners[i]->rhw);
+    }
     const __m128d inverseArea = _mm_set1_pd(s.inverseArea);
-    const __m128 z[3] = {_mm_set1_ps(s.z[0]), _mm_set1_ps(s.z[1]), _mm_set1_ps(s.z[2])};
-    const __m128 rhw[3] = {_mm_set1_ps(s.rhw[0]), _mm_set1_ps(s.rhw[1]), _mm_set1_ps(s.rhw[2])};
     // Each edge keeps (pixel x, pixel x + 1) of a row in one register.
     __m128d quadStep[3], down[3], threshold[3];
     double rowStart[3];
     for (int e = 0; e < 3; ++e) {
-        rowStart[e] = s.start[e];
+        rowStart[e] = area.start[e];
         quadStep[e] = _mm_set1_pd(2.0 * s.stepX[e]);
         down[e] = _mm_set1_pd(s.stepY[e]);
         threshold[e] = _mm_set1_pd(s.minimum[e]);
@@ -128,12 +138,12 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     Quad* const quads = run.prepare(attributes.mask);
     int count = 0;  // quads gathered and not yet handed over
     bool emitted = false;
-    for (std::int64_t qy = s.top; qy < s.bottom; qy += 2) {
+    for (std::int64_t qy = area.top; qy < area.bottom; qy += 2) {
         std::int64_t first, end;
-        rowQuads(s, rowStart, first, end);
+        rowQuads(s, area, rowStart, first, end);
         __m128d quadStart[3];
         for (int e = 0; e < 3; ++e) {
-            const double at = rowStart[e] + static_cast<double>(first - s.left) * s.stepX[e];
+            const double at = rowStart[e] + static_cast<double>(first - area.left) * s.stepX[e];
             quadStart[e] = _mm_set_pd(at + s.stepX[e], at);
         }
         for (std::int64_t qx = first; qx < end; qx += 2) {
@@ -185,17 +195,6 @@ void walkQuadsSse2(const TriangleSetup& s, const PixelRect& clip, QuadSink& sink
     }
     if (count > 0) sink.shadeQuads(quads, count);
     if (emitted || count > 0) sink.endTriangle();
-}
-
-void rasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                       const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
-                       QuadSink& sink) {
-    TriangleSetup setup;
-    if (!setUpTriangle(a, b, c, attributes, cull, clip, setup)) return;
-    // Chosen once; an ordinary function pointer rather than an ifunc, which sanitizer builds
-    // cannot run.
-    static const auto walk = __builtin_cpu_supports("avx2") ? walkQuadsAvx2 : walkQuadsSse2;
-    walk(setup, clip, sink);
 }
 
 }  // namespace platform::d3d9

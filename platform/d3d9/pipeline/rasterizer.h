@@ -14,8 +14,12 @@ namespace platform::d3d9 {
 // Screen positions beyond this many pixels from the origin are refused.
 constexpr float kMaxScreenCoordinate = 32768.0f;
 
-struct RasterVertex {
+// Where a vertex lies on screen: all that deciding which pixels a triangle covers reads.
+struct ScreenPoint {
     float x, y, z, rhw;
+};
+
+struct RasterVertex : ScreenPoint {
     float attr[kMaxAttributes];
 };
 
@@ -27,8 +31,9 @@ struct SubpixelPoint {
 };
 
 // A vertex the rasteriser draws: finite, in range, with a positive rhw.
-bool rasterizable(const RasterVertex& v);
-SubpixelPoint snapToSubpixels(const RasterVertex& v);
+bool rasterizable(const ScreenPoint& v);
+// The position of a rasterizable vertex on the sub-pixel grid, rounded to nearest.
+SubpixelPoint snapToSubpixels(const ScreenPoint& v);
 
 // Pixels [left, right) x [top, bottom).
 struct PixelRect {
@@ -80,12 +85,28 @@ struct AttributeList {
     int used[kMaxAttributes];  // the attribute numbers, ascending
 };
 
-// Rasterises one triangle inside `clip`. D3DCULL_CW drops triangles whose vertices run
-// clockwise on screen, D3DCULL_CCW counter-clockwise ones. Degenerate triangles and vertices
-// with non-finite or out-of-range positions or a non-positive rhw draw nothing. Only the
-// attributes in `attributes` are interpolated (each as it would be alone); the others read 0.
-void rasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                       const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
-                       QuadSink& sink);
+// A triangle set up once, whatever the tiles it is drawn in.
+struct TriangleSetup {
+    // The pixels it may cover, [left, right) x [top, bottom), inside the clip it was set up
+    // for: those whose centres lie inside its bounds, but for the right and bottom bounds
+    // themselves, which the fill rule never gives a triangle.
+    std::int64_t left, top, right, bottom;
+    // Edge e (opposite corner e, its value that corner's barycentric weight times the area):
+    // its value at pixel (left, top), its change per pixel step right and down, and the least
+    // value inside. Edge values are integers far below 2^53 in magnitude, so doubles hold
+    // them and every sum of them with the steps exactly: stepping gives the values a per-pixel
+    // evaluation would, in any order and from any pixel.
+    double start[3], stepX[3], stepY[3], minimum[3];
+    double inverseStepX[3];  // 1 / stepX, where stepX is not 0
+    double inverseArea;
+    // The numbers of the vertices at the corners, in the edges' order.
+    std::uint32_t corner[3];
+};
+
+// Culls, snaps and sets up the triangle of vertices `corners`, whose positions are
+// points[corners[i]]; false when it draws nothing (culled, degenerate, unrasterizable or
+// outside `clip`).
+bool setUpTriangle(const ScreenPoint* points, const std::uint32_t (&corners)[3], D3DCULL cull,
+                   const PixelRect& clip, TriangleSetup& setup);
 
 }  // namespace platform::d3d9

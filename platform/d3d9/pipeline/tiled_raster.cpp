@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "platform/d3d9/pipeline/tile_workers.h"
+#include "platform/d3d9/pipeline/triangle_setup.h"
 
 namespace platform::d3d9 {
 namespace {
 
 // A thread with fewer tiles than this of a draw has little to take when it runs out early.
 constexpr unsigned kTilesPerThread = 4;
+
+// Triangles a thread sets up at a time: enough that taking them costs little beside the work.
+constexpr std::size_t kSetupChunk = 128;
 
 // How a draw divides into tiles: columns 1 << widthShift pixels wide from `left`, rows
 // 1 << heightShift high from 0. Sides are powers of two, so that sorting divides by shifting
@@ -67,9 +71,7 @@ TiledRaster::TiledRaster(TileQueues& queues, AttributeMask attributes, D3DCULL c
                          const PixelRect& clip, TileShape shape)
     : queues_(queues), attributes_(attributes), cull_(cull), clip_(clip), shape_(shape) {
     queues_.vertexCount = 0;
-    queues_.items.clear();
-    queues_.triangles.clear();
-    queues_.rectangles.clear();
+    clear();
 }
 
 void TiledRaster::reserve(std::size_t triangles) {
@@ -81,7 +83,7 @@ void TiledRaster::reserve(std::size_t triangles) {
 void TiledRaster::reserveVertices(std::size_t count) {
     if (count <= queues_.vertexCapacity) return;
     auto vertices = std::make_unique_for_overwrite<RasterVertex[]>(count);
-    auto points = std::make_unique_for_overwrite<TileQueues::Point[]>(count);
+    auto points = std::make_unique_for_overwrite<ScreenPoint[]>(count);
     std::copy_n(queues_.vertices.get(), queues_.vertexCount, vertices.get());
     std::copy_n(queues_.points.get(), queues_.vertexCount, points.get());
     queues_.vertices = std::move(vertices);
@@ -98,25 +100,7 @@ TiledRaster::VertexRoom TiledRaster::addVertices(std::size_t count) {
 }
 
 void TiledRaster::add(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const TileQueues::Point* points = queues_.points.get();
-    float minX = points[a].x, maxX = points[a].x, minY = points[a].y, maxY = points[a].y;
-    for (const TileQueues::Point* v : {&points[b], &points[c]}) {
-        minX = std::min(minX, v->x);
-        maxX = std::max(maxX, v->x);
-        minY = std::min(minY, v->y);
-        maxY = std::max(maxY, v->y);
-    }
-    // The rasteriser refuses such positions anyway; NaN fails every comparison here.
-    if (!(minX >= -kMaxScreenCoordinate && maxX <= kMaxScreenCoordinate &&
-          minY >= -kMaxScreenCoordinate && maxY <= kMaxScreenCoordinate))
-        return;
-    // One pixel of margin covers the snapping of positions to the sub-pixel grid.
-    const PixelRect bounds{std::max(clip_.left, static_cast<int>(std::floor(minX)) - 1),
-                           std::max(clip_.top, static_cast<int>(std::floor(minY)) - 1),
-                           std::min(clip_.right, static_cast<int>(std::ceil(maxX)) + 2),
-                           std::min(clip_.bottom, static_cast<int>(std::ceil(maxY)) + 2)};
-    if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return;
-    queues_.items.push_back({bounds, static_cast<std::uint32_t>(queues_.triangles.size()), false});
+    queues_.items.push_back({{}, static_cast<std::uint32_t>(queues_.triangles.size()), false});
     queues_.triangles.push_back({{a, b, c}});
 }
 
@@ -126,15 +110,52 @@ void TiledRaster::addRectangle(const PixelRect& pixels, std::uint32_t tag) {
     queues_.rectangles.push_back({pixels, tag});
 }
 
+void TiledRaster::setUpTriangles(TileWorkers& workers) {
+    const std::size_t count = queues_.triangles.size();
+    if (count > queues_.setupCapacity) {
+        queues_.setups = std::make_unique_for_overwrite<TriangleSetup[]>(count);
+        queues_.setupCapacity = count;
+    }
+    const auto setUp = [this](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            TileQueues::Item& item = queues_.items[i];
+            if (item.rectangle) continue;
+            TriangleSetup& s = queues_.setups[item.index];
+            item.pixels = setUpTriangle(queues_.points.get(), queues_.triangles[item.index].vertex,
+                                        cull_, clip_, s)
+                              ? PixelRect{static_cast<int>(s.left), static_cast<int>(s.top),
+                                          static_cast<int>(s.right), static_cast<int>(s.bottom)}
+                              : PixelRect{0, 0, 0, 0};
+        }
+    };
+    const std::size_t items = queues_.items.size();
+    const std::size_t chunks = (items + kSetupChunk - 1) / kSetupChunk;
+    if (chunks < 2 || workers.threads() < 2) {
+        setUp(0, items);
+        return;
+    }
+    workers.runAny(static_cast<unsigned>(chunks), [&](unsigned chunk) {
+        setUp(chunk * kSetupChunk, std::min(items, (chunk + 1) * kSetupChunk));
+    });
+}
+
 void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& workers) {
     std::vector<TileQueues::Item>& items = queues_.items;
     if (items.empty()) return;
-    PixelRect span = items.front().pixels;
+    setUpTriangles(workers);
+    const auto empty = [](const PixelRect& r) { return r.left >= r.right || r.top >= r.bottom; };
+    constexpr int kLeast = std::numeric_limits<int>::min(), kMost = std::numeric_limits<int>::max();
+    PixelRect span{kMost, kMost, kLeast, kLeast};
     for (const TileQueues::Item& item : items) {
+        if (empty(item.pixels)) continue;
         span.left = std::min(span.left, item.pixels.left);
         span.top = std::min(span.top, item.pixels.top);
         span.right = std::max(span.right, item.pixels.right);
         span.bottom = std::max(span.bottom, item.pixels.bottom);
+    }
+    if (empty(span)) {
+        clear();
+        return;
     }
     const TileGrid grid = chooseGrid(shape_, clip_, span, workers.threads());
     const PixelRect spanTiles = grid.tilesOf(span);
@@ -144,6 +165,7 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
     if (bins.size() < tiles) bins.resize(tiles);
     for (std::size_t tile = 0; tile < tiles; ++tile) bins[tile].clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (empty(items[i].pixels)) continue;
         const PixelRect t = grid.tilesOf(items[i].pixels);
         for (int row = t.top; row < t.bottom; ++row)
             for (int column = t.left; column < t.right; ++column)
@@ -152,6 +174,9 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                     .push_back(static_cast<std::uint32_t>(i));
     }
 
+    // Chosen once; an ordinary function pointer rather than an ifunc, which sanitizer builds
+    // cannot run.
+    static const auto walk = __builtin_cpu_supports("avx2") ? walkQuadsAvx2 : walkQuadsSse2;
     const std::function<void(unsigned)> drawTile = [&](unsigned tile) {
         const PixelRect clip =
             grid.tileClip(clip_, spanTiles.left + static_cast<int>(tile % columns),
@@ -167,10 +192,8 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
                                          std::min(clip.bottom, r.pixels.bottom)};
                     rectangles.shadeRectangle(r.tag, part);
                 } else {
-                    const std::uint32_t* v = queues_.triangles[item.index].vertex;
-                    const RasterVertex* vertices = queues_.vertices.get();
-                    rasterizeTriangle(vertices[v[0]], vertices[v[1]], vertices[v[2]], attributes_,
-                                      cull_, clip, tileSink);
+                    walk(queues_.setups[item.index], queues_.vertices.get(), attributes_, clip,
+                         tileSink);
                 }
             }
         });
@@ -181,7 +204,11 @@ void TiledRaster::draw(QuadSink& quads, RectangleSink& rectangles, TileWorkers& 
         workers.runAny(static_cast<unsigned>(tiles), drawTile);
     else
         workers.run(static_cast<unsigned>(tiles), drawTile);
-    items.clear();
+    clear();
+}
+
+void TiledRaster::clear() {
+    queues_.items.clear();
     queues_.triangles.clear();
     queues_.rectangles.clear();
 }

@@ -39,17 +39,13 @@ enum class TileShape {
 // What a TiledRaster queues and sorts. The device keeps one between draws, so that its
 // storage is reused rather than allocated for every draw.
 struct TileQueues {
-    // A vertex's screen position, which is all that sorting its triangles into tiles reads:
-    // packed apart from the vertices, so that the sorting reads a few cache lines where the
-    // projection wrote them, not one for every vertex.
-    struct Point {
-        float x, y;
-    };
-    // The draw's vertices, which triangles name by number, and their positions:
-    // [0..vertexCount) of room for vertexCapacity. The room only grows, and is never cleared:
-    // a vertex is written before a triangle names it.
+    // The draw's vertices, which triangles name by number, and their screen positions, which
+    // are all that setting a triangle up reads: packed apart from the vertices, so that the
+    // setup reads a few cache lines where the projection wrote them, not one for every
+    // vertex. [0..vertexCount) of room for vertexCapacity. The room only grows, and is never
+    // cleared: a vertex is written before a triangle names it.
     std::unique_ptr<RasterVertex[]> vertices;
-    std::unique_ptr<Point[]> points;
+    std::unique_ptr<ScreenPoint[]> points;
     std::size_t vertexCount = 0;
     std::size_t vertexCapacity = 0;
     struct Triangle {
@@ -60,12 +56,18 @@ struct TileQueues {
         std::uint32_t tag;
     };
     struct Item {
-        PixelRect pixels;     // the pixels it may touch, inside the clip
+        // The pixels it may touch, inside the clip; a triangle's are set where the draw sets
+        // it up, and left empty when it draws nothing.
+        PixelRect pixels;
         std::uint32_t index;  // into triangles or rectangles
         bool rectangle;
     };
     std::vector<Item> items;
     std::vector<Triangle> triangles;
+    // The triangles' setups: room for setupCapacity, which only grows. A draw writes the
+    // setup of each of its triangles before anything reads it.
+    std::unique_ptr<TriangleSetup[]> setups;
+    std::size_t setupCapacity = 0;
     std::vector<Rectangle> rectangles;
     std::vector<std::vector<std::uint32_t>> bins;  // item numbers per tile
 };
@@ -91,14 +93,14 @@ public:
               points_(queues.points.get() + first) {}
         void set(std::size_t i, const RasterVertex& v) {
             vertices_[i] = v;
-            points_[i] = {v.x, v.y};
+            points_[i] = v;
         }
 
         std::uint32_t first = 0;
 
     private:
         RasterVertex* vertices_ = nullptr;
-        TileQueues::Point* points_ = nullptr;
+        ScreenPoint* points_ = nullptr;
     };
     // Room for `count` more vertices.
     VertexRoom addVertices(std::size_t count);
@@ -116,6 +118,11 @@ public:
 private:
     // Room for `count` vertices in all, keeping those queued.
     void reserveVertices(std::size_t count);
+    // Sets up every queued triangle, and sets the pixels of its item; a draw of many shares
+    // them out among the threads.
+    void setUpTriangles(TileWorkers& workers);
+    // Empties the queue.
+    void clear();
 
     TileQueues& queues_;
     AttributeList attributes_;

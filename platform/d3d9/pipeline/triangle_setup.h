@@ -1,5 +1,5 @@
 #pragma once
-// What rasterising a triangle computes once before walking its quads, shared by the SSE2 walk
+// What walking a set-up triangle's quads inside a clip shares between the SSE2 walk
 // (rasterizer.cpp, one quad a step) and the AVX2 walk (rasterizer_avx2.cpp, two quads a step).
 // Both evaluate the same expressions in the same precision, so they hand the sink the same
 // quads with the same bits.
@@ -10,29 +10,33 @@
 
 namespace platform::d3d9 {
 
-struct TriangleSetup {
-    // The quads to walk: rows [top, bottom) and columns [left, right), left and top even.
+// The quads of a triangle one walk visits: rows [top, bottom) and columns [left, right),
+// left and top even, and each edge's value at pixel (left, top).
+struct WalkArea {
     std::int64_t left, top, right, bottom;
-    // Edge e (opposite vertex e, its value that vertex's barycentric weight times the area):
-    // its value at pixel (left, top), its change per pixel step right and down, and the least
-    // value inside. Edge values are integers far below 2^53 in magnitude, so doubles hold
-    // them and every sum of them with the steps exactly: stepping gives the values a per-pixel
-    // evaluation would, in any order.
-    double start[3], stepX[3], stepY[3], minimum[3];
-    double inverseStepX[3];  // 1 / stepX, where stepX is not 0
-    double inverseArea;
-    // The attributes interpolated (the draw's list, which outlives the setup), and per vertex
-    // each pre-multiplied by rhw (so that it interpolates linearly on screen), z and rhw.
-    const AttributeList* attributes;
-    float weighted[3][kMaxAttributes];
-    float z[3], rhw[3];
+    double start[3];
 };
 
-// Culls, snaps and sets up the triangle; false when it draws nothing (culled, degenerate,
-// unrasterizable or outside `clip`).
-bool setUpTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                   const AttributeList& attributes, D3DCULL cull, const PixelRect& clip,
-                   TriangleSetup& setup);
+// The part of the triangle inside `clip`; false when that is empty. Internal linkage, so that
+// the AVX2 walk's copy never stands in for the SSE2 walk's.
+static inline bool walkArea(const TriangleSetup& s, const PixelRect& clip, WalkArea& area) {
+    area.left = (s.left > clip.left ? s.left : clip.left) & ~std::int64_t{1};
+    area.top = (s.top > clip.top ? s.top : clip.top) & ~std::int64_t{1};
+    area.right = s.right < clip.right ? s.right : clip.right;
+    area.bottom = s.bottom < clip.bottom ? s.bottom : clip.bottom;
+    if (area.left >= area.right || area.top >= area.bottom) return false;
+    const auto columns = static_cast<double>(area.left - s.left);
+    const auto rows = static_cast<double>(area.top - s.top);
+    for (int e = 0; e < 3; ++e)
+        area.start[e] = s.start[e] + columns * s.stepX[e] + rows * s.stepY[e];
+    return true;
+}
+
+// A corner's attribute pre-multiplied by its rhw, so that it interpolates linearly on screen:
+// what both walks interpolate.
+static inline float weightedAttribute(const RasterVertex& corner, int attribute) {
+    return corner.attr[attribute] * corner.rhw;
+}
 
 // Triangles at most this many pixels wide skip the search for each row's span.
 constexpr std::int64_t kNarrowTriangle = 8;
@@ -44,16 +48,17 @@ constexpr std::int64_t kNarrowTriangle = 8;
 // result may be one off, which the margin of one column either side absorbs. Inline in each
 // walk, which calls it for every row pair; internal linkage, so that the AVX2 walk's copy
 // never stands in for the SSE2 walk's.
-static inline void rowQuads(const TriangleSetup& s, const double (&rowStart)[3],
-                            std::int64_t& firstQuad, std::int64_t& end) {
+static inline void rowQuads(const TriangleSetup& s, const WalkArea& area,
+                            const double (&rowStart)[3], std::int64_t& firstQuad,
+                            std::int64_t& end) {
     // Narrow triangles test every quad of their rows: fewer than finding the span would cost.
-    if (s.right - s.left <= kNarrowTriangle) {
-        firstQuad = s.left;
-        end = s.right;
+    if (area.right - area.left <= kNarrowTriangle) {
+        firstQuad = area.left;
+        end = area.right;
         return;
     }
-    const auto left = static_cast<double>(s.left);
-    double first = left, last = static_cast<double>(s.right);
+    const auto left = static_cast<double>(area.left);
+    double first = left, last = static_cast<double>(area.right);
     for (int e = 0; e < 3; ++e) {
         // The larger of the edge's values at the left column of the two rows.
         const double lower = rowStart[e] + s.stepY[e];
@@ -69,9 +74,9 @@ static inline void rowQuads(const TriangleSetup& s, const double (&rowStart)[3],
         }
     }
     // Whole quads from the one holding `first`.
-    firstQuad =
-        first > left ? s.left + (static_cast<std::int64_t>(first) - s.left) / 2 * 2 : s.left;
-    end = last < static_cast<double>(s.right) ? static_cast<std::int64_t>(last) + 1 : s.right;
+    firstQuad = first > left ? area.left + (static_cast<std::int64_t>(first) - area.left) / 2 * 2
+                             : area.left;
+    end = last < static_cast<double>(area.right) ? static_cast<std::int64_t>(last) + 1 : area.right;
 }
 
 // The quads a walk fills and hands to the sink, kept per thread and walk from triangle to
@@ -101,8 +106,11 @@ static inline unsigned clipMask(std::int64_t x, std::int64_t y, const PixelRect&
     return rows & columns;
 }
 
-// The triangle's quads through the SSE2 or the AVX2 walk.
-void walkQuadsSse2(const TriangleSetup& setup, const PixelRect& clip, QuadSink& sink);
-void walkQuadsAvx2(const TriangleSetup& setup, const PixelRect& clip, QuadSink& sink);
+// The triangle's quads inside `clip` through the SSE2 or the AVX2 walk, with `attributes`
+// interpolated from the corners' vertices, vertices[setup.corner[i]].
+void walkQuadsSse2(const TriangleSetup& setup, const RasterVertex* vertices,
+                   const AttributeList& attributes, const PixelRect& clip, QuadSink& sink);
+void walkQuadsAvx2(const TriangleSetup& setup, const RasterVertex* vertices,
+                   const AttributeList& attributes, const PixelRect& clip, QuadSink& sink);
 
 }  // namespace platform::d3d9
