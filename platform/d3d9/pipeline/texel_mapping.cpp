@@ -16,26 +16,6 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
     return a >= 0 ? (a + b - 1) / b : -(-a / b);
 }
 
-// One side of the rectangle along an axis: its snapped edges low < high and the texture
-// coordinate on each.
-struct AxisEdges {
-    std::int64_t low, high;
-    float atLow, atHigh;
-};
-
-int addressTexel(int texel, const TexelAxis& axis) {
-    switch (axis.address) {
-    case D3DTADDRESS_WRAP: {
-        const int wrapped = texel % axis.size;
-        return wrapped < 0 ? wrapped + axis.size : wrapped;
-    }
-    case D3DTADDRESS_BORDER:
-        return texel < 0 || texel >= axis.size ? -1 : texel;
-    default:
-        return std::clamp(texel, 0, axis.size - 1);
-    }
-}
-
 // POINT filtering reads the texel that holds `position`: certain unless the position lies
 // within `margin` of a texel boundary.
 bool enclosingTexel(double position, double margin, int& texel) {
@@ -68,20 +48,15 @@ bool centredTexel(double position, double magnitude, int& texel) {
 // smaller error of the exact one.)
 bool mapAxis(const AxisEdges& edges, const TexelAxis& axis, int first, int last,
              std::vector<int>& texels) {
-    const double t0 = edges.atLow, t1 = edges.atHigh;
-    const double largest = std::max(std::fabs(t0), std::fabs(t1));
+    AxisPositions positions;
+    if (!axisPositions(edges, axis.size, first, positions)) return false;
     const double size = static_cast<double>(axis.size);
-    if (!(largest * size <= kLargestPosition)) return false;
-    const double margin = size * (largest + 1.0) * 0x1p-16;
-    const double extent = static_cast<double>(edges.high - edges.low);
-    const double start =
-        (t0 + static_cast<double>(first * kSubpixel - edges.low) / extent * (t1 - t0)) * size;
-    const double perPixel = (t1 - t0) * static_cast<double>(kSubpixel) / extent * size;
+    const double margin = size * (positions.largest + 1.0) * 0x1p-16;
     texels.resize(static_cast<std::size_t>(last - first));
     for (int p = first; p < last; ++p) {
-        const double position = start + static_cast<double>(p - first) * perPixel;
+        const double position = positions.at(p - first);
         int texel = 0;
-        if (axis.linear ? !centredTexel(position, size * largest, texel)
+        if (axis.linear ? !centredTexel(position, size * positions.largest, texel)
                         : !enclosingTexel(position, margin, texel))
             return false;
         texels[static_cast<std::size_t>(p - first)] = addressTexel(texel, axis);
@@ -111,6 +86,31 @@ std::vector<ColumnRun> columnRuns(const std::vector<int>& columns, int left) {
 
 }  // namespace
 
+int addressTexel(int texel, const TexelAxis& axis) {
+    switch (axis.address) {
+    case D3DTADDRESS_WRAP: {
+        const int wrapped = texel % axis.size;
+        return wrapped < 0 ? wrapped + axis.size : wrapped;
+    }
+    case D3DTADDRESS_BORDER:
+        return texel < 0 || texel >= axis.size ? -1 : texel;
+    default:
+        return std::clamp(texel, 0, axis.size - 1);
+    }
+}
+
+bool axisPositions(const AxisEdges& edges, int size, int first, AxisPositions& positions) {
+    const double t0 = edges.atLow, t1 = edges.atHigh;
+    const double texels = static_cast<double>(size);
+    positions.largest = std::max(std::fabs(t0), std::fabs(t1));
+    if (!(positions.largest * texels <= kLargestPosition)) return false;
+    const double extent = static_cast<double>(edges.high - edges.low);
+    positions.start =
+        (t0 + static_cast<double>(first * kSubpixel - edges.low) / extent * (t1 - t0)) * texels;
+    positions.perPixel = (t1 - t0) * static_cast<double>(kSubpixel) / extent * texels;
+    return true;
+}
+
 TexelLevel texelLevel(const IDirect3DTexture9& texture,
                       const std::array<DWORD, kSamplerStateLimit>& states) {
     const UINT index = std::min<UINT>(states[D3DSAMP_MAXMIPLEVEL], texture.GetLevelCount() - 1);
@@ -123,10 +123,9 @@ TexelLevel texelLevel(const IDirect3DTexture9& texture,
             states[D3DSAMP_BORDERCOLOR]};
 }
 
-bool mapRectangle(const std::array<RasterVertex, 3>& first,
-                  const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
-                  const PixelRect& clip, const TexelAxis& u, const TexelAxis& v,
-                  TexelMapping& mapping) {
+bool findScreenRectangle(const std::array<RasterVertex, 3>& first,
+                         const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
+                         const PixelRect& clip, ScreenRectangle& rectangle) {
     const RasterVertex* corners[6] = {&first[0],  &first[1],  &first[2],
                                       &second[0], &second[1], &second[2]};
     // One rhw, so that the perspective division gives back the coordinates; within this range
@@ -182,17 +181,30 @@ bool mapRectangle(const std::array<RasterVertex, 3>& first,
     if ((~used[1] & 0xFu) != 1u << (firstLeftOut ^ 3)) return false;
 
     // Pixel centres on the left and top sides are inside, those on the right and bottom are not.
-    mapping.pixels = {std::max<int>(clip.left, static_cast<int>(ceilDiv(left, kSubpixel))),
-                      std::max<int>(clip.top, static_cast<int>(ceilDiv(top, kSubpixel))),
-                      std::min<int>(clip.right, static_cast<int>(ceilDiv(right, kSubpixel))),
-                      std::min<int>(clip.bottom, static_cast<int>(ceilDiv(bottom, kSubpixel)))};
-    const PixelRect& pixels = mapping.pixels;
+    rectangle.pixels = {std::max<int>(clip.left, static_cast<int>(ceilDiv(left, kSubpixel))),
+                        std::max<int>(clip.top, static_cast<int>(ceilDiv(top, kSubpixel))),
+                        std::min<int>(clip.right, static_cast<int>(ceilDiv(right, kSubpixel))),
+                        std::min<int>(clip.bottom, static_cast<int>(ceilDiv(bottom, kSubpixel)))};
+    rectangle.u = {left, right, uAt[0], uAt[1]};
+    rectangle.v = {top, bottom, vAt[0], vAt[1]};
+    rectangle.rhw = rhw;
+    return true;
+}
+
+bool mapRectangle(const std::array<RasterVertex, 3>& first,
+                  const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
+                  const PixelRect& clip, const TexelAxis& u, const TexelAxis& v,
+                  TexelMapping& mapping) {
+    ScreenRectangle rectangle;
+    if (!findScreenRectangle(first, second, uAttribute, cull, clip, rectangle)) return false;
+    const PixelRect& pixels = rectangle.pixels;
+    mapping.pixels = pixels;
     mapping.columns.clear();
     mapping.rows.clear();
     mapping.runs.clear();
     if (pixels.left >= pixels.right || pixels.top >= pixels.bottom) return true;
-    if (!mapAxis({left, right, uAt[0], uAt[1]}, u, pixels.left, pixels.right, mapping.columns) ||
-        !mapAxis({top, bottom, vAt[0], vAt[1]}, v, pixels.top, pixels.bottom, mapping.rows))
+    if (!mapAxis(rectangle.u, u, pixels.left, pixels.right, mapping.columns) ||
+        !mapAxis(rectangle.v, v, pixels.top, pixels.bottom, mapping.rows))
         return false;
     mapping.runs = columnRuns(mapping.columns, pixels.left);
     return true;

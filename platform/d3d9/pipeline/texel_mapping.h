@@ -48,6 +48,44 @@ struct TexelMapping {
     std::vector<ColumnRun> runs;
 };
 
+// One side of a screen rectangle along an axis: its snapped edges low < high and the texture
+// coordinate on each.
+struct AxisEdges {
+    std::int64_t low, high;
+    float atLow, atHigh;
+};
+
+// An axis-aligned screen rectangle that two triangles cover once: the covered pixels inside the
+// clip (may be empty), the edges with u along x and v along y, and the one rhw of its corners.
+struct ScreenRectangle {
+    PixelRect pixels;
+    AxisEdges u, v;
+    float rhw;
+};
+
+// Finds the rectangle that `first` and `second` form, drawn with `cull` inside `clip`, whose
+// texture coordinates are attributes `uAttribute` and `uAttribute + 1`: false when they form
+// none, or with differing rhw or coordinates that do not follow one axis each.
+bool findScreenRectangle(const std::array<RasterVertex, 3>& first,
+                         const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
+                         const PixelRect& clip, ScreenRectangle& rectangle);
+
+// Exact texel positions (the coordinate times the size) of the pixels along one axis of a
+// rectangle, stepped in double: far closer to the exact values than the general path's
+// interpolation, which strays from them by a few units in the last place of the largest
+// coordinate's magnitude.
+struct AxisPositions {
+    double start, perPixel;  // at the first pixel, and the step from pixel to pixel
+    double largest;          // the larger magnitude of the coordinates at the edges
+    double at(int pixel) const { return start + static_cast<double>(pixel) * perPixel; }
+};
+
+// The positions from pixel `first` on; false when they reach beyond the range an int holds.
+bool axisPositions(const AxisEdges& edges, int size, int first, AxisPositions& positions);
+
+// The texel index along `axis` for `texel`, or -1 for a BORDER texel.
+int addressTexel(int texel, const TexelAxis& axis);
+
 // Maps the rectangle that `first` and `second` form, drawn with `cull` inside `clip`, whose
 // texture coordinates are attributes `uAttribute` and `uAttribute + 1`. False when the two
 // triangles do not form such a rectangle or a texel is not certain; they must then be drawn

@@ -183,6 +183,7 @@ TrianglePipeline::TrianglePipeline(const StateStore& states, const DrawTargets& 
                                              kTexAttribute + 4 * texCoordSet_[i] + 2);
     }
     if (copies || whiteCopies_) copyLevel_.emplace(texelLevel(*textures[0], states.sampler[0]));
+    filtersRectangles_ = whiteCopies_ && copyLevel_->u.linear;
     raster_.emplace(queues, attributes, cull_, clip_,
                     copyLevel_ ? TileShape::band : TileShape::square);
 }
@@ -276,10 +277,28 @@ void TrianglePipeline::queueTriangle(std::uint32_t a, std::uint32_t b, std::uint
             rectangles_.push_back(std::move(mapping));
             return;
         }
+        if (copiesTexels && filtersRectangles_ && queueFilteredRectangle(first, second)) {
+            pendingTriangle_.reset();
+            return;
+        }
         const std::array<std::uint32_t, 3>& pending = *pendingTriangle_;
         raster_->add(pending[0], pending[1], pending[2]);
     }
     pendingTriangle_ = triangle;
+}
+
+bool TrianglePipeline::queueFilteredRectangle(const std::array<RasterVertex, 3>& first,
+                                              const std::array<RasterVertex, 3>& second) {
+    ScreenRectangle rectangle;
+    FilteredRectangle filtered;
+    if (!findScreenRectangle(first, second, kTexAttribute + 4 * texCoordSet_[0], cull_, clip_,
+                             rectangle) ||
+        !mapFilteredRectangle(rectangle, *copyLevel_, filtered))
+        return false;
+    raster_->addRectangle(filtered.pixels,
+                          kFilteredTag | static_cast<std::uint32_t>(filteredRectangles_.size()));
+    filteredRectangles_.push_back(std::move(filtered));
+    return true;
 }
 
 void TrianglePipeline::reserve(std::size_t triangles) { raster_->reserve(triangles); }
@@ -355,7 +374,20 @@ void TrianglePipeline::draw(TileWorkers& workers) {
     raster_->draw(*this, *this, workers);
 }
 
+void TrianglePipeline::shadeFilteredRectangle(const FilteredRectangle& rectangle,
+                                              const PixelRect& pixels) {
+    // The stage's products with a diffuse of exactly 1 are the texels themselves.
+    sampleFilteredRectangle(rectangle, *copyLevel_, pixels, spriteAlpha_ == SpriteAlpha::diffuse,
+                            [this](const Quad* quads, int count, const float* const(&colours)[4]) {
+                                writeQuads(quads, count, colours);
+                            });
+}
+
 void TrianglePipeline::shadeRectangle(std::uint32_t tag, const PixelRect& pixels) {
+    if (tag & kFilteredTag) {
+        shadeFilteredRectangle(filteredRectangles_[tag & ~kFilteredTag], pixels);
+        return;
+    }
     const TexelMapping& mapping = rectangles_[tag];
     const TexelLevel& level = *copyLevel_;
     const TexelWrite write = output_.blend ? TexelWrite::add : TexelWrite::copy;

@@ -5,6 +5,7 @@
 #include "platform/d3d9/api/d3d9_structs.h"
 #include "platform/d3d9/pipeline/pixel_output.h"
 #include "platform/d3d9/pipeline/rasterizer.h"
+#include "platform/d3d9/pipeline/rect_sampling.h"
 #include "platform/d3d9/pipeline/sampler.h"
 #include "platform/d3d9/pipeline/shaded_vertex.h"
 #include "platform/d3d9/pipeline/texel_mapping.h"
@@ -116,6 +117,10 @@ private:
     // add shortcuts, and a sprite's white copies, first try to pair it with the one before
     // into a mapped rectangle.
     void queueTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    // Queues the rectangle of two opaque white triangles as a filtered one, if it maps.
+    bool queueFilteredRectangle(const std::array<RasterVertex, 3>& first,
+                                const std::array<RasterVertex, 3>& second);
+    void shadeFilteredRectangle(const FilteredRectangle& rectangle, const PixelRect& pixels);
 
     DrawTargets targets_;
     TextureStages stages_;
@@ -148,6 +153,11 @@ private:
     std::optional<TexelLevel> copyLevel_;  // what the rectangles as rows of texels read
     std::optional<std::array<std::uint32_t, 3>> pendingTriangle_;  // vertex numbers
     std::vector<TexelMapping> rectangles_;                         // indexed by rectangle tag
+    // A bilinear sprite's opaque white rectangles that no texel copy maps are filtered by rows;
+    // their tags are kFilteredTag plus the index here.
+    static constexpr std::uint32_t kFilteredTag = 1u << 31;
+    bool filtersRectangles_ = false;
+    std::vector<FilteredRectangle> filteredRectangles_;
 };
 
 }  // namespace platform::d3d9

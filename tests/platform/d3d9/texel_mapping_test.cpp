@@ -1,5 +1,6 @@
 // Which triangle pairs the copy passes draw as row spans, and the texels each row and column
-// reads. Drawing such pairs matches the general pipeline (span_copy_test); here the decisions.
+// reads; and which bilinear ones are filtered by rows, with the taps of each row and column.
+// Drawing such pairs matches the general pipeline (fast_path_test); here the decisions.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d9/pipeline/rect_sampling.h"
 #include "platform/d3d9/pipeline/texel_mapping.h"
+
+namespace platform::d3d9 {
+
+bool operator==(const FilterTap& a, const FilterTap& b) {
+    return a.first == b.first && a.second == b.second && a.weight == b.weight;
+}
+
+}  // namespace platform::d3d9
 
 namespace tessera::test {
 namespace {
@@ -160,6 +170,73 @@ TEST(TexelMapping, RefusesWhatIsNoTexelAlignedRectangle) {
     TexelMapping mapping;
     EXPECT_TRUE(map(aligned, mapping));
     EXPECT_TRUE(map(aligned, mapping, D3DCULL_CCW));  // clockwise on screen
+}
+
+bool mapFiltered(const Pair& pair, FilteredRectangle& filtered, TexelAxis u = kWrap8,
+                 TexelAxis v = kWrap8) {
+    ScreenRectangle rectangle;
+    u.linear = v.linear = true;
+    const TexelLevel level{nullptr, u, v, 0, 0};
+    return findScreenRectangle(pair.first, pair.second, 0, D3DCULL_NONE, kClip, rectangle) &&
+           mapFilteredRectangle(rectangle, level, filtered);
+}
+
+TEST(FilteredMapping, StretchedRectangleReadsTexelPairsWithQuantisedWeights) {
+    // Four pixels a texel across, starting five eighths into texel 0; two a texel down,
+    // wrapping from texel 7 to 0.
+    FilteredRectangle filtered;
+    ASSERT_TRUE(
+        mapFiltered(rectangle(0, 0, 8, 4, 1.125f / 8, 7.75f / 8, 3.125f / 8, 9.75f / 8), filtered));
+    EXPECT_EQ(filtered.pixels.left, 0);
+    EXPECT_EQ(filtered.pixels.right, 8);
+    EXPECT_EQ(filtered.pixels.bottom, 4);
+    const std::vector<FilterTap> columns = {
+        {0, 1, 160 / 256.0f}, {0, 1, 224 / 256.0f}, {1, 2, 32 / 256.0f}, {1, 2, 96 / 256.0f},
+        {1, 2, 160 / 256.0f}, {1, 2, 224 / 256.0f}, {2, 3, 32 / 256.0f}, {2, 3, 96 / 256.0f}};
+    const std::vector<FilterTap> rows = {
+        {7, 0, 64 / 256.0f}, {7, 0, 192 / 256.0f}, {0, 1, 64 / 256.0f}, {0, 1, 192 / 256.0f}};
+    EXPECT_EQ(filtered.columns, columns);
+    EXPECT_EQ(filtered.rows, rows);
+}
+
+TEST(FilteredMapping, RefusesWhatTheGeneralPathMightSampleOtherwise) {
+    // Four pixels a texel both ways, away from texel centres and steps of the weights.
+    const Pair stretched = rectangle(0, 0, 16, 8, 1.125f / 8, 1.375f / 8, 5.125f / 8, 3.375f / 8);
+    struct Case {
+        const char* name;
+        Pair pair;
+        TexelAxis u = kWrap8;
+    };
+    std::vector<Case> cases;
+    {
+        Pair p = stretched;
+        for (auto* t : {&p.first, &p.second})
+            for (RasterVertex& v : *t) v.rhw = 0.5f;  // the diffuse would not come back as 1
+        cases.push_back({"rhw other than 1", p});
+    }
+    cases.push_back({"clamped beyond 3",
+                     rectangle(0, 0, 16, 8, 1.125f, 0.1f, 3.5f, 0.4f),
+                     {8, D3DTADDRESS_CLAMP}});
+    cases.push_back({"bordered below -2",
+                     rectangle(0, 0, 16, 8, -2.5f, 0.1f, 0.5f, 0.4f),
+                     {8, D3DTADDRESS_BORDER}});
+    // Every column at a texel centre: the interpolation may land on either texel.
+    cases.push_back(
+        {"texel centres", rectangle(0, 0, 16, 8, 0.5f / 8, 1.375f / 8, 16.5f / 8, 3.375f / 8)});
+    // A pixel half a step of the weights past a texel centre: they may round either way.
+    cases.push_back(
+        {"on a step of the weights", rectangle(0, 0, 16, 8, (0.5f + 1.0f / 512) / 8, 1.375f / 8,
+                                               (4.5f + 1.0f / 512) / 8, 3.375f / 8)});
+    cases.push_back({"outside the clip", rectangle(70, 0, 86, 8, 0.1f, 0.1f, 0.6f, 0.4f)});
+    for (const Case& c : cases) {
+        FilteredRectangle filtered;
+        EXPECT_FALSE(mapFiltered(c.pair, filtered, c.u)) << c.name;
+    }
+    FilteredRectangle filtered;
+    EXPECT_TRUE(mapFiltered(stretched, filtered));
+    // Clamped coordinates within [-2, 3] read the edge texels as the general path does.
+    EXPECT_TRUE(mapFiltered(rectangle(0, 0, 16, 8, 8.125f / 8, 0.1f, 12.125f / 8, 0.4f), filtered,
+                            {8, D3DTADDRESS_CLAMP}));
 }
 
 }  // namespace

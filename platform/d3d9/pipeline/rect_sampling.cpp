@@ -1,0 +1,263 @@
+#include "platform/d3d9/pipeline/rect_sampling.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace platform::d3d9 {
+namespace {
+
+// The general path's texel position strays from the exact one by a few units of float rounding
+// of its magnitude (interpolation, the perspective division, WRAP's fraction, the scaling to
+// texels); a tap is certain only where no position within this margin crosses a texel edge or
+// a step of the weights' quantisation. It allows 32 units of rounding of the magnitude and of
+// one texel more, twice the margin the texel-centre mapping keeps.
+double positionMargin(const AxisPositions& positions, int size) {
+    return (static_cast<double>(size) * (positions.largest + 1.0) + 1.0) * 0x1p-19;
+}
+
+// The taps of pixels [first, last) along one axis: x = floor(position - 0.5) and x + 1,
+// weighted by the fraction quantised to 1/256 (rounded to nearest, as the sampler does).
+bool mapFilteredAxis(const AxisEdges& edges, const TexelAxis& axis, int first, int last,
+                     std::vector<FilterTap>& taps) {
+    AxisPositions positions;
+    if (!axisPositions(edges, axis.size, first, positions)) return false;
+    // CLAMP and BORDER limit coordinates to [-2, 3] first; WRAP keeps the fraction, exactly
+    // only while the coordinates are well within a float's whole numbers.
+    const bool limited = axis.address == D3DTADDRESS_WRAP
+                             ? positions.largest <= 0x1p20
+                             : std::min(edges.atLow, edges.atHigh) >= -2.0f &&
+                                   std::max(edges.atLow, edges.atHigh) <= 3.0f;
+    if (!limited) return false;
+    const double margin = positionMargin(positions, axis.size);
+    taps.resize(static_cast<std::size_t>(last - first));
+    for (int p = first; p < last; ++p) {
+        const double position = positions.at(p - first) - 0.5;
+        const double texel = std::floor(position);
+        const double fraction = position - texel;
+        const double steps = fraction * 256.0;
+        if (fraction < margin || 1.0 - fraction < margin ||
+            std::fabs(steps - (std::floor(steps) + 0.5)) < margin * 256.0)
+            return false;
+        const int x = static_cast<int>(texel);
+        taps[static_cast<std::size_t>(p - first)] = {
+            addressTexel(x, axis), addressTexel(x + 1, axis),
+            static_cast<float>(std::floor(steps + 0.5)) / 256.0f};
+    }
+    return true;
+}
+
+// Channels of four texels as the sampler unpacks them: each byte times 1/255, in the order
+// red, green, blue, alpha.
+void unpack(__m128i bits, __m128 (&channels)[4]) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+    const auto channel = [&](__m128i shifted) {
+        return _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(shifted, byte)), scale);
+    };
+    channels[0] = channel(_mm_srli_epi32(bits, 16));
+    channels[1] = channel(_mm_srli_epi32(bits, 8));
+    channels[2] = channel(bits);
+    channels[3] = channel(_mm_srli_epi32(bits, 24));
+}
+
+__m128 mix(__m128 a, __m128 b, __m128 weight) {
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight));
+}
+
+// The column taps of one part of a rectangle, a row of lanes each, padded to whole steps of
+// four columns.
+struct ColumnTaps {
+    std::vector<int> first, second;
+    std::vector<float> weight;
+    bool border = false;  // some column reads a BORDER texel
+    int count = 0;        // a multiple of four
+};
+
+// Texel rows mixed across the columns of one part of a rectangle: for each of a few texel rows,
+// the columns' left texel plus the difference times their weight, a row of floats a channel.
+// A pixel row needs two such rows, a row pair of quads at most four, and neighbouring pairs
+// share most of theirs.
+class MixedRows {
+public:
+    MixedRows(const TexelLevel& level, const ColumnTaps& columns)
+        : level_(level), columns_(columns) {
+        const std::size_t size = static_cast<std::size_t>(kSlots) * 4 * columns.count;
+        if (storage().size() < size) storage().resize(size);
+    }
+
+    // The channels of texel row `row` (-1 for a BORDER row), mixed.
+    const float* const* row(int row) {
+        int slot = 0;
+        for (int s = 0; s < kSlots; ++s) {
+            if (filled_[s] && rows_[s] == row) {
+                used_[s] = ++clock_;
+                return channels_[s];
+            }
+            if (used_[s] < used_[slot]) slot = s;
+        }
+        fill(slot, row);
+        used_[slot] = ++clock_;
+        return channels_[slot];
+    }
+
+private:
+    static constexpr int kSlots = 4;
+
+    static std::vector<float>& storage() {
+        thread_local std::vector<float> rows;
+        return rows;
+    }
+
+    void fill(int slot, int row) {
+        const int count = columns_.count;
+        float* out[4];
+        for (int k = 0; k < 4; ++k)
+            out[k] = channels_[slot][k] =
+                storage().data() + (static_cast<std::size_t>(slot) * 4 + k) * count;
+        rows_[slot] = row;
+        filled_[slot] = true;
+        const std::uint32_t* texels =
+            row < 0 ? nullptr
+                    : level_.texels +
+                          static_cast<std::size_t>(row) * static_cast<std::size_t>(level_.u.size);
+        // Four columns' texels: straight from the row where no BORDER texel is read.
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(level_.alpha));
+        const auto plain = [&](const int* at) {
+            const auto texel = [&](int i) { return static_cast<int>(texels[at[i]]); };
+            return _mm_or_si128(_mm_setr_epi32(texel(0), texel(1), texel(2), texel(3)), alpha);
+        };
+        const auto checked = [&](const int* at) {
+            const auto bits = [&](int i) {
+                return static_cast<int>(texels && at[i] >= 0 ? texels[at[i]] | level_.alpha
+                                                             : level_.border);
+            };
+            return _mm_setr_epi32(bits(0), bits(1), bits(2), bits(3));
+        };
+        const bool anyBorder = !texels || columns_.border;
+        const int* first = columns_.first.data();
+        const int* second = columns_.second.data();
+        for (int x = 0; x < count; x += 4) {
+            const __m128i left = anyBorder ? checked(first + x) : plain(first + x);
+            const __m128i right = anyBorder ? checked(second + x) : plain(second + x);
+            __m128 a[4], b[4];
+            unpack(left, a);
+            unpack(right, b);
+            const __m128 weight = _mm_loadu_ps(columns_.weight.data() + x);
+            for (int k = 0; k < 4; ++k) _mm_storeu_ps(out[k] + x, mix(a[k], b[k], weight));
+        }
+    }
+
+    const TexelLevel& level_;
+    const ColumnTaps& columns_;
+    int rows_[kSlots] = {};
+    bool filled_[kSlots] = {};
+    unsigned used_[kSlots] = {};
+    unsigned clock_ = 0;
+    float* channels_[kSlots][4] = {};
+};
+
+// The rows of one pixel row pair: each pixel row's two mixed texel rows and weight.
+struct RowPair {
+    const float* const* near[2];
+    const float* const* far[2];
+    __m128 weight[2];
+};
+
+// Channel k of quads [0, count) of a row pair, from column 2 * first of the part: pixels x and
+// x + 1 of the upper row, then of the lower one, for each quad in turn.
+void mixDown(const RowPair& rows, int k, int first, int count, float* lanes) {
+    const float *near0 = rows.near[0][k], *far0 = rows.far[0][k];
+    const float *near1 = rows.near[1][k], *far1 = rows.far[1][k];
+    for (int q = 0; q < count; q += 2) {
+        const int x = 2 * (first + q);
+        const __m128 upper = mix(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), rows.weight[0]);
+        const __m128 lower = mix(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), rows.weight[1]);
+        _mm_store_ps(lanes + 4 * q, _mm_movelh_ps(upper, lower));
+        _mm_store_ps(lanes + 4 * q + 4, _mm_movehl_ps(lower, upper));
+    }
+}
+
+}  // namespace
+
+bool mapFilteredRectangle(const ScreenRectangle& rectangle, const TexelLevel& level,
+                          FilteredRectangle& filtered) {
+    const PixelRect& pixels = rectangle.pixels;
+    // With rhw 1 the general path's diffuse colour interpolates back to exactly 1: the weights'
+    // sum lies within a few units in the last place of 1, where the sum times its reciprocal
+    // rounds to 1.
+    if (rectangle.rhw != 1.0f || pixels.left >= pixels.right || pixels.top >= pixels.bottom)
+        return false;
+    filtered.pixels = pixels;
+    return mapFilteredAxis(rectangle.u, level.u, pixels.left, pixels.right, filtered.columns) &&
+           mapFilteredAxis(rectangle.v, level.v, pixels.top, pixels.bottom, filtered.rows);
+}
+
+void sampleFilteredRectangle(const FilteredRectangle& filtered, const TexelLevel& level,
+                             const PixelRect& part, bool alphaOne,
+                             const FilteredQuadWriter& write) {
+    if (part.left >= part.right || part.top >= part.bottom) return;
+    // Whole quads from the even column at or left of the part; the columns past either end of
+    // the rectangle (their pixels are masked off) read the nearest column's taps.
+    const int firstColumn = part.left & ~1;
+    const int quadCount = (((part.right + 1) & ~1) - firstColumn) / 2;
+    thread_local ColumnTaps columns;
+    columns.count = (2 * quadCount + 3) & ~3;
+    const std::size_t count = static_cast<std::size_t>(columns.count);
+    columns.first.resize(count);
+    columns.second.resize(count);
+    columns.weight.resize(count);
+    columns.border = false;
+    const auto tapOf = [](const std::vector<FilterTap>& taps, int index) {
+        return taps[static_cast<std::size_t>(
+            std::clamp(index, 0, static_cast<int>(taps.size()) - 1))];
+    };
+    for (std::size_t x = 0; x < count; ++x) {
+        const FilterTap tap =
+            tapOf(filtered.columns, firstColumn + static_cast<int>(x) - filtered.pixels.left);
+        columns.first[x] = tap.first;
+        columns.second[x] = tap.second;
+        columns.weight[x] = tap.weight;
+        columns.border = columns.border || tap.first < 0 || tap.second < 0;
+    }
+    MixedRows mixed(level, columns);
+
+    constexpr int kQuads = 16;
+    thread_local Quad quads[kQuads];
+    alignas(16) float colours[4][4 * kQuads + 4];
+    const float* const rows[4] = {colours[0], colours[1], colours[2], colours[3]};
+    const auto inside = [](int at, int low, int high) { return at >= low && at < high; };
+    for (int y = part.top & ~1; y < part.bottom; y += 2) {
+        RowPair pair;
+        unsigned rowMask = 0;
+        for (int r = 0; r < 2; ++r) {
+            const FilterTap tap = tapOf(filtered.rows, y + r - filtered.pixels.top);
+            pair.near[r] = mixed.row(tap.first);
+            pair.far[r] = mixed.row(tap.second);
+            pair.weight[r] = _mm_set1_ps(tap.weight);
+            if (inside(y + r, part.top, part.bottom)) rowMask |= 3u << (2 * r);
+        }
+        for (int first = 0; first < quadCount; first += kQuads) {
+            const int n = std::min(kQuads, quadCount - first);
+            for (int k = 0; k < 4; ++k) {
+                if (alphaOne && k == 3)
+                    std::fill_n(colours[3], 4 * n, 1.0f);
+                else
+                    mixDown(pair, k, first, n, colours[k]);
+            }
+            for (int q = 0; q < n; ++q) {
+                const int x = firstColumn + 2 * (first + q);
+                const unsigned columnMask = (inside(x, part.left, part.right) ? 5u : 0u) |
+                                            (inside(x + 1, part.left, part.right) ? 10u : 0u);
+                quads[q].x = x;
+                quads[q].y = y;
+                quads[q].mask = columnMask & rowMask;
+            }
+            write(quads, n, rows);
+        }
+    }
+}
+
+}  // namespace platform::d3d9
