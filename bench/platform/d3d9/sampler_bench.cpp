@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "platform/d3d9/kernels/level_lanes.h"
 #include "platform/d3d9/pipeline/sampler.h"
@@ -148,6 +150,50 @@ void bilinearKernel(benchmark::State& state, const LevelLaneKernels& (*kernels)(
     }
 }
 
+// The bilinear kernel of each wide build on a small level, as effects draw theirs: a 16 x 16
+// CLAMP level rotated over 32 x 32 pixel squares (about a texel a pixel, a little past the
+// level's edges), read with and without the level's footprints.
+void smallLevelKernel(benchmark::State& state, const LevelLaneKernels& (*kernels)()) {
+    if (kernels == avx512LevelLaneKernels && !hasAvx512()) {
+        state.SkipWithError("no AVX-512");
+        return;
+    }
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    constexpr int kSide = 16;
+    std::vector<std::uint32_t> texels(kSide * kSide);
+    std::mt19937 random(1);
+    for (auto& t : texels) t = static_cast<std::uint32_t>(random());
+    LevelTexels level{texels.data(), kSide, kSide, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, 0, false};
+    const std::unique_ptr<std::uint32_t[]> footprints = levelFootprints(level);
+    if (state.range(0) != 0) level.footprints = footprints.get();
+    const LevelQuadsFunction bilinear = kernels().bilinear;
+    constexpr int kQuads = kScreen / 2;
+    float u[4 * kQuads], v[4 * kQuads], out[4][4 * kQuads];
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int y = 0; y < kScreen; y += 2) {
+            for (int q = 0; q < kQuads; ++q) {
+                for (int p = 0; p < 4; ++p) {
+                    const float px = static_cast<float>((2 * q + (p & 1)) % 32),
+                                py = static_cast<float>((y + (p >> 1)) % 32);
+                    u[4 * q + p] = (0.6f * px + 0.35f * py) / 28.0f;
+                    v[4 * q + p] = (-0.35f * px + 0.6f * py) / 28.0f + 0.3f;
+                }
+            }
+            // Batches of four quads, as the fixed-function stages hand them over.
+            for (int q = 0; q < kQuads; q += 4)
+                bilinear(
+                    level, u + 4 * q, v + 4 * q, 4,
+                    LaneRows{{out[0] + 4 * q, out[1] + 4 * q, out[2] + 4 * q, out[3] + 4 * q}});
+            sum += out[1][0] + out[1][4 * kQuads - 1];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(samplePixels)
@@ -164,3 +210,13 @@ BENCHMARK(sampleMippedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, sse2, sse2LevelLaneKernels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, avx2, avx2LevelLaneKernels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, avx512, avx512LevelLaneKernels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(smallLevelKernel, avx2, avx2LevelLaneKernels)
+    ->ArgName("footprints")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(smallLevelKernel, avx512, avx512LevelLaneKernels)
+    ->ArgName("footprints")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
