@@ -74,7 +74,7 @@ private:
     bool lodMatters_;  // false when every level of detail picks the same level and filter
     // The bilinear footprints of the first level where it is read alone and is no more than
     // kFootprintsUpTo texels across and down; null otherwise.
-    static constexpr UINT kFootprintsUpTo = 32;
+    static constexpr UINT kFootprintsUpTo = 128;
     std::unique_ptr<std::uint32_t[]> footprints_;
     const LevelLaneKernels& kernels_;
 };
