@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "platform/d3d9/kernels/level_lanes.h"
 #include "platform/d3d9/pipeline/sampler.h"
@@ -122,30 +124,68 @@ void sampleMippedQuads(benchmark::State& state) {
     }
 }
 
-void bilinearKernel(benchmark::State& state, const LevelLaneKernels& (*kernels)()) {
+// Whether the processor runs the build of `kernels`; skips the benchmark when it does not.
+bool runs(benchmark::State& state, const LevelLaneKernels& (*kernels)()) {
     if (kernels == avx2LevelLaneKernels && !__builtin_cpu_supports("avx2")) {
         state.SkipWithError("no AVX2");
-        return;
+        return false;
     }
     if (kernels == avx512LevelLaneKernels && !hasAvx512()) {
         state.SkipWithError("no AVX-512");
-        return;
+        return false;
     }
-    const SamplerScene scene(D3DTEXF_LINEAR);
-    const LevelTexels level = scene.level();
-    const LevelQuadsFunction bilinear = kernels().bilinear;
-    // A row of quads at a time, as a pixel shader batch hands them over.
+    return true;
+}
+
+// Times `bilinear` over the screen, a row of quads at a time in calls of `batch` quads: `place`
+// gives the coordinates of the quad whose top-left pixel is (x, y).
+template <typename Place>
+void filterScreen(benchmark::State& state, const LevelTexels& level, LevelQuadsFunction bilinear,
+                  int batch, Place place) {
     constexpr int kQuads = kScreen / 2;
     float u[4 * kQuads], v[4 * kQuads], out[4][4 * kQuads];
     for (auto _ : state) {
         float sum = 0.0f;
         for (int y = 0; y < kScreen; y += 2) {
-            for (int q = 0; q < kQuads; ++q) SamplerScene::quad(2 * q, y, u + 4 * q, v + 4 * q);
-            bilinear(level, u, v, kQuads, LaneRows{{out[0], out[1], out[2], out[3]}});
+            for (int q = 0; q < kQuads; ++q) place(2 * q, y, u + 4 * q, v + 4 * q);
+            for (int q = 0; q < kQuads; q += batch)
+                bilinear(
+                    level, u + 4 * q, v + 4 * q, static_cast<std::size_t>(batch),
+                    LaneRows{{out[0] + 4 * q, out[1] + 4 * q, out[2] + 4 * q, out[3] + 4 * q}});
             sum += out[1][0] + out[1][4 * kQuads - 1];
         }
         benchmark::DoNotOptimize(sum);
     }
+}
+
+void bilinearKernel(benchmark::State& state, const LevelLaneKernels& (*kernels)()) {
+    if (!runs(state, kernels)) return;
+    const SamplerScene scene(D3DTEXF_LINEAR);
+    // A row of quads a call, as a pixel shader batch hands them over.
+    filterScreen(state, scene.level(), kernels().bilinear, kScreen / 2, SamplerScene::quad);
+}
+
+// The bilinear kernel of each wide build on a small level, as effects draw theirs: a 16 x 16
+// CLAMP level rotated over 32 x 32 pixel squares (about a texel a pixel, a little past the
+// level's edges), read with and without the level's footprints.
+void smallLevelKernel(benchmark::State& state, const LevelLaneKernels& (*kernels)()) {
+    if (!runs(state, kernels)) return;
+    constexpr int kSide = 16;
+    std::vector<std::uint32_t> texels(kSide * kSide);
+    std::mt19937 random(1);
+    for (auto& t : texels) t = static_cast<std::uint32_t>(random());
+    LevelTexels level{texels.data(), kSide, kSide, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, 0, false};
+    const std::unique_ptr<std::uint32_t[]> footprints = levelFootprints(level);
+    if (state.range(0) != 0) level.footprints = footprints.get();
+    // Four quads a call, as the fixed-function stages hand a batch over.
+    filterScreen(state, level, kernels().bilinear, 4, [](int x, int y, float u[4], float v[4]) {
+        for (int p = 0; p < 4; ++p) {
+            const float px = static_cast<float>((x + (p & 1)) % 32),
+                        py = static_cast<float>((y + (p >> 1)) % 32);
+            u[p] = (0.6f * px + 0.35f * py) / 28.0f;
+            v[p] = (-0.35f * px + 0.6f * py) / 28.0f + 0.3f;
+        }
+    });
 }
 
 }  // namespace
@@ -164,3 +204,13 @@ BENCHMARK(sampleMippedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, sse2, sse2LevelLaneKernels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, avx2, avx2LevelLaneKernels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bilinearKernel, avx512, avx512LevelLaneKernels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(smallLevelKernel, avx2, avx2LevelLaneKernels)
+    ->ArgName("footprints")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(smallLevelKernel, avx512, avx512LevelLaneKernels)
+    ->ArgName("footprints")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);

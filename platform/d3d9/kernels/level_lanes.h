@@ -7,6 +7,7 @@
 // bits.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/d3d9/api/d3d9_types.h"
 
@@ -19,7 +20,22 @@ struct LevelTexels {
     DWORD addressU, addressV;
     std::uint32_t borderBits;  // read for BORDER texels, alpha included
     bool opaque;               // X8R8G8B8: alpha of a texel reads 1
+    // The level's bilinear footprints (levelFootprints), or null: the wide bilinear kernels then
+    // address and load the texels of each footprint themselves.
+    const std::uint32_t* footprints = nullptr;
 };
+
+// Every texel the bilinear filter reads at left columns x in [-2, width] and top rows y in
+// [-2, height], as one entry of four: (x, y), (x + 1, y), (x, y + 1) and (x + 1, y + 1),
+// addressed as the kernels address them, the border colour's bits for BORDER texels and alpha
+// 0xFF in the others of an opaque level (which unpacks to 1 exactly, as 255 * (1 / 255.0f) is
+// 1). Limited coordinates reach columns and rows outside those ranges only under CLAMP and
+// BORDER, where each reads what the nearest one inside does. The entries lie row by row from
+// the first: entry (x, y) starts at value
+// 4 * ((y + kFootprintMargin) * (width + 1 + kFootprintMargin) + x + kFootprintMargin).
+std::unique_ptr<std::uint32_t[]> levelFootprints(const LevelTexels& level);
+
+inline constexpr int kFootprintMargin = 2;  // the columns and rows before the level's first
 
 // Red, green, blue and alpha of four lanes: c[channel][lane].
 struct LaneColours {

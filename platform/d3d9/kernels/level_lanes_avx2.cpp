@@ -69,8 +69,10 @@ void bilinearQuad(const LevelTexels& level, const float u[4], const float v[4],
 }  // namespace
 
 const LevelLaneKernels& avx2LevelLaneKernels() {
-    static const LevelLaneKernels kernels{groupsThen<2, Wide<8>::point, eachQuad<pointLanes>>,
-                                          groupsThen<2, Wide<8>::bilinear, eachQuad<bilinearQuad>>};
+    static const LevelLaneKernels kernels{
+        groupsThen<2, Wide<8>::point, eachQuad<pointLanes>>,
+        bilinearGroupsThen<2, Wide<8>::bilinear, Wide<8>::bilinearFromFootprints,
+                           eachQuad<bilinearQuad>>};
     return kernels;
 }
 

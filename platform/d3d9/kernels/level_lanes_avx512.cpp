@@ -9,8 +9,9 @@ namespace platform::d3d9 {
 const LevelLaneKernels& avx512LevelLaneKernels() {
     static const LevelLaneKernels kernels{
         groupsThen<4, Wide<16>::point, groupsThen<2, Wide<8>::point, eachQuad<pointLanes>>>,
-        groupsThen<4, Wide<16>::bilinear,
-                   groupsThen<2, Wide<8>::bilinear, eachQuad<bilinearLanes>>>};
+        bilinearGroupsThen<4, Wide<16>::bilinear, Wide<16>::bilinearFromFootprints,
+                           bilinearGroupsThen<2, Wide<8>::bilinear, Wide<8>::bilinearFromFootprints,
+                                              eachQuad<bilinearLanes>>>};
     return kernels;
 }
 

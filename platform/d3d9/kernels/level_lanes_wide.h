@@ -162,17 +162,17 @@ struct Wide {
         }
     }
 
-    // The texels at `index` (the left ones) and index + 1 (the right ones) of every lane.
+    // The values at `index` (the left ones) and index + 1 (the right ones) of `texels` for every
+    // lane.
     struct PairTexels {
         U left, right;
     };
 
-    static PairTexels pairsAt(const LevelTexels& level, I index) {
+    static PairTexels pairsAt(const std::uint32_t* texels, I index) {
         if constexpr (W == 16) {
             const __m512i all = reinterpret_cast<__m512i>(index);
             const auto gather = [&](__m256i half) {
-                return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, half, level.texels,
-                                                   4);
+                return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, half, texels, 4);
             };
             const __m512i low = gather(_mm512_maskz_extracti64x4_epi64(0xF, all, 0));
             const __m512i high = gather(_mm512_maskz_extracti64x4_epi64(0xF, all, 1));
@@ -187,7 +187,7 @@ struct Wide {
             // lanes, another the right ones.
             const auto pair = [&](int lane) {
                 return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                    level.texels + static_cast<std::size_t>(index[lane])));
+                    texels + static_cast<std::size_t>(index[lane])));
             };
             const auto two = [&](int lane) {
                 return _mm_castsi128_ps(_mm_unpacklo_epi64(pair(lane), pair(lane + 1)));
@@ -214,13 +214,17 @@ struct Wide {
         F c[4];  // red, green, blue, alpha
     };
 
-    static Channels unpack(const LevelTexels& level, const Texels& texels) {
-        const U bits = reinterpret_cast<U>(texels.bits);
+    // Texel bits as channels, alpha as the bits have it.
+    static Channels unpackBits(U bits) {
         const auto channel = [](U shifted) {
             return __builtin_convertvector(reinterpret_cast<I>(shifted & 0xFF), F) *
                    (1.0f / 255.0f);
         };
-        Channels out{{channel(bits >> 16), channel(bits >> 8), channel(bits), channel(bits >> 24)}};
+        return {{channel(bits >> 16), channel(bits >> 8), channel(bits), channel(bits >> 24)}};
+    }
+
+    static Channels unpack(const LevelTexels& level, const Texels& texels) {
+        Channels out = unpackBits(reinterpret_cast<U>(texels.bits));
         if (level.opaque) out.c[3] = texels.border ? out.c[3] : F{} + 1.0f;
         return out;
     }
@@ -326,13 +330,13 @@ struct Wide {
     // level; BORDER rows (-1) read the border colour.
     static Row pairRow(const LevelTexels& level, I x, I y) {
         if (level.addressV != D3DTADDRESS_BORDER) {
-            const PairTexels pairs = pairsAt(level, y * level.width + x);
+            const PairTexels pairs = pairsAt(level.texels, y * level.width + x);
             return {{reinterpret_cast<I>(pairs.left), I{}},
                     {reinterpret_cast<I>(pairs.right), I{}}};
         }
         const I border = y >> 31;
         const I ys = y & ~border;
-        const PairTexels pairs = pairsAt(level, ys * level.width + x);
+        const PairTexels pairs = pairsAt(level.texels, ys * level.width + x);
         return {withBorder(level, pairs.left, border), withBorder(level, pairs.right, border)};
     }
 
@@ -585,8 +589,10 @@ struct Wide {
         return mix(texels, unpack(level, windowCorner(upper, lower, left + 1)), s.wx);
     }
 
-    // A group that reads a window; the arithmetic is that of the other paths.
-    static void bilinearWindow(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+    // A group that reads a window; the arithmetic is that of the other paths. Always inlined:
+    // both bilinear kernels take this path, and g++ would otherwise keep a copy they call.
+    [[gnu::always_inline]] static void bilinearWindow(const LevelTexels& level, const Setup& s,
+                                                      const LaneRows& out) {
         const std::int32_t x = s.x[0], upper = s.y[0], lower = s.y[2];
         const I left = s.x - x;
         const Channels top =
@@ -597,24 +603,94 @@ struct Wide {
         });
     }
 
+    // The four texels of each lane's footprint, from the level's footprints.
+    struct Footprint {
+        U topLeft, topRight, bottomLeft, bottomRight;
+    };
+
+    static Footprint footprintAt(const LevelTexels& level, const Setup& s) {
+        const I x = s.x < -kFootprintMargin ? I{} - kFootprintMargin
+                                            : (s.x > level.width ? I{} + level.width : s.x);
+        const I y = s.y < -kFootprintMargin ? I{} - kFootprintMargin
+                                            : (s.y > level.height ? I{} + level.height : s.y);
+        // Where each lane's entry starts (see levelFootprints).
+        const I index = 4 * ((y + kFootprintMargin) * (level.width + 1 + kFootprintMargin) + x +
+                             kFootprintMargin);
+        if constexpr (W == 16) {
+            // The top and bottom pairs of each entry through the pair gathers.
+            const PairTexels top = pairsAt(level.footprints, index);
+            const PairTexels bottom = pairsAt(level.footprints, index + 2);
+            return {top.left, top.right, bottom.left, bottom.right};
+        } else {
+            static_assert(W == 8);
+            // Each entry in one read, lanes l and l + 4 in one register, then transposed: the
+            // entries' first values in one register, their second ones in another, and so on.
+            const auto entries = [&](int lane) {
+                const auto entry = [&](int at) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                        level.footprints + static_cast<std::size_t>(index[at])));
+                };
+                return _mm256_set_m128i(entry(lane + 4), entry(lane));
+            };
+            const __m256i e0 = entries(0), e1 = entries(1), e2 = entries(2), e3 = entries(3);
+            const __m256i top01 = _mm256_unpacklo_epi32(e0, e1),
+                          top23 = _mm256_unpacklo_epi32(e2, e3);
+            const __m256i bottom01 = _mm256_unpackhi_epi32(e0, e1),
+                          bottom23 = _mm256_unpackhi_epi32(e2, e3);
+            return {reinterpret_cast<U>(_mm256_unpacklo_epi64(top01, top23)),
+                    reinterpret_cast<U>(_mm256_unpackhi_epi64(top01, top23)),
+                    reinterpret_cast<U>(_mm256_unpacklo_epi64(bottom01, bottom23)),
+                    reinterpret_cast<U>(_mm256_unpackhi_epi64(bottom01, bottom23))};
+        }
+    }
+
+    // One row of the filter from a footprint's left and right texels.
+    static Channels footprintRow(const Setup& s, U left, U right) {
+        const Channels texels = unpackBits(left);
+        return s.readsRight ? mix(texels, unpackBits(right), s.wx) : texels;
+    }
+
+    // A group of a level with footprints; the arithmetic is that of the other paths.
+    static void bilinearFootprints(const LevelTexels& level, const Setup& s, const LaneRows& out) {
+        const Footprint f = footprintAt(level, s);
+        storeRows(s, out, footprintRow(s, f.topLeft, f.topRight),
+                  [&] { return footprintRow(s, f.bottomLeft, f.bottomRight); });
+    }
+
+    // The paths of the groups of screen passes: spans, row pairs and windows. False when the
+    // group takes none of them.
+    [[gnu::always_inline]] static bool bilinearPass(const LevelTexels& level, const Setup& s,
+                                                    const LaneRows& out) {
+        if (readsSpan(level, s)) {
+            bilinearSpan(level, s, out);
+            return true;
+        }
+        if (readsRowPair(level, s)) {
+            bilinearRowPair(level, s, out);
+            return true;
+        }
+        if (readsWindow(level, s)) {
+            bilinearWindow(level, s, out);
+            return true;
+        }
+        return false;
+    }
+
+    // The kernel for levels with footprints: the groups of screen passes as in bilinear, the
+    // others from the footprints. Inlined into the loop over groups (groupsThen), as bilinear.
+    [[gnu::flatten, gnu::always_inline]] static void bilinearFromFootprints(
+        const LevelTexels& level, const float* u, const float* v, const LaneRows& out) {
+        const Setup s = setUp(level, u, v);
+        if (!bilinearPass(level, s, out)) bilinearFootprints(level, s, out);
+    }
+
     // Inlined into the loop over groups (groupsThen), which then sets up what every group
     // shares once.
     [[gnu::flatten, gnu::always_inline]] static void bilinear(const LevelTexels& level,
                                                               const float* u, const float* v,
                                                               const LaneRows& out) {
         const Setup s = setUp(level, u, v);
-        if (readsSpan(level, s)) {
-            bilinearSpan(level, s, out);
-            return;
-        }
-        if (readsRowPair(level, s)) {
-            bilinearRowPair(level, s, out);
-            return;
-        }
-        if (readsWindow(level, s)) {
-            bilinearWindow(level, s, out);
-            return;
-        }
+        if (bilinearPass(level, s, out)) return;
         const Addressed a = addressed(level, s);
         if (!s.readsRight && readsBlocks(a.x0, a.y0)) {
             const Channels upper = unpack(level, blockTexels(level, a.x0, a.y0));
@@ -636,13 +712,24 @@ struct Wide {
 // A kernel of groups of quads: Q quads (4 * Q lanes) a call.
 using GroupKernel = void (*)(const LevelTexels&, const float*, const float*, const LaneRows&);
 
-// Runs `group` over as many groups of Q quads as fit, then `rest` over the quads left.
+// Runs `group` over as many groups of Q quads as fit, then `rest` over the quads left, all of it
+// flattened into this function, however many kernels end with the same `rest`.
 template <std::size_t Q, GroupKernel group, LevelQuadsFunction rest>
-void groupsThen(const LevelTexels& level, const float* u, const float* v, std::size_t quads,
-                const LaneRows& out) {
+[[gnu::flatten]] void groupsThen(const LevelTexels& level, const float* u, const float* v,
+                                 std::size_t quads, const LaneRows& out) {
     std::size_t q = 0;
     for (; q + Q <= quads; q += Q) group(level, u + 4 * q, v + 4 * q, out.advanced(4 * q));
     if (q < quads) rest(level, u + 4 * q, v + 4 * q, quads - q, out.advanced(4 * q));
+}
+
+// groupsThen with the bilinear kernel `plain`, or `footprinted` for a level with footprints.
+template <std::size_t Q, GroupKernel plain, GroupKernel footprinted, LevelQuadsFunction rest>
+void bilinearGroupsThen(const LevelTexels& level, const float* u, const float* v, std::size_t quads,
+                        const LaneRows& out) {
+    if (level.footprints)
+        groupsThen<Q, footprinted, rest>(level, u, v, quads, out);
+    else
+        groupsThen<Q, plain, rest>(level, u, v, quads, out);
 }
 
 }  // namespace

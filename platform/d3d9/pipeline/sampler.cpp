@@ -77,6 +77,13 @@ TextureSampler::TextureSampler(const IDirect3DTexture9& texture,
     firstLevel_ = std::min<UINT>(states[D3DSAMP_MAXMIPLEVEL], levels_ - 1);
     if (!std::isfinite(lodBias_)) lodBias_ = 0.0f;
     lodMatters_ = (mipFilter_ != D3DTEXF_NONE && levels_ > 1) || magFilter_ != minFilter_;
+    // A small level filtered alike everywhere gets its footprints: a draw reads them many
+    // times over (the wide kernels then load each lane's four texels at once, addressed
+    // already), and they take little time and memory to set out.
+    const IDirect3DSurface9& first = texture.level(firstLevel_);
+    if (!lodMatters_ && magFilter_ == D3DTEXF_LINEAR && first.width() <= kFootprintsUpTo &&
+        first.height() <= kFootprintsUpTo)
+        footprints_ = levelFootprints(levelTexels(firstLevel_));
 }
 
 float TextureSampler::levelOfDetail(const float u[4], const float v[4]) const {
@@ -119,7 +126,8 @@ LevelTexels TextureSampler::levelTexels(UINT level) const {
             addressU_,
             addressV_,
             borderBits_,
-            opaque_};
+            opaque_,
+            level == firstLevel_ ? footprints_.get() : nullptr};
 }
 
 void TextureSampler::sampleQuads(const float* u, const float* v, std::size_t quads,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/d3d9/api/state_store.h"
 #include "platform/d3d9/kernels/level_lanes.h"
@@ -71,6 +72,10 @@ private:
     DWORD borderBits_;
     bool opaque_;      // X8R8G8B8: alpha reads 1
     bool lodMatters_;  // false when every level of detail picks the same level and filter
+    // The bilinear footprints of the first level where it is read alone and is no more than
+    // kFootprintsUpTo texels across and down; null otherwise.
+    static constexpr UINT kFootprintsUpTo = 128;
+    std::unique_ptr<std::uint32_t[]> footprints_;
     const LevelLaneKernels& kernels_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -429,47 +430,68 @@ TEST(SamplerQuad, RowsOfPassQuadsMatchSse2) {
     if (compared == 0) GTEST_SKIP() << "neither AVX2 nor AVX-512 on this processor";
 }
 
-// The eight- and sixteen-lane builds against the four-lane one, where the processor runs them.
+// The eight- and sixteen-lane builds against the four-lane one, where the processor runs them:
+// on levels the wide kernels address themselves and on levels with footprints (which the
+// four-lane kernels never read), down to a single texel and a single row.
 TEST(SamplerQuad, WideKernelsMatchSse2) {
+    const struct {
+        int width, height;
+        bool footprints;
+    } levels[] = {{13, 9, false}, {13, 9, true}, {16, 16, true},
+                  {1, 1, true},   {2, 5, true},  {7, 1, true}};
     int compared = 0;
     for (const WideBuild& build : kWideBuilds) {
         if (!build.available) continue;
         ++compared;
         std::mt19937 random(7);
-        std::vector<std::uint32_t> texels(13 * 9);
-        for (auto& t : texels) t = static_cast<std::uint32_t>(random());
-        const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
-        for (DWORD addressU : modes) {
-            for (DWORD addressV : modes) {
-                for (bool opaque : {false, true}) {
-                    const LevelTexels level{texels.data(), 13,         9,     addressU,
-                                            addressV,      0x11223344, opaque};
-                    for (int trial = 0; trial < 700; ++trial) {
-                        // Up to seven quads: groups of four, pairs and single quads after them.
-                        constexpr int kMostQuads = 7;
-                        const int quads = 1 + trial % kMostQuads;
-                        float u[4 * kMostQuads], v[4 * kMostQuads];
-                        // Every fourth batch all magnified, where whole groups share
-                        // footprints, and every fourth after it all copied.
-                        if (trial % 4 == 0)
-                            for (int q = 0; q < quads; ++q)
-                                magnifiedQuad(random, 13, 9, 2 + trial % 3, u + 4 * q, v + 4 * q);
-                        else if (trial % 4 == 1)
-                            for (int q = 0; q < quads; ++q)
-                                copiedQuad(random, 13, 9, u + 4 * q, v + 4 * q);
-                        else
-                            mixedQuads(random, 13, 9, quads, u, v);
-                        for (bool linear : {false, true}) {
-                            float sse2[4][4 * kMostQuads] = {}, wide[4][4 * kMostQuads] = {};
-                            const LevelLaneKernels& narrow = sse2LevelLaneKernels();
-                            const LevelLaneKernels& other = build.kernels();
-                            (linear ? narrow.bilinear : narrow.point)(
-                                level, u, v, quads, LaneRows{{sse2[0], sse2[1], sse2[2], sse2[3]}});
-                            (linear ? other.bilinear : other.point)(
-                                level, u, v, quads, LaneRows{{wide[0], wide[1], wide[2], wide[3]}});
-                            ASSERT_EQ(std::memcmp(sse2, wide, sizeof sse2), 0)
-                                << build.name << ", address " << addressU << "/" << addressV
-                                << (linear ? " linear" : " point") << ", " << quads << " quads";
+        for (const auto& size : levels) {
+            std::vector<std::uint32_t> texels(static_cast<std::size_t>(size.width * size.height));
+            for (auto& t : texels) t = static_cast<std::uint32_t>(random());
+            const UINT width = static_cast<UINT>(size.width),
+                       height = static_cast<UINT>(size.height);
+            const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
+            for (DWORD addressU : modes) {
+                for (DWORD addressV : modes) {
+                    for (bool opaque : {false, true}) {
+                        LevelTexels level{texels.data(), size.width, size.height, addressU,
+                                          addressV,      0x11223344, opaque};
+                        const std::unique_ptr<std::uint32_t[]> footprints =
+                            size.footprints ? levelFootprints(level) : nullptr;
+                        LevelTexels wideLevel = level;
+                        wideLevel.footprints = footprints.get();
+                        for (int trial = 0; trial < 700; ++trial) {
+                            // Up to seven quads: groups of four, pairs and single quads after
+                            // them.
+                            constexpr int kMostQuads = 7;
+                            const int quads = 1 + trial % kMostQuads;
+                            float u[4 * kMostQuads], v[4 * kMostQuads];
+                            // Every fourth batch all magnified, where whole groups share
+                            // footprints, and every fourth after it all copied.
+                            if (trial % 4 == 0)
+                                for (int q = 0; q < quads; ++q)
+                                    magnifiedQuad(random, width, height, 2 + trial % 3, u + 4 * q,
+                                                  v + 4 * q);
+                            else if (trial % 4 == 1)
+                                for (int q = 0; q < quads; ++q)
+                                    copiedQuad(random, width, height, u + 4 * q, v + 4 * q);
+                            else
+                                mixedQuads(random, width, height, quads, u, v);
+                            for (bool linear : {false, true}) {
+                                float sse2[4][4 * kMostQuads] = {}, wide[4][4 * kMostQuads] = {};
+                                const LevelLaneKernels& narrow = sse2LevelLaneKernels();
+                                const LevelLaneKernels& other = build.kernels();
+                                (linear ? narrow.bilinear : narrow.point)(
+                                    level, u, v, quads,
+                                    LaneRows{{sse2[0], sse2[1], sse2[2], sse2[3]}});
+                                (linear ? other.bilinear : other.point)(
+                                    wideLevel, u, v, quads,
+                                    LaneRows{{wide[0], wide[1], wide[2], wide[3]}});
+                                ASSERT_EQ(std::memcmp(sse2, wide, sizeof sse2), 0)
+                                    << build.name << ", " << size.width << "x" << size.height
+                                    << (size.footprints ? " with footprints" : "") << ", address "
+                                    << addressU << "/" << addressV << (opaque ? " opaque" : "")
+                                    << (linear ? " linear" : " point") << ", " << quads << " quads";
+                            }
                         }
                     }
                 }
