@@ -57,6 +57,19 @@ class SQCallStack {
     c._root = false;
     return c;
   }
+  // A native's frame: only what the debug functions and the collector read of it (the
+  // closure, the null instruction pointer that marks a native, the caller's stack base). The
+  // native's caller restores its own stack and reads nothing else back.
+  void PushNative(SQNativeClosure* closure, SQInteger prevstkbase) {
+    if (_top == _limit) [[unlikely]] {
+      Grow();
+    }
+    CallInfo& c = *_top++;
+    _depth++;
+    std::construct_at(&c._closure, closure);
+    c._ip = nullptr;
+    c._prevstkbase = prevstkbase;
+  }
   // Leaves the top frame; its generator must be null already. The closure is released once
   // the record is off the stack, because its release may run any code. A running frame's
   // closure is always a counted object, so its reference is dropped without a type test.
