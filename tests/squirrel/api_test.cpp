@@ -491,6 +491,77 @@ TEST_F(Api, NativeResultsReachTheCaller) {
     }
 }
 
+// User data whose release grows the stack far enough to move it, as a release hook that calls
+// back into the VM may. Natives store values over such slots and clear them after the call.
+HSQUIRRELVM movingVm = nullptr;
+int movingReleases = 0;
+SQInteger ReleaseMovesTheStack(SQUserPointer, SQInteger) {
+    sq_reservestack(movingVm, SQInteger{4096} << movingReleases++);
+    return 1;
+}
+SQInteger NativeMakesMovingData(HSQUIRRELVM v) {
+    sq_newuserdata(v, 1);
+    sq_setreleasehook(v, -1, ReleaseMovesTheStack);
+    return 1;
+}
+SQInteger NativeKeepsNothing(HSQUIRRELVM) { return 0; }
+// Leaves moving user data below its result, among the slots cleared after the call.
+SQInteger NativeLeavesMovingData(HSQUIRRELVM v) {
+    NativeMakesMovingData(v);
+    sq_pushstring(v, u"result", -1);
+    return 1;
+}
+// Its two free variables, at the top, and how many moving user data were released before it ran.
+SQInteger NativeWithTwoFreeVars(HSQUIRRELVM v) {
+    SQInteger a = 0, b = 0;
+    sq_getinteger(v, -2, &a);
+    sq_getinteger(v, -1, &b);
+    sq_pushinteger(v, movingReleases * 100 + a * 10 + b);
+    return 1;
+}
+
+// A release that moves the stack while a native call stores its free variables or clears the
+// slots it filled loses no value and touches no freed slot.
+TEST_F(Api, NativeCallsSurviveReleasesThatMoveTheStack) {
+    movingVm = v;
+    movingReleases = 0;
+    sq_pushroottable(v);
+    sq_pushstring(v, u"make", -1);
+    sq_newclosure(v, NativeMakesMovingData, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, u"keep", -1);
+    sq_newclosure(v, NativeKeepsNothing, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, u"leaves", -1);
+    sq_newclosure(v, NativeLeavesMovingData, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, u"two", -1);
+    sq_pushinteger(v, 7);
+    sq_pushinteger(v, 8);
+    sq_newclosure(v, NativeWithTwoFreeVars, 2);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    struct Case {
+        const char16_t* src;
+        const char* result;
+    };
+    const Case cases[] = {
+        // The arguments of keep stay in their registers, where two's free variables then go
+        // (sq_newclosure takes them from the top down: 8, then 7).
+        {u"keep(0, 0, make(), make()); return two(0, 0);", "287"},
+        {u"return leaves.call(this) + leaves.call(this);", "resultresult"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::os::utf16ToUtf8(c.src));
+        movingReleases = 0;
+        Eval(c.src);
+        sq_tostring(v, -1);
+        EXPECT_EQ(StringAt(-1), c.result);
+        sq_pop(v, 2);
+        EXPECT_EQ(sq_gettop(v), 0);
+    }
+}
+
 TEST_F(Api, HandlesKeepValuesAlive) {
     HSQOBJECT handle;
     sq_pushstring(v, u"kept", -1);
