@@ -4,8 +4,8 @@
 // and an API call each would cost more than the read. Each agrees with its API namesake
 // (sq_gettop, sq_getstackobj, sq_getuserdata) wherever it answers.
 
-#include "squirrel/sqvm.h"
 #include "squirrel/squserdata.h"
+#include "squirrel/sqvm.h"
 
 // The size of the running native's stack, as sq_gettop gives it.
 inline SQInteger sq_nativetop(HSQUIRRELVM v) {
