@@ -446,51 +446,6 @@ SQInteger NativePushesThree(HSQUIRRELVM v) {
     return 1;
 }
 
-// Wherever a native leaves its result, the caller receives it and keeps its own values: called
-// from a script, through `call`, and with the result stored into a local that held a value.
-TEST_F(Api, NativeResultsReachTheCaller) {
-    const struct {
-        const char16_t* name;
-        SQFUNCTION function;
-    } natives[] = {
-        {u"pushes", NativePushesText},
-        {u"nothing", NativeReturnsNothing},
-        {u"inplace", NativeReturnsFirstArgInPlace},
-        {u"three", NativePushesThree},
-    };
-    sq_pushroottable(v);
-    for (const auto& n : natives) {
-        sq_pushstring(v, n.name, -1);
-        sq_newclosure(v, n.function, 0);
-        ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
-    }
-    sq_pop(v, 1);
-    struct Case {
-        const char16_t* src;
-        const char* result;
-    };
-    const Case cases[] = {
-        {u"return pushes();", "pushed"},
-        {u"return pushes.call(this);", "pushed"},
-        {u"local r = 5; r = nothing(); return typeof r;", "null"},
-        {u"return typeof nothing.call(this);", "null"},
-        {u"local t = {a = 1}; local u = inplace(t); return (u == t) + \" \" + t.a;", "true 1"},
-        {u"local t = [7]; local u = inplace.call(this, t); return (u == t) + \" \" + t[0];",
-         "true 7"},
-        {u"local s = \"\"; for (local i = 0; i < 3; i++) s += inplace(\"x\" + i); return s;",
-         "x0x1x2"},
-        {u"return three() + three.call(this);", "6"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(platform::os::utf16ToUtf8(c.src));
-        Eval(c.src);
-        sq_tostring(v, -1);
-        EXPECT_EQ(StringAt(-1), c.result);
-        sq_pop(v, 2);
-        EXPECT_EQ(sq_gettop(v), 0);
-    }
-}
-
 // User data whose release grows the stack far enough to move it, as a release hook that calls
 // back into the VM may. Natives store values over such slots and clear them after the call.
 HSQUIRRELVM movingVm = nullptr;
@@ -520,32 +475,51 @@ SQInteger NativeWithTwoFreeVars(HSQUIRRELVM v) {
     return 1;
 }
 
-// A release that moves the stack while a native call stores its free variables or clears the
+// Wherever a native leaves its result, the caller receives it and keeps its own values: called
+// from a script, through `call`, and with the result stored into a local that held a value;
+// and a release that moves the stack while the call stores its free variables or clears the
 // slots it filled loses no value and touches no freed slot.
-TEST_F(Api, NativeCallsSurviveReleasesThatMoveTheStack) {
-    movingVm = v;
-    movingReleases = 0;
+TEST_F(Api, NativeResultsReachTheCaller) {
+    const struct {
+        const char16_t* name;
+        SQFUNCTION function;
+    } natives[] = {
+        {u"pushes", NativePushesText},
+        {u"nothing", NativeReturnsNothing},
+        {u"inplace", NativeReturnsFirstArgInPlace},
+        {u"three", NativePushesThree},
+        {u"make", NativeMakesMovingData},
+        {u"keep", NativeKeepsNothing},
+        {u"leaves", NativeLeavesMovingData},
+    };
     sq_pushroottable(v);
-    sq_pushstring(v, u"make", -1);
-    sq_newclosure(v, NativeMakesMovingData, 0);
-    sq_newslot(v, -3, SQFalse);
-    sq_pushstring(v, u"keep", -1);
-    sq_newclosure(v, NativeKeepsNothing, 0);
-    sq_newslot(v, -3, SQFalse);
-    sq_pushstring(v, u"leaves", -1);
-    sq_newclosure(v, NativeLeavesMovingData, 0);
-    sq_newslot(v, -3, SQFalse);
+    for (const auto& n : natives) {
+        sq_pushstring(v, n.name, -1);
+        sq_newclosure(v, n.function, 0);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    }
     sq_pushstring(v, u"two", -1);
     sq_pushinteger(v, 7);
     sq_pushinteger(v, 8);
     sq_newclosure(v, NativeWithTwoFreeVars, 2);
-    sq_newslot(v, -3, SQFalse);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
     sq_pop(v, 1);
+    movingVm = v;
     struct Case {
         const char16_t* src;
         const char* result;
     };
     const Case cases[] = {
+        {u"return pushes();", "pushed"},
+        {u"return pushes.call(this);", "pushed"},
+        {u"local r = 5; r = nothing(); return typeof r;", "null"},
+        {u"return typeof nothing.call(this);", "null"},
+        {u"local t = {a = 1}; local u = inplace(t); return (u == t) + \" \" + t.a;", "true 1"},
+        {u"local t = [7]; local u = inplace.call(this, t); return (u == t) + \" \" + t[0];",
+         "true 7"},
+        {u"local s = \"\"; for (local i = 0; i < 3; i++) s += inplace(\"x\" + i); return s;",
+         "x0x1x2"},
+        {u"return three() + three.call(this);", "6"},
         // The arguments of keep stay in their registers, where two's free variables then go
         // (sq_newclosure takes them from the top down: 8, then 7).
         {u"keep(0, 0, make(), make()); return two(0, 0);", "287"},
