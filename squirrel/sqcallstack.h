@@ -41,13 +41,7 @@ class SQCallStack {
   template <typename Closure>
   CallInfo& Push(const Closure& closure, const SQInstruction* ip, SQInteger prevstkbase,
                  SQInteger prevtop, SQInteger target, SQInteger vargsbase) {
-    if (_top == _limit) [[unlikely]] {
-      Grow();
-    }
-    CallInfo& c = *_top++;
-    _depth++;
-    // The record's closure is null (see above): the reference is taken without a release.
-    std::construct_at(&c._closure, closure);
+    CallInfo& c = PushClosure(closure);
     c._ip = ip;
     c._prevstkbase = prevstkbase;
     c._prevtop = prevtop;
@@ -58,6 +52,14 @@ class SQCallStack {
     c._vargs_size = 0;
     c._root = false;
     return c;
+  }
+  // A native's frame: only what the debug functions and the collector read of it (the
+  // closure, the null instruction pointer that marks a native, the caller's stack base). The
+  // native's caller restores its own stack and reads nothing else back.
+  void PushNative(SQNativeClosure* closure, SQInteger prevstkbase) {
+    CallInfo& c = PushClosure(closure);
+    c._ip = nullptr;
+    c._prevstkbase = prevstkbase;
   }
   // Leaves the top frame; its generator must be null already. The closure is released once
   // the record is off the stack, because its release may run any code. A running frame's
@@ -73,6 +75,18 @@ class SQCallStack {
   void Clear();
 
  private:
+  // A new record at the top holding `closure`, its other fields as the last frame left them.
+  template <typename Closure>
+  CallInfo& PushClosure(const Closure& closure) {
+    if (_top == _limit) [[unlikely]] {
+      Grow();
+    }
+    CallInfo& c = *_top++;
+    _depth++;
+    // The record's closure is null (see above): the reference is taken without a release.
+    std::construct_at(&c._closure, closure);
+    return c;
+  }
   void Grow();
 
   std::vector<CallInfo> _records;

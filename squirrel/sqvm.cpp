@@ -10,6 +10,7 @@
 #include "squirrel/squserdata.h"
 #include "squirrel/sqweakref.h"
 
+#include <memory>
 #include <utility>
 
 SQVM::SQVM(SQSharedState* ss) : _ss(ss) {}
@@ -80,7 +81,7 @@ bool CheckNativeCall(SQVM* v, SQNativeClosure* nclosure, SQInteger nargs, SQInte
 }  // namespace
 
 SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase) {
-  if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
+  if (_nnativecalls >= MAX_NATIVE_CALLS) [[unlikely]] {
     Raise_Error("Native stack overflow");
     return {};
   }
@@ -88,19 +89,30 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   const SQInteger oldtop = _top;
   // The frame record holds the closure from here on, so that the caller need not: the checks
   // below may overwrite the slot the closure was called from.
-  _callsstack.Push(nclosure, nullptr, oldbase, oldtop, -1,
-                   static_cast<SQInteger>(_vargsstack.size()));
+  _callsstack.PushNative(nclosure, oldbase);
   // Most natives are unbound and registered without checks: one flag lets them through.
   if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
     _callsstack.Pop();
     return {};
   }
-  // The free variables go above the arguments.
+  // The free variables go above the arguments. A slot holding a plain value takes its copy in
+  // place; one holding a counted value is stored through the stack afresh, because whatever
+  // the release runs may move the stack.
   const std::vector<SQObjectPtr>& outers = nclosure->_outervalues;
-  const SQInteger newtop = newbase + nargs + static_cast<SQInteger>(outers.size());
+  const SQInteger first = newbase + nargs;
+  const SQInteger newtop = first + static_cast<SQInteger>(outers.size());
   GrowStack(newtop);
-  SQObjectPtr* slot = _stack.data() + newbase + nargs;
-  for (const SQObjectPtr& value : outers) *slot++ = value;
+  SQObjectPtr* slot = _stack.data() + first;
+  for (const SQObjectPtr& value : outers) {
+    if (ISREFCOUNTED(sq_type(*slot))) [[unlikely]] {
+      const SQInteger at = first + (&value - outers.data());
+      _stack[static_cast<size_t>(at)] = value;
+      slot = _stack.data() + at;
+    } else {
+      std::construct_at(slot, value);
+    }
+    slot++;
+  }
   _stackbase = newbase;
   _top = newtop;
   const SQUnsignedInteger raised = _nraised;
@@ -108,27 +120,27 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   const SQInteger ret = nclosure->_function(this);
   _nnativecalls--;
   const SQInteger top = _top;
-  const bool failed = ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended);
   _stackbase = oldbase;
   _top = oldtop;
   _callsstack.Pop();
+  if (ret < 0 && !(ret == SQ_SUSPEND_FLAG && _suspended)) [[unlikely]] {
+    for (SQInteger i = oldtop; i < top; i++) _stack[static_cast<size_t>(i)].Null();
+    // The error a native raised, or passed on from a call it made, is kept as it is, null
+    // included; a native that fails without raising anything reports "call failed".
+    if (_nraised == raised) Raise_Error("call failed");
+    return {};
+  }
   // The slots the call filled above the caller's top are cleared; a result among them is left
-  // for the caller to move out.
-  SQInteger filledtop = top;
+  // for the caller to move out. Its address is taken last, once no release can move the stack.
   NativeResult result;
-  if (ret != 0 && !failed) {
-    result.slot = &_stack[static_cast<size_t>(top - 1)];
+  result.ok = true;
+  SQInteger filledtop = top;
+  if (ret != 0) {
     result.movable = top - 1 >= oldtop;
     if (result.movable) filledtop = top - 1;
   }
   for (SQInteger i = oldtop; i < filledtop; i++) _stack[static_cast<size_t>(i)].Null();
-  if (failed) {
-    // The error a native raised, or passed on from a call it made, is kept as it is, null
-    // included; a native that fails without raising anything reports "call failed".
-    if (_nraised == raised) Raise_Error("call failed");
-    return result;
-  }
-  result.ok = true;
+  if (ret != 0) result.slot = &_stack[static_cast<size_t>(top - 1)];
   return result;
 }
 

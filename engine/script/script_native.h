@@ -16,6 +16,7 @@
 
 #include "engine/script/script_object.h"
 #include "framework/core/report.h"
+#include "squirrel/sqnativestack.h"
 
 namespace script_native {
 
@@ -25,15 +26,20 @@ using Stored = std::remove_cvref_t<T>;
 template <typename T>
 constexpr bool kIsString = std::is_same_v<Stored<T>, const char16_t*>;
 
+// The value at a position of the call's stack, read in place; null outside the stack.
+inline const SQObject* argAt(const ScriptArgs& args, int32_t position) {
+    return position >= 1 && position <= args.top ? &sq_nativearg(args.vm, position) : nullptr;
+}
+
 template <typename T>
 Stored<T> readArg(const ScriptArgs& args, int32_t position) {
     using S = Stored<T>;
     if constexpr (std::is_same_v<S, int32_t>) {
-        return args.getInt(position);
+        return ScriptArgs::toInt(argAt(args, position), position);
     } else if constexpr (std::is_same_v<S, float>) {
-        return args.getFloat(position);
+        return ScriptArgs::toFloat(argAt(args, position), position);
     } else if constexpr (std::is_same_v<S, bool>) {
-        return args.getBool(position);
+        return ScriptArgs::toBool(argAt(args, position), position);
     } else if constexpr (kIsString<S>) {
         return args.getString(position);
     } else if constexpr (std::is_same_v<S, ScriptObject>) {
@@ -44,16 +50,14 @@ Stored<T> readArg(const ScriptArgs& args, int32_t position) {
     }
 }
 
-// Pushes the result; the native-closure result (1: a value was pushed).
+// Pushes the result; the native-closure result (1: a value was pushed). Numbers and bools
+// are pushed in place, as sq_pushinteger, sq_pushfloat and sq_pushbool push them.
 template <typename R>
 SQInteger pushResult(HSQUIRRELVM vm, R&& result) {
     using S = Stored<R>;
-    if constexpr (std::is_same_v<S, int32_t>) {
-        sq_pushinteger(vm, result);
-    } else if constexpr (std::is_same_v<S, float>) {
-        sq_pushfloat(vm, result);
-    } else if constexpr (std::is_same_v<S, bool>) {
-        sq_pushbool(vm, result ? SQTrue : SQFalse);
+    if constexpr (std::is_same_v<S, int32_t> || std::is_same_v<S, float> ||
+                  std::is_same_v<S, bool>) {
+        vm->PushPlain(S{result});
     } else if constexpr (kIsString<S>) {
         if (result) {
             sq_pushstring(vm, result, -1);
@@ -92,14 +96,20 @@ SQInteger readAndCall(const ScriptArgs& args, Call&& call, std::index_sequence<I
     return pushOrNone(args.vm, [&] { return std::apply(call, values); });
 }
 
+// A missing holder: the error sq_getuserdata raises for a value of another type, then the
+// report. Kept out of line, off the trampolines' path.
+[[gnu::cold, gnu::noinline]] inline bool reportMissingAddress(HSQUIRRELVM vm, SQInteger top) {
+    SQUserPointer holder = nullptr;
+    if (top > 0) sq_getuserdata(vm, top, &holder, nullptr);
+    scriptReportError(PEL_REPORT_ERROR, u"get user data from stack(%d)", top);
+    return false;
+}
+
 // The function address kept in the closure's free variable, or false after a report.
 template <typename F>
 bool readAddress(HSQUIRRELVM vm, SQInteger top, F* out) {
-    SQUserPointer holder = nullptr;
-    if (top <= 0 || SQ_FAILED(sq_getuserdata(vm, top, &holder, nullptr))) {
-        scriptReportError(PEL_REPORT_ERROR, u"get user data from stack(%d)", top);
-        return false;
-    }
+    const SQUserPointer holder = top > 0 ? sq_nativeuserdata(vm, top) : nullptr;
+    if (!holder) return reportMissingAddress(vm, top);
     std::memcpy(out, holder, sizeof(F));
     return true;
 }
@@ -107,7 +117,7 @@ bool readAddress(HSQUIRRELVM vm, SQInteger top, F* out) {
 // Finds the function address at the top of the call's stack and invokes the native.
 template <typename Native>
 SQInteger nativeTrampoline(HSQUIRRELVM vm) {
-    const SQInteger top = sq_gettop(vm);
+    const SQInteger top = sq_nativetop(vm);
     typename Native::Function function = nullptr;
     if (!readAddress(vm, top, &function)) return 0;
     return Native::invoke(ScriptArgs{vm, top}, function);
@@ -163,7 +173,7 @@ inline void* readInstance(HSQUIRRELVM vm, SQInteger top) {
 // member is never called on a missing instance (the call yields null to the script).
 template <typename C, typename Method, typename Invoke>
 SQInteger methodTrampoline(HSQUIRRELVM vm, Invoke invoke) {
-    const SQInteger top = sq_gettop(vm);
+    const SQInteger top = sq_nativetop(vm);
     C* instance = static_cast<C*>(readInstance(vm, top));
     Method method = nullptr;
     if (!readAddress(vm, top, &method) || !instance) return 0;

@@ -161,6 +161,13 @@ struct ScriptArgs {
     const char16_t* getString(int32_t i) const;
     void* getUserPointer(int32_t i) const;
 
+    // The conversions behind getFloat, getInt and getBool, of the value at position i (null
+    // when i lies outside the call's stack): the trampolines, which read the stack in place,
+    // share them.
+    static float toFloat(const SQObject* value, int32_t i);
+    static int32_t toInt(const SQObject* value, int32_t i);
+    static bool toBool(const SQObject* value, int32_t i);
+
 private:
     // Copies the value at position i; false when i lies outside the call's stack.
     bool valueAt(int32_t i, SQObject& value) const {
@@ -172,29 +179,41 @@ private:
 
 // Numbers and bools are the common arguments: they are read from one copy of the stack slot.
 
-inline float ScriptArgs::getFloat(int32_t i) const {
-    SQObject value;
-    if (valueAt(i, value)) {
-        if (value._type == OT_FLOAT) return value._unVal.fFloat;
-        if (value._type == OT_INTEGER) return static_cast<float>(value._unVal.nInteger);
+inline float ScriptArgs::toFloat(const SQObject* value, int32_t i) {
+    if (value) {
+        if (value->_type == OT_FLOAT) return value->_unVal.fFloat;
+        if (value->_type == OT_INTEGER) return static_cast<float>(value->_unVal.nInteger);
     }
     reportBadArg(u"get float from stack(%d)", i);
     return 0.0f;
 }
 
-inline int32_t ScriptArgs::getInt(int32_t i) const {
-    SQObject value;
-    if (valueAt(i, value)) {
-        if (value._type == OT_INTEGER) return value._unVal.nInteger;
-        if (value._type == OT_FLOAT) return scriptTruncate(value._unVal.fFloat);
+inline int32_t ScriptArgs::toInt(const SQObject* value, int32_t i) {
+    if (value) {
+        if (value->_type == OT_INTEGER) return value->_unVal.nInteger;
+        if (value->_type == OT_FLOAT) return scriptTruncate(value->_unVal.fFloat);
     }
     reportBadArg(u"get integer from stack(%d)", i);
     return 0;
 }
 
-inline bool ScriptArgs::getBool(int32_t i) const {
-    SQObject value;
-    if (valueAt(i, value) && value._type == OT_BOOL) return value._unVal.nInteger != 0;
+inline bool ScriptArgs::toBool(const SQObject* value, int32_t i) {
+    if (value && value->_type == OT_BOOL) return value->_unVal.nInteger != 0;
     reportBadArg(u"get bool from stack(%d)", i);
     return false;
+}
+
+inline float ScriptArgs::getFloat(int32_t i) const {
+    SQObject value;
+    return toFloat(valueAt(i, value) ? &value : nullptr, i);
+}
+
+inline int32_t ScriptArgs::getInt(int32_t i) const {
+    SQObject value;
+    return toInt(valueAt(i, value) ? &value : nullptr, i);
+}
+
+inline bool ScriptArgs::getBool(int32_t i) const {
+    SQObject value;
+    return toBool(valueAt(i, value) ? &value : nullptr, i);
 }

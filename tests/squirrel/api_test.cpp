@@ -446,8 +446,39 @@ SQInteger NativePushesThree(HSQUIRRELVM v) {
     return 1;
 }
 
+// User data whose release grows the stack far enough to move it, as a release hook that calls
+// back into the VM may. Natives store values over such slots and clear them after the call.
+HSQUIRRELVM movingVm = nullptr;
+int movingReleases = 0;
+SQInteger ReleaseMovesTheStack(SQUserPointer, SQInteger) {
+    sq_reservestack(movingVm, SQInteger{4096} << movingReleases++);
+    return 1;
+}
+SQInteger NativeMakesMovingData(HSQUIRRELVM v) {
+    sq_newuserdata(v, 1);
+    sq_setreleasehook(v, -1, ReleaseMovesTheStack);
+    return 1;
+}
+SQInteger NativeKeepsNothing(HSQUIRRELVM) { return 0; }
+// Leaves moving user data below its result, among the slots cleared after the call.
+SQInteger NativeLeavesMovingData(HSQUIRRELVM v) {
+    NativeMakesMovingData(v);
+    sq_pushstring(v, u"result", -1);
+    return 1;
+}
+// Its two free variables, at the top, and how many moving user data were released before it ran.
+SQInteger NativeWithTwoFreeVars(HSQUIRRELVM v) {
+    SQInteger a = 0, b = 0;
+    sq_getinteger(v, -2, &a);
+    sq_getinteger(v, -1, &b);
+    sq_pushinteger(v, movingReleases * 100 + a * 10 + b);
+    return 1;
+}
+
 // Wherever a native leaves its result, the caller receives it and keeps its own values: called
-// from a script, through `call`, and with the result stored into a local that held a value.
+// from a script, through `call`, and with the result stored into a local that held a value;
+// and a release that moves the stack while the call stores its free variables or clears the
+// slots it filled loses no value and touches no freed slot.
 TEST_F(Api, NativeResultsReachTheCaller) {
     const struct {
         const char16_t* name;
@@ -457,6 +488,9 @@ TEST_F(Api, NativeResultsReachTheCaller) {
         {u"nothing", NativeReturnsNothing},
         {u"inplace", NativeReturnsFirstArgInPlace},
         {u"three", NativePushesThree},
+        {u"make", NativeMakesMovingData},
+        {u"keep", NativeKeepsNothing},
+        {u"leaves", NativeLeavesMovingData},
     };
     sq_pushroottable(v);
     for (const auto& n : natives) {
@@ -464,7 +498,13 @@ TEST_F(Api, NativeResultsReachTheCaller) {
         sq_newclosure(v, n.function, 0);
         ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
     }
+    sq_pushstring(v, u"two", -1);
+    sq_pushinteger(v, 7);
+    sq_pushinteger(v, 8);
+    sq_newclosure(v, NativeWithTwoFreeVars, 2);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
     sq_pop(v, 1);
+    movingVm = v;
     struct Case {
         const char16_t* src;
         const char* result;
@@ -480,9 +520,14 @@ TEST_F(Api, NativeResultsReachTheCaller) {
         {u"local s = \"\"; for (local i = 0; i < 3; i++) s += inplace(\"x\" + i); return s;",
          "x0x1x2"},
         {u"return three() + three.call(this);", "6"},
+        // The arguments of keep stay in their registers, where two's free variables then go
+        // (sq_newclosure takes them from the top down: 8, then 7).
+        {u"keep(0, 0, make(), make()); return two(0, 0);", "287"},
+        {u"return leaves.call(this) + leaves.call(this);", "resultresult"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::os::utf16ToUtf8(c.src));
+        movingReleases = 0;
         Eval(c.src);
         sq_tostring(v, -1);
         EXPECT_EQ(StringAt(-1), c.result);

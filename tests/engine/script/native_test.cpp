@@ -129,5 +129,28 @@ TEST_F(NativeTest, SignatureCases) {
     }
 }
 
+// A trampoline whose closure has no holder calls nothing: it reports the position it looked at,
+// and the error reading the user data raised stays the last error.
+TEST_F(NativeTest, ClosureWithoutHolderCallsNothing) {
+    HSQUIRRELVM v = vm_.vm();
+    sq_pushroottable(v);
+    sq_pushstring(v, u"bare", -1);
+    sq_newclosure(v, &ScriptNative<decltype(&takeInts)>::trampoline, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    clearReports();
+    const ScriptObject result = run(u"return bare(1, 2)");
+    EXPECT_TRUE(result.isNull());
+    EXPECT_EQ(received.calls, 0);
+    const auto errors = textsAt(PEL_REPORT_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], u"[] Script Error: get user data from stack(3)");
+    sq_getlasterror(v);
+    const SQChar* text = u"";
+    sq_getstring(v, -1, &text);
+    EXPECT_EQ(std::u16string(text), u"wrong argument type, expected 'userdata' got '2'");
+    sq_pop(v, 1);
+}
+
 }  // namespace
 }  // namespace tessera::test
