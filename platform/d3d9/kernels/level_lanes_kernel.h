@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "platform/d3d9/api/d3d9_enums.h"
+#include "platform/d3d9/kernels/channel_lanes.h"
 #include "platform/d3d9/kernels/level_lanes.h"
 
 namespace platform::d3d9 {
@@ -116,18 +117,8 @@ void splitPairLanes(const PairLanes& pairs, __m128i& left, __m128i& right) {
     right = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-struct ChannelLanes {
-    __m128 c[4];  // red, green, blue, alpha
-};
-
 ChannelLanes unpackLanes(const LevelTexels& level, __m128i bits, __m128i border) {
-    const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    const auto channel = [&](__m128i shifted) {
-        return _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(shifted, byte)), scale);
-    };
-    ChannelLanes out{{channel(_mm_srli_epi32(bits, 16)), channel(_mm_srli_epi32(bits, 8)),
-                      channel(bits), channel(_mm_srli_epi32(bits, 24))}};
+    ChannelLanes out = unpackChannels(bits);
     if (level.opaque)
         out.c[3] = selectFloats(_mm_castsi128_ps(border), out.c[3], _mm_set1_ps(1.0f));
     return out;
@@ -137,13 +128,6 @@ ChannelLanes texelLanes(const LevelTexels& level, __m128i x, __m128i y) {
     __m128i border;
     const __m128i bits = fetchLanes(level, x, y, border);
     return unpackLanes(level, bits, border);
-}
-
-ChannelLanes mixLanes(const ChannelLanes& a, const ChannelLanes& b, __m128 t) {
-    ChannelLanes out;
-    for (int k = 0; k < 4; ++k)
-        out.c[k] = _mm_add_ps(a.c[k], _mm_mul_ps(_mm_sub_ps(b.c[k], a.c[k]), t));
-    return out;
 }
 
 void storeLanes(const ChannelLanes& colours, const LaneRows& out) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/d3d9/kernels/channel_lanes.h"
+
 namespace platform::d3d9 {
 namespace {
 
@@ -47,24 +49,6 @@ bool mapFilteredAxis(const AxisEdges& edges, const TexelAxis& axis, int first, i
             static_cast<float>(std::floor(steps + 0.5)) / 256.0f};
     }
     return true;
-}
-
-// Channels of four texels as the sampler unpacks them: each byte times 1/255, in the order
-// red, green, blue, alpha.
-void unpack(__m128i bits, __m128 (&channels)[4]) {
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
-    const auto channel = [&](__m128i shifted) {
-        return _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(shifted, byte)), scale);
-    };
-    channels[0] = channel(_mm_srli_epi32(bits, 16));
-    channels[1] = channel(_mm_srli_epi32(bits, 8));
-    channels[2] = channel(bits);
-    channels[3] = channel(_mm_srli_epi32(bits, 24));
-}
-
-__m128 mix(__m128 a, __m128 b, __m128 weight) {
-    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight));
 }
 
 // The column taps of one part of a rectangle, a row of lanes each, padded to whole steps of
@@ -142,11 +126,9 @@ private:
         for (int x = 0; x < count; x += 4) {
             const __m128i left = anyBorder ? checked(first + x) : plain(first + x);
             const __m128i right = anyBorder ? checked(second + x) : plain(second + x);
-            __m128 a[4], b[4];
-            unpack(left, a);
-            unpack(right, b);
-            const __m128 weight = _mm_loadu_ps(columns_.weight.data() + x);
-            for (int k = 0; k < 4; ++k) _mm_storeu_ps(out[k] + x, mix(a[k], b[k], weight));
+            const ChannelLanes mixed = mixLanes(unpackChannels(left), unpackChannels(right),
+                                                _mm_loadu_ps(columns_.weight.data() + x));
+            for (int k = 0; k < 4; ++k) _mm_storeu_ps(out[k] + x, mixed.c[k]);
         }
     }
 
@@ -173,8 +155,10 @@ void mixDown(const RowPair& rows, int k, int first, int count, float* lanes) {
     const float *near1 = rows.near[1][k], *far1 = rows.far[1][k];
     for (int q = 0; q < count; q += 2) {
         const int x = 2 * (first + q);
-        const __m128 upper = mix(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), rows.weight[0]);
-        const __m128 lower = mix(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), rows.weight[1]);
+        const __m128 upper =
+            mixLane(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), rows.weight[0]);
+        const __m128 lower =
+            mixLane(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), rows.weight[1]);
         _mm_store_ps(lanes + 4 * q, _mm_movelh_ps(upper, lower));
         _mm_store_ps(lanes + 4 * q + 4, _mm_movehl_ps(lower, upper));
     }

@@ -191,12 +191,8 @@ bool findScreenRectangle(const std::array<RasterVertex, 3>& first,
     return true;
 }
 
-bool mapRectangle(const std::array<RasterVertex, 3>& first,
-                  const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
-                  const PixelRect& clip, const TexelAxis& u, const TexelAxis& v,
+bool mapRectangle(const ScreenRectangle& rectangle, const TexelAxis& u, const TexelAxis& v,
                   TexelMapping& mapping) {
-    ScreenRectangle rectangle;
-    if (!findScreenRectangle(first, second, uAttribute, cull, clip, rectangle)) return false;
     const PixelRect& pixels = rectangle.pixels;
     mapping.pixels = pixels;
     mapping.columns.clear();

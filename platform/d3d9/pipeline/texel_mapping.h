@@ -86,13 +86,10 @@ bool axisPositions(const AxisEdges& edges, int size, int first, AxisPositions& p
 // The texel index along `axis` for `texel`, or -1 for a BORDER texel.
 int addressTexel(int texel, const TexelAxis& axis);
 
-// Maps the rectangle that `first` and `second` form, drawn with `cull` inside `clip`, whose
-// texture coordinates are attributes `uAttribute` and `uAttribute + 1`. False when the two
-// triangles do not form such a rectangle or a texel is not certain; they must then be drawn
-// as triangles. A LINEAR axis maps only where every pixel samples at a texel's centre.
-bool mapRectangle(const std::array<RasterVertex, 3>& first,
-                  const std::array<RasterVertex, 3>& second, int uAttribute, D3DCULL cull,
-                  const PixelRect& clip, const TexelAxis& u, const TexelAxis& v,
+// Maps `rectangle` (as findScreenRectangle found it) to the texels of axes `u` and `v`. False
+// when a texel is not certain; its triangles must then be drawn otherwise. A LINEAR axis maps
+// only where every pixel samples at a texel's centre.
+bool mapRectangle(const ScreenRectangle& rectangle, const TexelAxis& u, const TexelAxis& v,
                   TexelMapping& mapping);
 
 }  // namespace platform::d3d9

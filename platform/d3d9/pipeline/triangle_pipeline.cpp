@@ -267,17 +267,12 @@ void TrianglePipeline::queueTriangle(std::uint32_t a, std::uint32_t b, std::uint
         };
         const std::array<RasterVertex, 3> first = corners(*pendingTriangle_),
                                           second = corners(triangle);
-        TexelMapping mapping;
         const bool copiesTexels = !whiteCopies_ || (opaqueWhite(first) && opaqueWhite(second));
-        if (copiesTexels && mapRectangle(first, second, kTexAttribute + 4 * texCoordSet_[0], cull_,
-                                         clip_, copyLevel_->u, copyLevel_->v, mapping)) {
-            pendingTriangle_.reset();
-            if (mapping.columns.empty()) return;
-            raster_->addRectangle(mapping.pixels, static_cast<std::uint32_t>(rectangles_.size()));
-            rectangles_.push_back(std::move(mapping));
-            return;
-        }
-        if (copiesTexels && filtersRectangles_ && queueFilteredRectangle(first, second)) {
+        ScreenRectangle rectangle;
+        if (copiesTexels &&
+            findScreenRectangle(first, second, kTexAttribute + 4 * texCoordSet_[0], cull_, clip_,
+                                rectangle) &&
+            queueRectangle(rectangle)) {
             pendingTriangle_.reset();
             return;
         }
@@ -287,13 +282,16 @@ void TrianglePipeline::queueTriangle(std::uint32_t a, std::uint32_t b, std::uint
     pendingTriangle_ = triangle;
 }
 
-bool TrianglePipeline::queueFilteredRectangle(const std::array<RasterVertex, 3>& first,
-                                              const std::array<RasterVertex, 3>& second) {
-    ScreenRectangle rectangle;
+bool TrianglePipeline::queueRectangle(const ScreenRectangle& rectangle) {
+    TexelMapping mapping;
+    if (mapRectangle(rectangle, copyLevel_->u, copyLevel_->v, mapping)) {
+        if (mapping.columns.empty()) return true;
+        raster_->addRectangle(mapping.pixels, static_cast<std::uint32_t>(rectangles_.size()));
+        rectangles_.push_back(std::move(mapping));
+        return true;
+    }
     FilteredRectangle filtered;
-    if (!findScreenRectangle(first, second, kTexAttribute + 4 * texCoordSet_[0], cull_, clip_,
-                             rectangle) ||
-        !mapFilteredRectangle(rectangle, *copyLevel_, filtered))
+    if (!filtersRectangles_ || !mapFilteredRectangle(rectangle, *copyLevel_, filtered))
         return false;
     raster_->addRectangle(filtered.pixels,
                           kFilteredTag | static_cast<std::uint32_t>(filteredRectangles_.size()));

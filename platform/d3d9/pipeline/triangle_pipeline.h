@@ -117,9 +117,10 @@ private:
     // add shortcuts, and a sprite's white copies, first try to pair it with the one before
     // into a mapped rectangle.
     void queueTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
-    // Queues the rectangle of two opaque white triangles as a filtered one, if it maps.
-    bool queueFilteredRectangle(const std::array<RasterVertex, 3>& first,
-                                const std::array<RasterVertex, 3>& second);
+    // Queues a rectangle two triangles form as a texel copy if it maps to one, else (for two
+    // opaque white triangles filtered bilinearly) as a filtered one if it maps; false when it
+    // maps to neither and its triangles must be drawn.
+    bool queueRectangle(const ScreenRectangle& rectangle);
     void shadeFilteredRectangle(const FilteredRectangle& rectangle, const PixelRect& pixels);
 
     DrawTargets targets_;

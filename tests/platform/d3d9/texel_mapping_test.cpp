@@ -50,7 +50,9 @@ constexpr TexelAxis kWrap8{8, D3DTADDRESS_WRAP};
 
 bool map(const Pair& pair, TexelMapping& mapping, D3DCULL cull = D3DCULL_NONE, TexelAxis u = kWrap8,
          TexelAxis v = kWrap8) {
-    return mapRectangle(pair.first, pair.second, 0, cull, kClip, u, v, mapping);
+    ScreenRectangle rectangle;
+    return findScreenRectangle(pair.first, pair.second, 0, cull, kClip, rectangle) &&
+           mapRectangle(rectangle, u, v, mapping);
 }
 
 TEST(TexelMapping, OneToOneCopyReadsConsecutiveTexels) {
