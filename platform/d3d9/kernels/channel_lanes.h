@@ -24,7 +24,9 @@ ChannelLanes unpackChannels(__m128i bits) {
 }
 
 // a plus the difference to b times t, lane by lane.
-__m128 mixLane(__m128 a, __m128 b, __m128 t) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)); }
+__m128 mixLane(__m128 a, __m128 b, __m128 t) {
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+}
 
 ChannelLanes mixLanes(const ChannelLanes& a, const ChannelLanes& b, __m128 t) {
     ChannelLanes out;
