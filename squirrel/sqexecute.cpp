@@ -354,6 +354,8 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
   // differ only in where these are set them and go on in one body.
   const SQObjectPtr* lookupkey;
   const SQObjectPtr* lookupself;
+  // The outcome of an integer comparison, stored and branched on in one place.
+  bool compared;
 reload:
   literals = FRAME_CLOSURE->proto()->_literals.data();
   ip = FRAME._ip;
@@ -365,8 +367,31 @@ reload:
   goto reload;
   HANDLER(_OP_LOAD) : R(ARG0) = K(ARG1);
   DISPATCH();
-  HANDLER(_OP_LOADINT) : R(ARG0) = ARG1;
-  DISPATCH();
+  HANDLER(_OP_LOADINT) : {
+    // The compiler loads a constant right operand into the register that the next `+`, `-`
+    // or comparison writes its result to (`n - 1`, `i < 10`). With an integer left operand
+    // the two instructions run as one: the register ends with the result either way.
+    const SQInstruction* next = ip;
+    const SQInteger reg = ARG0;
+    if (next->_arg1 == reg && next->_arg0 == reg &&
+        (next->op == _OP_ARITH || next->op == _OP_CMP) && next->_arg2 != reg &&
+        sq_type(R(next->_arg2)) == OT_INTEGER) {
+      const SQInteger left = _integer(R(next->_arg2));
+      const SQInteger right = ARG1;
+      if (next->op == _OP_CMP) {
+        if (CompareIntegers(next->_arg3, left, right, compared)) {
+          ip++;
+          goto integers_compared;
+        }
+      } else if (next->_arg3 == '+' || next->_arg3 == '-') {
+        ip++;
+        R(reg) = WrapAddSub(next->_arg3, left, right);
+        DISPATCH();
+      }
+    }
+    R(reg) = ARG1;
+    DISPATCH();
+  }
   HANDLER(_OP_LOADFLOAT) : {
     SQFloat f;
     memcpy(&f, &INST->_arg1, sizeof(f));
@@ -716,17 +741,9 @@ get : {
   HANDLER(_OP_CMP) : {
     const SQObjectPtr& o1 = R(ARG2);
     const SQObjectPtr& o2 = R(ARG1);
-    bool r;
     if (sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER &&
-        CompareIntegers(ARG3, _integer(o1), _integer(o2), r)) {
-      R(ARG0) = r;
-      // The compiler follows a loop or `if` condition with a jump on its register: take
-      // that jump here.
-      if (ip->op == _OP_JZ && ip->_arg0 == INST->_arg0) {
-        const SQInteger offset = ip->_arg1;
-        ip += r ? 1 : 1 + offset;
-      }
-      DISPATCH();
+        CompareIntegers(ARG3, _integer(o1), _integer(o2), compared)) {
+      goto integers_compared;
     }
     SAVE_IP();
     SQObjectPtr res;
@@ -734,6 +751,15 @@ get : {
     STK(ARG0) = std::move(res);
     goto reload;
   }
+integers_compared:
+  R(ARG0) = compared;
+  // The compiler follows a loop or `if` condition with a jump on its register: take that
+  // jump here.
+  if (ip->op == _OP_JZ && ip->_arg0 == INST->_arg0) {
+    const SQInteger offset = ip->_arg1;
+    ip += compared ? 1 : 1 + offset;
+  }
+  DISPATCH();
   HANDLER(_OP_EXISTS) : {
     SAVE_IP();
     SQObjectPtr ignored;

@@ -108,6 +108,23 @@ try { local x = {}; if (x < 1) print("no"); } catch (e) print(" / " + e);)",
      "0,1,2,0.5,1.5, 3.75 1.5 1.5 true true true true true if / comparsion between '1' and 'a' / "
      "comparsion between 'table' and '1'",
      ""},
+    // An integer constant loaded for the next `+`, `-` or comparison is taken together with it
+    // when the other operand is an integer; every other operand and operator goes the long way.
+    {"integer_constants_joined_to_the_next_arithmetic_and_compare",
+     R"(local n = 7, f = 2.5, s = "s", big = 2147483647, small = -2147483647 - 1;
+print((n - 1) + " " + (n + 1) + " " + (f - 1) + " " + (s + 1) + " " + (big + 1) + " " + (small - 1) + " " + (1 - n) + " " + (n * 2) + " " + (n - -3));
+local b = n < 5, c = n >= 7, d = f > 2, e = n <= 6, g = 5 < n;
+print(" " + b + " " + c + " " + d + " " + e + " " + g + " " + (n == 7));
+local count = 0;
+for (local i = 0; i < 4; i++) { if (i > 1) count += 10; if (i <= 1) count++; }
+local j = 10.0;
+while (j > 8) j -= 0.5;
+print(" " + count + " " + j);
+try { local x = null; print(x - 1); } catch (err) print(" / " + err);
+try { local y = "a"; if (y < 1) print("no"); } catch (err) print(" / " + err);)",
+     "6 8 1.5 s1 -2147483648 2147483647 -6 14 10 false true true false true true 22 8 / arith op "
+     "- on between 'null' and 'integer' / comparsion between 'a' and '1'",
+     ""},
     {"error_in_a_shortcut_reports_its_line",
      R"(seterrorhandler(function(e) { local i = getstackinfos(2); print(e + " @" + i.func + ":" + i.line); });
 function f(t) {
