@@ -102,8 +102,33 @@ struct Wide {
             return reinterpret_cast<F>(finite & reinterpret_cast<I>(value - floored));
         }
         const F number = reinterpret_cast<F>((value == value) & reinterpret_cast<I>(value));
-        const F smaller = number < 3.0f ? number : F{} + 3.0f;
-        return smaller > -2.0f ? smaller : F{} - 2.0f;
+        return maximum(minimum(number, F{} + 3.0f), F{} - 2.0f);
+    }
+
+    // a < b ? a : b and a > b ? a : b, through the instructions that compute just that (g++
+    // leaves the conditional forms as comparisons and blends).
+    static F minimum(F a, F b) {
+        if constexpr (W == 8) {
+            return reinterpret_cast<F>(
+                _mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+        } else {
+            static_assert(W == 16);
+            // The zero-masked form, as with the gathers below.
+            return reinterpret_cast<F>(_mm512_maskz_min_ps(0xFFFF, reinterpret_cast<__m512>(a),
+                                                           reinterpret_cast<__m512>(b)));
+        }
+    }
+
+    static F maximum(F a, F b) {
+        if constexpr (W == 8) {
+            return reinterpret_cast<F>(
+                _mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+        } else {
+            static_assert(W == 16);
+            // The zero-masked form, as with the gathers below.
+            return reinterpret_cast<F>(_mm512_maskz_max_ps(0xFFFF, reinterpret_cast<__m512>(a),
+                                                           reinterpret_cast<__m512>(b)));
+        }
     }
 
     static F quantise(F f) {
@@ -626,10 +651,12 @@ struct Wide {
     };
 
     static Footprint footprintAt(const LevelTexels& level, const Setup& s) {
-        const I x = s.x < -kFootprintMargin ? I{} - kFootprintMargin
-                                            : (s.x > level.width ? I{} + level.width : s.x);
-        const I y = s.y < -kFootprintMargin ? I{} - kFootprintMargin
-                                            : (s.y > level.height ? I{} + level.height : s.y);
+        // Limited to [-kFootprintMargin, size], the upper end first (a minimum, then a
+        // maximum).
+        const I right = s.x > level.width ? I{} + level.width : s.x;
+        const I x = right < -kFootprintMargin ? I{} - kFootprintMargin : right;
+        const I lower = s.y > level.height ? I{} + level.height : s.y;
+        const I y = lower < -kFootprintMargin ? I{} - kFootprintMargin : lower;
         // Where each lane's entry starts (see levelFootprints).
         const I index = 4 * ((y + kFootprintMargin) * (level.width + 1 + kFootprintMargin) + x +
                              kFootprintMargin);
