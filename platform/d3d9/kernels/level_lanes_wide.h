@@ -102,32 +102,21 @@ struct Wide {
             return reinterpret_cast<F>(finite & reinterpret_cast<I>(value - floored));
         }
         const F number = reinterpret_cast<F>((value == value) & reinterpret_cast<I>(value));
-        return maximum(minimum(number, F{} + 3.0f), F{} - 2.0f);
+        return clampLanes(number, -2.0f, 3.0f);
     }
 
-    // a < b ? a : b and a > b ? a : b, through the instructions that compute just that (g++
-    // leaves the conditional forms as comparisons and blends).
-    static F minimum(F a, F b) {
+    // v < high ? v : high, then that > low ? it : low, through the min and max instructions,
+    // which compute just that (g++ leaves the conditional forms as comparisons and blends).
+    static F clampLanes(F v, float low, float high) {
         if constexpr (W == 8) {
-            return reinterpret_cast<F>(
-                _mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+            const __m256 smaller = _mm256_min_ps(reinterpret_cast<__m256>(v), _mm256_set1_ps(high));
+            return reinterpret_cast<F>(_mm256_max_ps(smaller, _mm256_set1_ps(low)));
         } else {
             static_assert(W == 16);
-            // The zero-masked form, as with the gathers below.
-            return reinterpret_cast<F>(_mm512_maskz_min_ps(0xFFFF, reinterpret_cast<__m512>(a),
-                                                           reinterpret_cast<__m512>(b)));
-        }
-    }
-
-    static F maximum(F a, F b) {
-        if constexpr (W == 8) {
-            return reinterpret_cast<F>(
-                _mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
-        } else {
-            static_assert(W == 16);
-            // The zero-masked form, as with the gathers below.
-            return reinterpret_cast<F>(_mm512_maskz_max_ps(0xFFFF, reinterpret_cast<__m512>(a),
-                                                           reinterpret_cast<__m512>(b)));
+            // The zero-masked forms, as with the gathers below.
+            const __m512 smaller =
+                _mm512_maskz_min_ps(0xFFFF, reinterpret_cast<__m512>(v), _mm512_set1_ps(high));
+            return reinterpret_cast<F>(_mm512_maskz_max_ps(0xFFFF, smaller, _mm512_set1_ps(low)));
         }
     }
 
