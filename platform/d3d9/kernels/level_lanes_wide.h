@@ -160,8 +160,9 @@ struct Wide {
     }
 
     // The texels at `index` (y * width + x) of every lane. Levels hold fewer than 2^31
-    // texels. Sixteen lanes read through hardware gathers, eight one by one (which measured
-    // faster there).
+    // texels, so indices are never negative and widen as unsigned values (no sign extension).
+    // Sixteen lanes read through hardware gathers, eight one by one (which measured faster
+    // there).
     static U texelsAt(const LevelTexels& level, I index) {
         if constexpr (W == 16) {
             // The masked forms: the plain ones start from an undefined vector, which g++ 12
@@ -177,7 +178,7 @@ struct Wide {
     }
 
     // The values at `index` (the left ones) and index + 1 (the right ones) of `texels` for every
-    // lane.
+    // lane; indices are never negative, as in texelsAt.
     struct PairTexels {
         U left, right;
     };
