@@ -17,13 +17,9 @@ struct RowPairChannels {
 };
 
 RowPairChannels unpackRows(const LevelTexels& level, __m256i bits, __m256i border) {
-    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const auto channel = [&](__m256i shifted) {
-        return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(shifted, byte)), scale);
-    };
-    RowPairChannels out{{channel(_mm256_srli_epi32(bits, 16)), channel(_mm256_srli_epi32(bits, 8)),
-                         channel(bits), channel(_mm256_srli_epi32(bits, 24))}};
+    const Wide<8>::Channels channels = Wide<8>::unpackBits(reinterpret_cast<Wide<8>::U>(bits));
+    RowPairChannels out;
+    for (int k = 0; k < 4; ++k) out.c[k] = reinterpret_cast<__m256>(channels.c[k]);
     if (level.opaque)
         out.c[3] = _mm256_blendv_ps(_mm256_set1_ps(1.0f), out.c[3], _mm256_castsi256_ps(border));
     return out;

@@ -102,8 +102,22 @@ struct Wide {
             return reinterpret_cast<F>(finite & reinterpret_cast<I>(value - floored));
         }
         const F number = reinterpret_cast<F>((value == value) & reinterpret_cast<I>(value));
-        const F smaller = number < 3.0f ? number : F{} + 3.0f;
-        return smaller > -2.0f ? smaller : F{} - 2.0f;
+        return clampLanes(number, -2.0f, 3.0f);
+    }
+
+    // v < high ? v : high, then that > low ? it : low, through the min and max instructions,
+    // which compute just that (g++ leaves the conditional forms as comparisons and blends).
+    static F clampLanes(F v, float low, float high) {
+        if constexpr (W == 8) {
+            const __m256 smaller = _mm256_min_ps(reinterpret_cast<__m256>(v), _mm256_set1_ps(high));
+            return reinterpret_cast<F>(_mm256_max_ps(smaller, _mm256_set1_ps(low)));
+        } else {
+            static_assert(W == 16);
+            // The zero-masked forms, as with the gathers below.
+            const __m512 smaller =
+                _mm512_maskz_min_ps(0xFFFF, reinterpret_cast<__m512>(v), _mm512_set1_ps(high));
+            return reinterpret_cast<F>(_mm512_maskz_max_ps(0xFFFF, smaller, _mm512_set1_ps(low)));
+        }
     }
 
     static F quantise(F f) {
@@ -146,8 +160,9 @@ struct Wide {
     }
 
     // The texels at `index` (y * width + x) of every lane. Levels hold fewer than 2^31
-    // texels. Sixteen lanes read through hardware gathers, eight one by one (which measured
-    // faster there).
+    // texels, so indices are never negative and widen as unsigned values (no sign extension).
+    // Sixteen lanes read through hardware gathers, eight one by one (which measured faster
+    // there).
     static U texelsAt(const LevelTexels& level, I index) {
         if constexpr (W == 16) {
             // The masked forms: the plain ones start from an undefined vector, which g++ 12
@@ -157,13 +172,13 @@ struct Wide {
         } else {
             U texels;
             for (int lane = 0; lane < W; ++lane)
-                texels[lane] = level.texels[static_cast<std::size_t>(index[lane])];
+                texels[lane] = level.texels[static_cast<std::uint32_t>(index[lane])];
             return texels;
         }
     }
 
     // The values at `index` (the left ones) and index + 1 (the right ones) of `texels` for every
-    // lane.
+    // lane; indices are never negative, as in texelsAt.
     struct PairTexels {
         U left, right;
     };
@@ -187,7 +202,7 @@ struct Wide {
             // lanes, another the right ones.
             const auto pair = [&](int lane) {
                 return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                    texels + static_cast<std::size_t>(index[lane])));
+                    texels + static_cast<std::uint32_t>(index[lane])));
             };
             const auto two = [&](int lane) {
                 return _mm_castsi128_ps(_mm_unpacklo_epi64(pair(lane), pair(lane + 1)));
@@ -214,13 +229,30 @@ struct Wide {
         F c[4];  // red, green, blue, alpha
     };
 
-    // Texel bits as channels, alpha as the bits have it.
+    // Byte `B` of every lane, the others cleared: one byte shuffle rather than a shift and a
+    // mask. An index byte with its top bit set gives 0.
+    template <int B>
+    static U byteOf(U bits) {
+        U index{};
+        for (int lane = 0; lane < W; ++lane)
+            index[lane] = 0x80808000u | static_cast<std::uint32_t>(4 * (lane & 3) + B);
+        if constexpr (W == 8) {
+            return reinterpret_cast<U>(_mm256_shuffle_epi8(reinterpret_cast<__m256i>(bits),
+                                                           reinterpret_cast<__m256i>(index)));
+        } else {
+            static_assert(W == 16);
+            return reinterpret_cast<U>(_mm512_shuffle_epi8(reinterpret_cast<__m512i>(bits),
+                                                           reinterpret_cast<__m512i>(index)));
+        }
+    }
+
+    // Texel bits as channels, alpha as the bits have it: each byte times 1/255.
     static Channels unpackBits(U bits) {
-        const auto channel = [](U shifted) {
-            return __builtin_convertvector(reinterpret_cast<I>(shifted & 0xFF), F) *
-                   (1.0f / 255.0f);
+        const auto channel = [](U byte) {
+            return __builtin_convertvector(reinterpret_cast<I>(byte), F) * (1.0f / 255.0f);
         };
-        return {{channel(bits >> 16), channel(bits >> 8), channel(bits), channel(bits >> 24)}};
+        return {{channel(byteOf<2>(bits)), channel(byteOf<1>(bits)), channel(bits & 0xFF),
+                 channel(bits >> 24)}};
     }
 
     static Channels unpack(const LevelTexels& level, const Texels& texels) {
@@ -609,10 +641,12 @@ struct Wide {
     };
 
     static Footprint footprintAt(const LevelTexels& level, const Setup& s) {
-        const I x = s.x < -kFootprintMargin ? I{} - kFootprintMargin
-                                            : (s.x > level.width ? I{} + level.width : s.x);
-        const I y = s.y < -kFootprintMargin ? I{} - kFootprintMargin
-                                            : (s.y > level.height ? I{} + level.height : s.y);
+        // Limited to [-kFootprintMargin, size], the upper end first (a minimum, then a
+        // maximum).
+        const I right = s.x > level.width ? I{} + level.width : s.x;
+        const I x = right < -kFootprintMargin ? I{} - kFootprintMargin : right;
+        const I lower = s.y > level.height ? I{} + level.height : s.y;
+        const I y = lower < -kFootprintMargin ? I{} - kFootprintMargin : lower;
         // Where each lane's entry starts (see levelFootprints).
         const I index = 4 * ((y + kFootprintMargin) * (level.width + 1 + kFootprintMargin) + x +
                              kFootprintMargin);
@@ -628,7 +662,7 @@ struct Wide {
             const auto entries = [&](int lane) {
                 const auto entry = [&](int at) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                        level.footprints + static_cast<std::size_t>(index[at])));
+                        level.footprints + static_cast<std::uint32_t>(index[at])));
                 };
                 return _mm256_set_m128i(entry(lane + 4), entry(lane));
             };
@@ -717,9 +751,13 @@ using GroupKernel = void (*)(const LevelTexels&, const float*, const float*, con
 template <std::size_t Q, GroupKernel group, LevelQuadsFunction rest>
 [[gnu::flatten]] void groupsThen(const LevelTexels& level, const float* u, const float* v,
                                  std::size_t quads, const LaneRows& out) {
+    // Copies that the kernels' stores cannot alias, so that the level's fields and the rows
+    // stay in registers from group to group.
+    const LevelTexels local = level;
+    const LaneRows rows = out;
     std::size_t q = 0;
-    for (; q + Q <= quads; q += Q) group(level, u + 4 * q, v + 4 * q, out.advanced(4 * q));
-    if (q < quads) rest(level, u + 4 * q, v + 4 * q, quads - q, out.advanced(4 * q));
+    for (; q + Q <= quads; q += Q) group(local, u + 4 * q, v + 4 * q, rows.advanced(4 * q));
+    if (q < quads) rest(local, u + 4 * q, v + 4 * q, quads - q, rows.advanced(4 * q));
 }
 
 // groupsThen with the bilinear kernel `plain`, or `footprinted` for a level with footprints.

@@ -28,10 +28,13 @@ __m256i colourBytes(__m256 channels) {
         _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
 }
 
-__m256i packArgb(const __m256 (&channel)[4]) {
+// The channels as ARGB; on an opaque target, whose pixels get alpha 0xFF whatever the colour's
+// alpha, alpha reads 0xFF and channel[3] is not read.
+__m256i packArgb(const __m256 (&channel)[4], bool opaque) {
+    const __m256i alpha = opaque ? _mm256_set1_epi32(static_cast<int>(0xFF000000u))
+                                 : _mm256_slli_epi32(colourBytes(channel[3]), 24);
     return _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(colourBytes(channel[3]), 24),
-                        _mm256_slli_epi32(colourBytes(channel[0]), 16)),
+        _mm256_or_si256(alpha, _mm256_slli_epi32(colourBytes(channel[0]), 16)),
         _mm256_or_si256(_mm256_slli_epi32(colourBytes(channel[1]), 8), colourBytes(channel[2])));
 }
 
@@ -115,7 +118,10 @@ void storeCovered(std::uint32_t* topLeft, std::size_t pitch, unsigned mask, __m1
     const Quad* quads[2] = {&quad, &next};
     for (int q = 0; q < 2; ++q) {
         if (mask[q] == 0) continue;
-        const QuadTarget target = quadTargetAt(origin, quads[q]->x, quads[q]->y);
+        // The quad's depths, found without copying the whole target.
+        std::uint32_t* const depths = origin.depth +
+                                      static_cast<std::size_t>(quads[q]->y) * origin.depthPitch +
+                                      static_cast<std::size_t>(quads[q]->x);
         const __m256d depth = _mm256_cvtps_pd(_mm_loadu_ps(quads[q]->z));
         // depth > 0 ? min(depth, 1) : 0, NaN reading 0.
         const __m256d clamped =
@@ -123,11 +129,11 @@ void storeCovered(std::uint32_t* topLeft, std::size_t pitch, unsigned mask, __m1
         const __m128i quantised = _mm256_cvttpd_epi32(
             _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(clamped, scale), rounding), rounding));
         // Values below 2^24 compare alike as signed and unsigned.
-        const __m128i stored = loadCovered(target.depth, target.depthPitch, mask[q]);
+        const __m128i stored = loadCovered(depths, origin.depthPitch, mask[q]);
         const __m128i pass = comparison(state.depthFunction, _mm_cmplt_epi32(quantised, stored),
                                         _mm_cmpeq_epi32(quantised, stored));
         mask[q] &= laneBits(pass);
-        if (state.depthWrite) storeCovered(target.depth, target.depthPitch, mask[q], quantised);
+        if (state.depthWrite) storeCovered(depths, origin.depthPitch, mask[q], quantised);
     }
 }
 
@@ -181,6 +187,8 @@ template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
                                   quadTargetAt(origin, next.x, next.y)};
 
     constexpr bool blends = Src != 0;
+    // Both quads lie in one target, opaque or not.
+    const bool opaque = target[0].opaque;
     // A plain write ignores the destination. Only covered pixels are read: the others may lie
     // past the target's edge (they read as 0).
     const __m256i dest =
@@ -189,23 +197,21 @@ template <DWORD Src, DWORD Dest, DWORD SrcAlpha, DWORD DestAlpha>
             : _mm256_set_m128i(loadCovered(target[1].colour, target[1].colourPitch, mask[1]),
                                loadCovered(target[0].colour, target[0].colourPitch, mask[0]));
     if constexpr (blends) {
-        // Both quads lie in one target, opaque or not.
-        const __m256 d[4] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest),
-                             target[0].opaque ? _mm256_set1_ps(1.0f) : channelOf<24>(dest)};
+        const __m256 d[3] = {channelOf<16>(dest), channelOf<8>(dest), channelOf<0>(dest)};
         __m256 s[4];
         for (int k = 0; k < 4; ++k) s[k] = clampKeepingNaN(channel[k]);
         for (int k = 0; k < 3; ++k) channel[k] = addBlend<Src, Dest>(s[k], s[3], d[k]);
-        channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], d[3]);
+        // An opaque target's alpha reads 1 and is written as 0xFF: its blend is not needed.
+        if (!opaque) channel[3] = addBlend<SrcAlpha, DestAlpha>(s[3], s[3], channelOf<24>(dest));
     }
 
-    const __m256i argb = packArgb(channel);
+    // Alpha 0xFF on an opaque target.
+    const __m256i argb = packArgb(channel, opaque);
     const __m256i keep = _mm256_set1_epi32(static_cast<int>(~state.writtenBits));
     const __m256i out =
         _mm256_or_si256(_mm256_andnot_si256(keep, argb), _mm256_and_si256(keep, dest));
-    // Alpha 0xFF on an opaque target; both quads lie in one target.
     const __m256i written =
-        target[0].opaque ? _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))
-                         : out;
+        opaque ? _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) : out;
     storeCovered(target[0].colour, target[0].colourPitch, mask[0], _mm256_castsi256_si128(written));
     storeCovered(target[1].colour, target[1].colourPitch, mask[1],
                  _mm256_extracti128_si256(written, 1));
