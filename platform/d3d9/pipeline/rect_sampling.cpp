@@ -153,15 +153,36 @@ struct RowPair {
 void mixDown(const RowPair& rows, int k, int first, int count, float* lanes) {
     const float *near0 = rows.near[0][k], *far0 = rows.far[0][k];
     const float *near1 = rows.near[1][k], *far1 = rows.far[1][k];
-    for (int q = 0; q < count; q += 2) {
-        const int x = 2 * (first + q);
-        const __m128 upper =
-            mixLane(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), rows.weight[0]);
-        const __m128 lower =
-            mixLane(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), rows.weight[1]);
+    const auto store = [&](int q, __m128 upper, __m128 lower) {
         _mm_store_ps(lanes + 4 * q, _mm_movelh_ps(upper, lower));
         _mm_store_ps(lanes + 4 * q + 4, _mm_movehl_ps(lower, upper));
+    };
+    if (near0 == near1 && far0 == far1) {
+        // Both pixel rows mix the same two texel rows: their difference, which mixLane would
+        // compute for each, is computed once.
+        for (int q = 0; q < count; q += 2) {
+            const int x = 2 * (first + q);
+            const __m128 near = _mm_loadu_ps(near0 + x);
+            const __m128 difference = _mm_sub_ps(_mm_loadu_ps(far0 + x), near);
+            store(q, _mm_add_ps(near, _mm_mul_ps(difference, rows.weight[0])),
+                  _mm_add_ps(near, _mm_mul_ps(difference, rows.weight[1])));
+        }
+        return;
     }
+    for (int q = 0; q < count; q += 2) {
+        const int x = 2 * (first + q);
+        store(q, mixLane(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), rows.weight[0]),
+              mixLane(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), rows.weight[1]));
+    }
+}
+
+// The coverage of each pixel column pair of a part from its even column at or left of it:
+// both columns but where an end of the part leaves one out.
+void columnMasks(const PixelRect& part, int firstColumn, int quadCount,
+                 std::vector<unsigned>& masks) {
+    masks.assign(static_cast<std::size_t>(quadCount), 0xFu);
+    if (part.left > firstColumn) masks.front() &= 10u;
+    if (part.right < firstColumn + 2 * quadCount) masks.back() &= 5u;
 }
 
 }  // namespace
@@ -208,11 +229,16 @@ void sampleFilteredRectangle(const FilteredRectangle& filtered, const TexelLevel
     }
     MixedRows mixed(level, columns);
 
+    thread_local std::vector<unsigned> masks;
+    columnMasks(part, firstColumn, quadCount, masks);
+
     constexpr int kQuads = 16;
     thread_local Quad quads[kQuads];
     alignas(16) float colours[4][4 * kQuads + 4];
     const float* const rows[4] = {colours[0], colours[1], colours[2], colours[3]};
-    const auto inside = [](int at, int low, int high) { return at >= low && at < high; };
+    // Channels mixed row pair by row pair; with `alphaOne`, alpha is 1 throughout.
+    const int mixedChannels = alphaOne ? 3 : 4;
+    if (alphaOne) std::fill_n(colours[3], 4 * kQuads, 1.0f);
     for (int y = part.top & ~1; y < part.bottom; y += 2) {
         RowPair pair;
         unsigned rowMask = 0;
@@ -221,23 +247,15 @@ void sampleFilteredRectangle(const FilteredRectangle& filtered, const TexelLevel
             pair.near[r] = mixed.row(tap.first);
             pair.far[r] = mixed.row(tap.second);
             pair.weight[r] = _mm_set1_ps(tap.weight);
-            if (inside(y + r, part.top, part.bottom)) rowMask |= 3u << (2 * r);
+            if (y + r >= part.top && y + r < part.bottom) rowMask |= 3u << (2 * r);
         }
         for (int first = 0; first < quadCount; first += kQuads) {
             const int n = std::min(kQuads, quadCount - first);
-            for (int k = 0; k < 4; ++k) {
-                if (alphaOne && k == 3)
-                    std::fill_n(colours[3], 4 * n, 1.0f);
-                else
-                    mixDown(pair, k, first, n, colours[k]);
-            }
+            for (int k = 0; k < mixedChannels; ++k) mixDown(pair, k, first, n, colours[k]);
             for (int q = 0; q < n; ++q) {
-                const int x = firstColumn + 2 * (first + q);
-                const unsigned columnMask = (inside(x, part.left, part.right) ? 5u : 0u) |
-                                            (inside(x + 1, part.left, part.right) ? 10u : 0u);
-                quads[q].x = x;
+                quads[q].x = firstColumn + 2 * (first + q);
                 quads[q].y = y;
-                quads[q].mask = columnMask & rowMask;
+                quads[q].mask = masks[static_cast<std::size_t>(first + q)] & rowMask;
             }
             write(quads, n, rows);
         }
