@@ -15,8 +15,8 @@ struct FilterColumns {
     const int* second;
     const float* weight;
     int count;
-    bool border;           // some column reads a BORDER texel
-    int lowest, highest;   // the least and greatest of the indices
+    bool border;          // some column reads a BORDER texel
+    int lowest, highest;  // the least and greatest of the indices
 };
 
 // One texel row: its texels (null for a BORDER row), the bits ORed into every texel read and

@@ -91,9 +91,9 @@ void mixAcrossAvx2(const FilterTexelRow& row, const FilterColumns& columns,
                 mixed.c[k] = a + (b - a) * weight;
             }
         } else {
-            mixed = Lanes::mix(Lanes::unpackBits(texelBits(row, columns.first + x, checked)),
-                               Lanes::unpackBits(texelBits(row, columns.second + x, checked)),
-                               weight);
+            mixed =
+                Lanes::mix(Lanes::unpackBits(texelBits(row, columns.first + x, checked)),
+                           Lanes::unpackBits(texelBits(row, columns.second + x, checked)), weight);
         }
         store(out[0] + x, mixed.c[0]);
         store(out[1] + x, mixed.c[1]);

@@ -18,7 +18,7 @@ using namespace platform::d3d9;
 
 // How the columns of a case read the texel row.
 enum class Reading { stretched, copied, shrunk, mirrored, wrapped, bordered };
-constexpr Reading kReadings[] = {Reading::stretched, Reading::copied, Reading::shrunk,
+constexpr Reading kReadings[] = {Reading::stretched, Reading::copied,  Reading::shrunk,
                                  Reading::mirrored,  Reading::wrapped, Reading::bordered};
 
 struct ColumnCase {
@@ -36,9 +36,9 @@ ColumnCase makeColumns(Reading reading, int count, std::mt19937& random) {
     for (std::uint32_t& t : c.texels) t = static_cast<std::uint32_t>(random());
     // A texel position per column in 1/64 of a texel from a random start.
     const int start = static_cast<int>(random() % static_cast<unsigned>(size)) * 64;
-    const int step = reading == Reading::stretched ? 1 + static_cast<int>(random() % 40)
-                     : reading == Reading::copied  ? 64
-                     : reading == Reading::shrunk  ? 65 + static_cast<int>(random() % 300)
+    const int step = reading == Reading::stretched  ? 1 + static_cast<int>(random() % 40)
+                     : reading == Reading::copied   ? 64
+                     : reading == Reading::shrunk   ? 65 + static_cast<int>(random() % 300)
                      : reading == Reading::mirrored ? -(1 + static_cast<int>(random() % 80))
                                                     : 1 + static_cast<int>(random() % 100);
     for (int x = 0; x < count; ++x) {
