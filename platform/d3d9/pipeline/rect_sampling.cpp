@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/d3d9/kernels/channel_lanes.h"
+#include "platform/d3d9/kernels/filter_rows.h"
 
 namespace platform::d3d9 {
 namespace {
@@ -52,13 +53,27 @@ bool mapFilteredAxis(const AxisEdges& edges, const TexelAxis& axis, int first, i
 }
 
 // The column taps of one part of a rectangle, a row of lanes each, padded to whole steps of
-// four columns.
+// eight columns.
 struct ColumnTaps {
     std::vector<int> first, second;
     std::vector<float> weight;
-    bool border = false;  // some column reads a BORDER texel
-    int count = 0;        // a multiple of four
+    bool border = false;           // some column reads a BORDER texel
+    int count = 0;                 // a multiple of eight
+    int lowest = 0, highest = -1;  // the least and greatest of the columns' texel indices
 };
+
+// The builds of the row work this processor runs.
+struct FilterRowBuild {
+    decltype(&mixAcrossSse2) mixAcross;
+    decltype(&mixDownSse2) mixDown;
+};
+
+const FilterRowBuild& filterRowBuild() {
+    static const FilterRowBuild build = __builtin_cpu_supports("avx2")
+                                            ? FilterRowBuild{mixAcrossAvx2, mixDownAvx2}
+                                            : FilterRowBuild{mixAcrossSse2, mixDownSse2};
+    return build;
+}
 
 // Texel rows mixed across the columns of one part of a rectangle: for each of a few texel rows,
 // the columns' left texel plus the difference times their weight, a row of floats a channel.
@@ -107,29 +122,11 @@ private:
             row < 0 ? nullptr
                     : level_.texels +
                           static_cast<std::size_t>(row) * static_cast<std::size_t>(level_.u.size);
-        // Four columns' texels: straight from the row where no BORDER texel is read.
-        const __m128i alpha = _mm_set1_epi32(static_cast<int>(level_.alpha));
-        const auto plain = [&](const int* at) {
-            const auto texel = [&](int i) { return static_cast<int>(texels[at[i]]); };
-            return _mm_or_si128(_mm_setr_epi32(texel(0), texel(1), texel(2), texel(3)), alpha);
-        };
-        const auto checked = [&](const int* at) {
-            const auto bits = [&](int i) {
-                return static_cast<int>(texels && at[i] >= 0 ? texels[at[i]] | level_.alpha
-                                                             : level_.border);
-            };
-            return _mm_setr_epi32(bits(0), bits(1), bits(2), bits(3));
-        };
-        const bool anyBorder = !texels || columns_.border;
-        const int* first = columns_.first.data();
-        const int* second = columns_.second.data();
-        for (int x = 0; x < count; x += 4) {
-            const __m128i left = anyBorder ? checked(first + x) : plain(first + x);
-            const __m128i right = anyBorder ? checked(second + x) : plain(second + x);
-            const ChannelLanes mixed = mixLanes(unpackChannels(left), unpackChannels(right),
-                                                _mm_loadu_ps(columns_.weight.data() + x));
-            for (int k = 0; k < 4; ++k) _mm_storeu_ps(out[k] + x, mixed.c[k]);
-        }
+        filterRowBuild().mixAcross(
+            {texels, level_.alpha, level_.border},
+            {columns_.first.data(), columns_.second.data(), columns_.weight.data(), count,
+             columns_.border, columns_.lowest, columns_.highest},
+            out);
     }
 
     const TexelLevel& level_;
@@ -141,30 +138,68 @@ private:
     float* channels_[kSlots][4] = {};
 };
 
-// The rows of one pixel row pair: each pixel row's two mixed texel rows and weight.
-struct RowPair {
-    const float* const* near[2];
-    const float* const* far[2];
-    __m128 weight[2];
-};
-
-// Channel k of quads [0, count) of a row pair, from column 2 * first of the part: pixels x and
-// x + 1 of the upper row, then of the lower one, for each quad in turn.
-void mixDown(const RowPair& rows, int k, int first, int count, float* lanes) {
-    const float *near0 = rows.near[0][k], *far0 = rows.far[0][k];
-    const float *near1 = rows.near[1][k], *far1 = rows.far[1][k];
-    for (int q = 0; q < count; q += 2) {
-        const int x = 2 * (first + q);
-        const __m128 upper =
-            mixLane(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), rows.weight[0]);
-        const __m128 lower =
-            mixLane(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), rows.weight[1]);
-        _mm_store_ps(lanes + 4 * q, _mm_movelh_ps(upper, lower));
-        _mm_store_ps(lanes + 4 * q + 4, _mm_movehl_ps(lower, upper));
-    }
+// The coverage of each pixel column pair of a part from its even column at or left of it:
+// both columns but where an end of the part leaves one out.
+void columnMasks(const PixelRect& part, int firstColumn, int quadCount,
+                 std::vector<unsigned>& masks) {
+    masks.assign(static_cast<std::size_t>(quadCount), 0xFu);
+    if (part.left > firstColumn) masks.front() &= 10u;
+    if (part.right < firstColumn + 2 * quadCount) masks.back() &= 5u;
 }
 
 }  // namespace
+
+void mixAcrossSse2(const FilterTexelRow& row, const FilterColumns& columns,
+                   float* const (&out)[4]) {
+    // Four columns' texels: straight from the row where no BORDER texel is read.
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(row.alpha));
+    const auto plain = [&](const int* at) {
+        const auto texel = [&](int i) { return static_cast<int>(row.texels[at[i]]); };
+        return _mm_or_si128(_mm_setr_epi32(texel(0), texel(1), texel(2), texel(3)), alpha);
+    };
+    const auto checked = [&](const int* at) {
+        const auto bits = [&](int i) {
+            return static_cast<int>(row.texels && at[i] >= 0 ? row.texels[at[i]] | row.alpha
+                                                             : row.border);
+        };
+        return _mm_setr_epi32(bits(0), bits(1), bits(2), bits(3));
+    };
+    const bool anyBorder = !row.texels || columns.border;
+    for (int x = 0; x < columns.count; x += 4) {
+        const __m128i left = anyBorder ? checked(columns.first + x) : plain(columns.first + x);
+        const __m128i right = anyBorder ? checked(columns.second + x) : plain(columns.second + x);
+        const ChannelLanes mixed =
+            mixLanes(unpackChannels(left), unpackChannels(right), _mm_loadu_ps(columns.weight + x));
+        for (int k = 0; k < 4; ++k) _mm_storeu_ps(out[k] + x, mixed.c[k]);
+    }
+}
+
+void mixDownSse2(const FilterRowPair& rows, int k, int first, int count, float* lanes) {
+    const float *near0 = rows.near[0][k], *far0 = rows.far[0][k];
+    const float *near1 = rows.near[1][k], *far1 = rows.far[1][k];
+    const __m128 weight0 = _mm_set1_ps(rows.weight[0]), weight1 = _mm_set1_ps(rows.weight[1]);
+    const auto store = [&](int q, __m128 upper, __m128 lower) {
+        _mm_storeu_ps(lanes + 4 * q, _mm_movelh_ps(upper, lower));
+        _mm_storeu_ps(lanes + 4 * q + 4, _mm_movehl_ps(lower, upper));
+    };
+    if (near0 == near1 && far0 == far1) {
+        // Both pixel rows mix the same two texel rows: their difference, which mixLane would
+        // compute for each, is computed once.
+        for (int q = 0; q < count; q += 2) {
+            const int x = 2 * (first + q);
+            const __m128 near = _mm_loadu_ps(near0 + x);
+            const __m128 difference = _mm_sub_ps(_mm_loadu_ps(far0 + x), near);
+            store(q, _mm_add_ps(near, _mm_mul_ps(difference, weight0)),
+                  _mm_add_ps(near, _mm_mul_ps(difference, weight1)));
+        }
+        return;
+    }
+    for (int q = 0; q < count; q += 2) {
+        const int x = 2 * (first + q);
+        store(q, mixLane(_mm_loadu_ps(near0 + x), _mm_loadu_ps(far0 + x), weight0),
+              mixLane(_mm_loadu_ps(near1 + x), _mm_loadu_ps(far1 + x), weight1));
+    }
+}
 
 bool mapFilteredRectangle(const ScreenRectangle& rectangle, const TexelLevel& level,
                           FilteredRectangle& filtered) {
@@ -188,7 +223,7 @@ void sampleFilteredRectangle(const FilteredRectangle& filtered, const TexelLevel
     const int firstColumn = part.left & ~1;
     const int quadCount = (((part.right + 1) & ~1) - firstColumn) / 2;
     thread_local ColumnTaps columns;
-    columns.count = (2 * quadCount + 3) & ~3;
+    columns.count = (2 * quadCount + 7) & ~7;
     const std::size_t count = static_cast<std::size_t>(columns.count);
     columns.first.resize(count);
     columns.second.resize(count);
@@ -205,39 +240,40 @@ void sampleFilteredRectangle(const FilteredRectangle& filtered, const TexelLevel
         columns.second[x] = tap.second;
         columns.weight[x] = tap.weight;
         columns.border = columns.border || tap.first < 0 || tap.second < 0;
+        const int low = std::min(tap.first, tap.second), high = std::max(tap.first, tap.second);
+        columns.lowest = x == 0 ? low : std::min(columns.lowest, low);
+        columns.highest = x == 0 ? high : std::max(columns.highest, high);
     }
     MixedRows mixed(level, columns);
+
+    thread_local std::vector<unsigned> masks;
+    columnMasks(part, firstColumn, quadCount, masks);
 
     constexpr int kQuads = 16;
     thread_local Quad quads[kQuads];
     alignas(16) float colours[4][4 * kQuads + 4];
     const float* const rows[4] = {colours[0], colours[1], colours[2], colours[3]};
-    const auto inside = [](int at, int low, int high) { return at >= low && at < high; };
+    // Channels mixed row pair by row pair; with `alphaOne`, alpha is 1 throughout.
+    const int mixedChannels = alphaOne ? 3 : 4;
+    if (alphaOne) std::fill_n(colours[3], 4 * kQuads, 1.0f);
     for (int y = part.top & ~1; y < part.bottom; y += 2) {
-        RowPair pair;
+        FilterRowPair pair;
         unsigned rowMask = 0;
         for (int r = 0; r < 2; ++r) {
             const FilterTap tap = tapOf(filtered.rows, y + r - filtered.pixels.top);
             pair.near[r] = mixed.row(tap.first);
             pair.far[r] = mixed.row(tap.second);
-            pair.weight[r] = _mm_set1_ps(tap.weight);
-            if (inside(y + r, part.top, part.bottom)) rowMask |= 3u << (2 * r);
+            pair.weight[r] = tap.weight;
+            if (y + r >= part.top && y + r < part.bottom) rowMask |= 3u << (2 * r);
         }
         for (int first = 0; first < quadCount; first += kQuads) {
             const int n = std::min(kQuads, quadCount - first);
-            for (int k = 0; k < 4; ++k) {
-                if (alphaOne && k == 3)
-                    std::fill_n(colours[3], 4 * n, 1.0f);
-                else
-                    mixDown(pair, k, first, n, colours[k]);
-            }
+            for (int k = 0; k < mixedChannels; ++k)
+                filterRowBuild().mixDown(pair, k, first, n, colours[k]);
             for (int q = 0; q < n; ++q) {
-                const int x = firstColumn + 2 * (first + q);
-                const unsigned columnMask = (inside(x, part.left, part.right) ? 5u : 0u) |
-                                            (inside(x + 1, part.left, part.right) ? 10u : 0u);
-                quads[q].x = x;
+                quads[q].x = firstColumn + 2 * (first + q);
                 quads[q].y = y;
-                quads[q].mask = columnMask & rowMask;
+                quads[q].mask = masks[static_cast<std::size_t>(first + q)] & rowMask;
             }
             write(quads, n, rows);
         }

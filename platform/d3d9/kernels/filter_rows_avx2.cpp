@@ -1,0 +1,136 @@
+// The AVX2 build of the screen rectangles' row filter: eight columns a step where the SSE2
+// build takes four, and four quads where it takes two, with the same operations on each value.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9/kernels/filter_rows.h"
+#include "platform/d3d9/kernels/level_lanes_wide.h"
+
+namespace platform::d3d9 {
+namespace {
+
+using Lanes = Wide<8>;
+
+// Eight columns' texel bits, as the SSE2 build reads four.
+Lanes::U texelBits(const FilterTexelRow& row, const int* at, bool checked) {
+    Lanes::U bits;
+    for (int i = 0; i < 8; ++i) {
+        const bool border = checked && (!row.texels || at[i] < 0);
+        bits[i] = border ? row.border : row.texels[at[i]] | row.alpha;
+    }
+    return bits;
+}
+
+Lanes::F load(const float* at) {
+    Lanes::F value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void store(float* at, Lanes::F value) { _mm256_storeu_ps(at, reinterpret_cast<__m256>(value)); }
+
+Lanes::I loadIndices(const int* at) {
+    Lanes::I value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Every lane in [0, 8).
+bool withinEight(Lanes::I offsets) {
+    return Lanes::all(reinterpret_cast<Lanes::I>(reinterpret_cast<Lanes::U>(offsets) < 8u));
+}
+
+// Texels [first, first + count) of the row as channels, a row of `count` + 8 floats each (the
+// last eight padding), red, green, blue, alpha one after the other.
+void unpackRow(const FilterTexelRow& row, int first, int count, std::vector<float>& channels) {
+    const std::size_t stride = static_cast<std::size_t>(count + 8);
+    if (channels.size() < 4 * stride) channels.resize(4 * stride);
+    for (int i = 0; i < count; i += 8) {
+        Lanes::U bits{};
+        if (i + 8 <= count)
+            std::memcpy(&bits, row.texels + first + i, sizeof bits);
+        else
+            for (int j = 0; i + j < count; ++j) bits[j] = row.texels[first + i + j];
+        const Lanes::Channels unpacked = Lanes::unpackBits(bits | row.alpha);
+        float* at = channels.data() + i;
+        store(at, unpacked.c[0]);
+        store(at + stride, unpacked.c[1]);
+        store(at + 2 * stride, unpacked.c[2]);
+        store(at + 3 * stride, unpacked.c[3]);
+    }
+}
+
+}  // namespace
+
+void mixAcrossAvx2(const FilterTexelRow& row, const FilterColumns& columns,
+                   float* const (&out)[4]) {
+    const bool checked = !row.texels || columns.border;
+    // Where the columns read no more texels than there are columns (a row stretched or copied),
+    // the texels they read are unpacked once, and each step of eight columns whose texels lie
+    // within eight of each other picks its left and right channels from there by permutation.
+    const int span = columns.highest - columns.lowest + 1;
+    const bool unpackOnce = !checked && span > 0 && span <= columns.count;
+    thread_local std::vector<float> unpacked;
+    if (unpackOnce) unpackRow(row, columns.lowest, span, unpacked);
+    const std::size_t stride = static_cast<std::size_t>(span + 8);
+    for (int x = 0; x < columns.count; x += 8) {
+        const Lanes::I first = loadIndices(columns.first + x);
+        const Lanes::I second = loadIndices(columns.second + x);
+        const Lanes::F weight = load(columns.weight + x);
+        Lanes::Channels mixed;
+        const int base = std::min(columns.first[x], columns.first[x + 7]);
+        const Lanes::I left = first - base, right = second - base;
+        if (unpackOnce && withinEight(left) && withinEight(right)) {
+            const float* channels = unpacked.data() + (base - columns.lowest);
+            for (int k = 0; k < 4; ++k) {
+                const Lanes::F near = load(channels + static_cast<std::size_t>(k) * stride);
+                const Lanes::F a = Lanes::permute(near, left), b = Lanes::permute(near, right);
+                mixed.c[k] = a + (b - a) * weight;
+            }
+        } else {
+            mixed =
+                Lanes::mix(Lanes::unpackBits(texelBits(row, columns.first + x, checked)),
+                           Lanes::unpackBits(texelBits(row, columns.second + x, checked)), weight);
+        }
+        store(out[0] + x, mixed.c[0]);
+        store(out[1] + x, mixed.c[1]);
+        store(out[2] + x, mixed.c[2]);
+        store(out[3] + x, mixed.c[3]);
+    }
+}
+
+void mixDownAvx2(const FilterRowPair& rows, int k, int first, int count, float* lanes) {
+    const float *near0 = rows.near[0][k], *far0 = rows.far[0][k];
+    const float *near1 = rows.near[1][k], *far1 = rows.far[1][k];
+    const Lanes::F weight0 = Lanes::F{} + rows.weight[0], weight1 = Lanes::F{} + rows.weight[1];
+    const bool shared = near0 == near1 && far0 == far1;
+    // Pixels x..x + 7 of each row into four quads: the pairs of the upper row and of the lower
+    // one interleaved.
+    int q = 0;
+    for (; q + 4 <= count; q += 4) {
+        const int x = 2 * (first + q);
+        Lanes::F upper, lower;
+        if (shared) {
+            const Lanes::F near = load(near0 + x);
+            const Lanes::F difference = load(far0 + x) - near;
+            upper = near + difference * weight0;
+            lower = near + difference * weight1;
+        } else {
+            const Lanes::F n0 = load(near0 + x), n1 = load(near1 + x);
+            upper = n0 + (load(far0 + x) - n0) * weight0;
+            lower = n1 + (load(far1 + x) - n1) * weight1;
+        }
+        const __m256d low = _mm256_unpacklo_pd(_mm256_castps_pd(upper), _mm256_castps_pd(lower));
+        const __m256d high = _mm256_unpackhi_pd(_mm256_castps_pd(upper), _mm256_castps_pd(lower));
+        _mm256_storeu_pd(reinterpret_cast<double*>(lanes + 4 * q),
+                         _mm256_permute2f128_pd(low, high, 0x20));
+        _mm256_storeu_pd(reinterpret_cast<double*>(lanes + 4 * q + 8),
+                         _mm256_permute2f128_pd(low, high, 0x31));
+    }
+    if (q < count) mixDownSse2(rows, k, first + q, count - q, lanes + 4 * q);
+}
+
+}  // namespace platform::d3d9
