@@ -68,11 +68,33 @@ __m128 loadReversed(const float* p) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// Puts lane `lane` of a transformed row into the ring at `position` and writes the row's 32
-// samples `outputStride` samples apart. Each sample's sum runs over k = 0 to 7 in order, four
-// samples to a register.
+// Writes one row's 32 samples: as they are for one channel, or for two into lane `channel` of
+// 32 interleaved frames, keeping the other channel's samples.
+void storeRow(const int16_t* pcm, int16_t* frames, int channels, int channel) {
+    if (channels == 1) {
+        std::memcpy(frames, pcm, 32 * sizeof(int16_t));
+        return;
+    }
+    const __m128i keep = _mm_set1_epi32(channel == 0 ? static_cast<int>(0xFFFF0000u) : 0xFFFF);
+    const __m128i shift = _mm_cvtsi32_si128(16 * channel);
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 32; i += 8) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcm + i));
+        const __m128i halves[2] = {_mm_unpacklo_epi16(samples, zero),
+                                   _mm_unpackhi_epi16(samples, zero)};
+        for (int h = 0; h < 2; ++h) {
+            auto* target = reinterpret_cast<__m128i*>(frames + 2 * i + 8 * h);
+            const __m128i kept = _mm_and_si128(_mm_loadu_si128(target), keep);
+            _mm_storeu_si128(target, _mm_or_si128(kept, _mm_sll_epi32(halves[h], shift)));
+        }
+    }
+}
+
+// Puts lane `lane` of a transformed row into the ring at `position` and stores the row's 32
+// samples into `frames` of `channels` (storeRow). Each sample's sum runs over k = 0 to 7 in
+// order, four samples to a register.
 void windowRow(const Mp3SynthesisState& state, float* ring, int position, const Lanes* transformed,
-               int lane, int16_t* out, int outputStride) {
+               int lane, int16_t* frames, int channels, int channel) {
     for (int m = 0; m < 32; ++m) {
         ring[position + m] = transformed[m][lane];
         ring[position + m + kSynthesisRingSize] = transformed[m][lane];
@@ -113,25 +135,25 @@ void windowRow(const Mp3SynthesisState& state, float* ring, int position, const 
     convertSamplesToPcm16(sums, pcm, 16);
     pcm[16] = convertSampleToPcm16(middle);
     convertSamplesToPcm16(sums + 16, pcm + 17, 16);
-    for (int m = 0; m < 32; ++m) out[m * outputStride] = pcm[m];
+    storeRow(pcm, frames, channels, channel);
 }
 
 int advance(int position) { return (position - 32) & kRingMask; }
 
 // Synthesises `count` rows of one channel (laid out as transformRows reads them) through its
-// ring from `position` on, row r's samples from out + r * outputRowStride, `outputStride`
-// apart. Returns the ring position after the last row.
+// ring from `position` on into frames of `channels`, 32 frames per row, as storeRow stores
+// them. Returns the ring position after the last row.
 int synthesizeRows(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
-                   int rowStride, int inputStride, int count, int16_t* out, int outputRowStride,
-                   int outputStride) {
+                   int rowStride, int inputStride, int count, int16_t* frames, int channels,
+                   int channel) {
     for (int group = 0; group < count; group += kLaneCount) {
         const int inGroup = count - group < kLaneCount ? count - group : kLaneCount;
         Lanes transformed[32];
         transformRows(rows + group * rowStride, rowStride, inputStride, inGroup, state.cosines,
                       transformed);
         for (int r = 0; r < inGroup; ++r) {
-            windowRow(state, ring, position, transformed, r, out + (group + r) * outputRowStride,
-                      outputStride);
+            windowRow(state, ring, position, transformed, r, frames + 32 * channels * (group + r),
+                      channels, channel);
             position = advance(position);
         }
     }
@@ -142,7 +164,7 @@ int16_t* samplesAt(uint8_t* output) { return reinterpret_cast<int16_t*>(output);
 
 void layer12Mono(Mp3SynthesisState& state, const float* rows, uint8_t* output, int count) {
     state.synthPos[0] = synthesizeRows(state, state.synthRing[0], state.synthPos[0], rows, 64, 1,
-                                       count, samplesAt(output), 32, 1);
+                                       count, samplesAt(output), 1, 0);
 }
 
 // Both channels advance the one position, each through its own ring.
@@ -151,19 +173,19 @@ void layer12Stereo(Mp3SynthesisState& state, const float* rows, uint8_t* output,
     for (int channel = 0; channel < 2; ++channel) {
         state.synthPos[0] =
             synthesizeRows(state, state.synthRing[channel], position, rows + channel, 64, 2, count,
-                           samplesAt(output) + channel, 64, 2);
+                           samplesAt(output), 2, channel);
     }
 }
 
 void layer3Mono(Mp3SynthesisState& state, const float* hybrid, uint8_t* output, int) {
     state.synthPos[0] = synthesizeRows(state, state.synthRing[0], state.synthPos[0], hybrid, 32, 1,
-                                       18, samplesAt(output), 32, 1);
+                                       18, samplesAt(output), 1, 0);
 }
 
 void layer3Stereo(Mp3SynthesisState& state, const float* hybrid, uint8_t* output, int channel) {
     state.synthPos[channel] =
         synthesizeRows(state, state.synthRing[channel], state.synthPos[channel], hybrid, 32, 1, 18,
-                       samplesAt(output) + channel, 64, 2);
+                       samplesAt(output), 2, channel);
 }
 
 }  // namespace
