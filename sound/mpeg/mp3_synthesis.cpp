@@ -185,9 +185,9 @@ int synthesizeRowsBy(const Mp3SynthesisState& state, float* ring, int position, 
     return position;
 }
 
-int synthesizeRowsSse2(const Mp3SynthesisState& state, float* ring, int position,
-                       const float* rows, int rowStride, int inputStride, int count,
-                       int16_t* frames, int channels, int channel) {
+int synthesizeRowsSse2(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
+                       int rowStride, int inputStride, int count, int16_t* frames, int channels,
+                       int channel) {
     return synthesizeRowsBy<4>(state, ring, position, rows, rowStride, inputStride, count, frames,
                                channels, channel);
 }

@@ -139,8 +139,8 @@ TEST(Mp3Synthesis, WideWindowPassGivesTheBaselineBits) {
         for (int call = 0; call < 6; ++call) {
             for (float& x : rows) x = level(random);
             for (Mp3SynthesisState* state : {narrow.get(), wide.get()}) {
-                auto* out = reinterpret_cast<uint8_t*>(
-                    (state == wide.get() ? wideOut : narrowOut).data());
+                auto* out =
+                    reinterpret_cast<uint8_t*>((state == wide.get() ? wideOut : narrowOut).data());
                 if (!c.layer3) {
                     state->layer12Routine(*state, rows.data(), out, rowCount);
                 } else {
