@@ -316,7 +316,7 @@ bool mp3SetUpLayer3(Mp3Decoder& decoder, const Mp3FrameInfo& info) {
     state.lsf = info.version == 1 ? 0 : 1;
     state.mixedLongBands = state.lsf ? 6 : 8;
     state.channelCount = info.channels;
-    state.wideImdct = __builtin_cpu_supports("avx2") != 0;
+    state.wideKernels = __builtin_cpu_supports("avx2") != 0;
 
     const Mp3BandStarts& bands = mp3BandStarts(info.version, info.rateIndex);
     for (int b = 0; b < 22; ++b) state.longBandEnd[b] = bands.longStart[b + 1];

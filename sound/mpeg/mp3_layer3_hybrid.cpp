@@ -109,7 +109,7 @@ __attribute__((target("avx2"), flatten)) void hybridFilterAvx2(Mp3Decoder& decod
 }  // namespace
 
 void mp3HybridFilter(Mp3Decoder& decoder, int channel, int slot) {
-    const auto run = decoder.layer3.wideImdct ? hybridFilterAvx2 : hybridFilterSse2;
+    const auto run = decoder.layer3.wideKernels ? hybridFilterAvx2 : hybridFilterSse2;
     run(decoder, channel, slot);
 }
 

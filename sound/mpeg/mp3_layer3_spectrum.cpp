@@ -1,6 +1,8 @@
 // Layer III spectral steps: requantisation with short-block reordering, M/S and intensity
 // stereo and antialias butterflies; the hybrid filterbank that follows is in
 // mp3_layer3_hybrid.cpp.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,44 @@ float powerOf(const float* table, int32_t x) {
     if (x >= -32 && x < 32) return table[x + 32];
     const long double magnitude = std::cbrt(static_cast<long double>(std::abs(x)));
     return static_cast<float>(magnitude * x);
+}
+
+// Requantises the lines [start, end) of one band: out = x |x|^(1/3) * factor. Returns a value
+// that is nonzero when any line is.
+int32_t requantizeBand(const float* power, const int32_t* values, float* out, int start, int end,
+                       float factor) {
+    int32_t any = 0;
+    for (int i = start; i < end; ++i) {
+        const int32_t x = values[i];
+        out[i] = powerOf(power, x) * factor;  // zero stays zero
+        any |= x;
+    }
+    return any;
+}
+
+// The same, eight lines at a time while all eight are in the power table: each line takes the
+// same table entry and the same one multiplication. The lines from a group with a larger value
+// on are left to requantizeBand.
+__attribute__((target("avx2"))) int32_t requantizeBandAvx2(const float* power,
+                                                           const int32_t* values, float* out,
+                                                           int start, int end, float factor) {
+    const __m256i offset = _mm256_set1_epi32(32);
+    const __m256i lastIndex = _mm256_set1_epi32(63);
+    const __m256 scale = _mm256_set1_ps(factor);
+    __m256i any = _mm256_setzero_si256();
+    int i = start;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        const __m256i index = _mm256_add_epi32(x, offset);
+        // Indices 0 to 63 are unchanged by an unsigned minimum with 63; any other is not.
+        const __m256i inTable = _mm256_cmpeq_epi32(_mm256_min_epu32(index, lastIndex), index);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inTable)) != 0xFF) break;
+        const __m256 magnitude = _mm256_i32gather_ps(power, index, 4);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(magnitude, scale));
+        any = _mm256_or_si256(any, x);
+    }
+    const int32_t anyWide = _mm256_testz_si256(any, any) ? 0 : 1;
+    return anyWide | requantizeBand(power, values, out, i, end, factor);
 }
 
 int longBandStart(const Mp3Layer3State& state, int band) {
@@ -46,18 +86,14 @@ void mp3Requantize(Mp3Decoder& decoder, int channel, int slot) {
     const int nonzeroLines = gc.nonzeroLines;
     const float gain = tables.gain[gc.globalGain + 6];
     const int scale = gc.scalefacScale;
+    const auto requantizeLongBand = state.wideKernels ? requantizeBandAvx2 : requantizeBand;
     int handled = 0;
     for (int band = 0; band < gc.longBandCount && handled < nonzeroLines; ++band) {
         const int pretab = gc.preflag ? kPretab[band] : 0;
         const float factor = gain * tables.scaleMultipliers[scale][pretab][gc.scalefactors[band]];
         const int end = state.longBandEnd[band];
-        int32_t any = 0;
-        for (int i = longBandStart(state, band); i < end; ++i) {
-            const int32_t x = values[i];
-            out[i] = powerOf(tables.power, x) * factor;  // zero stays zero
-            any |= x;
-        }
-        if (any) gc.lastNonzeroBand = band;
+        if (requantizeLongBand(tables.power, values, out, longBandStart(state, band), end, factor))
+            gc.lastNonzeroBand = band;
         handled = end;
     }
     if (!shortBlock) {

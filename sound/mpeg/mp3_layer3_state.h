@@ -88,9 +88,9 @@ struct Mp3Layer3State {
     int32_t longZeroLimit;
     int32_t shortZeroLimit;
     int32_t lsf;  // 1 for MPEG-2 and 2.5
-    // The IMDCT runs eight lanes wide (AVX2) instead of four, with the same results bit for
+    // Requantisation and the IMDCT run eight lanes wide (AVX2), with the same results bit for
     // bit; set up where the processor has AVX2.
-    bool wideImdct;
+    bool wideKernels;
 
     int32_t reservoirHeld;
     int32_t mainDataStart;
