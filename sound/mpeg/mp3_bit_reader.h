@@ -71,6 +71,22 @@ struct Mp3BitReader {
         return static_cast<uint32_t>(bitAcc >> bitCount) & take;
     }
 
+    // Takes n bits (n <= 24) as n calls of GetBitIf(1) would, refilling only once no bit is
+    // left: the load position, which tells damaged data, moves exactly as it would.
+    uint32_t GetBitsOneByOne(int n) {
+        if (bitCount >= n) {
+            bitCount -= n;
+            return static_cast<uint32_t>(bitAcc >> bitCount) & ((1u << n) - 1);
+        }
+        const int held = bitCount;
+        const uint32_t first = static_cast<uint32_t>(bitAcc) & ((1u << held) - 1);
+        bitCount = 0;
+        refill();
+        const int rest = n - held;
+        bitCount -= rest;
+        return first << rest | (static_cast<uint32_t>(bitAcc >> bitCount) & ((1u << rest) - 1));
+    }
+
     // Takes n bits and makes sure one more (a sign bit) is held without another refill.
     uint32_t GetLinbits(int n) {
         if (n == 0) return 0;
