@@ -224,14 +224,19 @@ void mp3Antialias(Mp3Decoder& decoder, int channel, int slot) {
     const int boundaries =
         gc.mixedBlock && gc.shortBlock ? 1 : std::min(31, (gc.nonzeroLines + 7) / 18);
     float* x = state.spectra[channel][slot];
+    // Butterfly i joins line 18 sb - 1 - i below a boundary with line 18 sb + i above it; four
+    // butterflies to a register, the lines below read and written in reverse.
+    const auto reverse = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); };
     for (int sb = 1; sb <= boundaries; ++sb) {
-        float* lower = x + 18 * sb - 1;
-        float* upper = x + 18 * sb;
-        for (int i = 0; i < 8; ++i) {
-            const float low = lower[-i];
-            const float high = upper[i];
-            lower[-i] = low * tables.antialiasCs[i] - high * tables.antialiasCa[i];
-            upper[i] = high * tables.antialiasCs[i] + low * tables.antialiasCa[i];
+        for (int i = 0; i < 8; i += 4) {
+            float* lower = x + 18 * sb - 4 - i;
+            float* upper = x + 18 * sb + i;
+            const __m128 low = reverse(_mm_loadu_ps(lower));
+            const __m128 high = _mm_loadu_ps(upper);
+            const __m128 cs = _mm_loadu_ps(tables.antialiasCs + i);
+            const __m128 ca = _mm_loadu_ps(tables.antialiasCa + i);
+            _mm_storeu_ps(lower, reverse(_mm_sub_ps(_mm_mul_ps(low, cs), _mm_mul_ps(high, ca))));
+            _mm_storeu_ps(upper, _mm_add_ps(_mm_mul_ps(high, cs), _mm_mul_ps(low, ca)));
         }
     }
     gc.nonzeroLines = std::max(gc.nonzeroLines, 18 * boundaries + 8);
