@@ -185,6 +185,34 @@ int32_t withSign(int32_t magnitude, uint32_t sign) {
     return (magnitude ^ mask) - mask;
 }
 
+// The values of a count1 quad with their signs: values[quad][signs] holds the four values of
+// `quad` (v w x y, v the most significant bit) given the sign bits that follow it, one for each
+// nonzero value in order, the first in the most significant place of `signs`.
+struct Count1Quads {
+    int32_t signCount[16];
+    int32_t values[16][16][4];
+};
+
+constexpr Count1Quads makeCount1Quads() {
+    Count1Quads quads{};
+    for (int quad = 0; quad < 16; ++quad) {
+        int count = 0;
+        for (int i = 0; i < 4; ++i) count += (quad >> i) & 1;
+        quads.signCount[quad] = count;
+        for (int signs = 0; signs < (1 << count); ++signs) {
+            int next = count;
+            for (int i = 0; i < 4; ++i) {
+                if (!((quad >> (3 - i)) & 1)) continue;
+                --next;
+                quads.values[quad][signs][i] = (signs >> next) & 1 ? -1 : 1;
+            }
+        }
+    }
+    return quads;
+}
+
+constexpr Count1Quads kCount1Quads = makeCount1Quads();
+
 // Huffman decoding of one channel's big-value and count1 regions into huffmanValues.
 void readSpectrum(Mp3Decoder& decoder, Mp3GranuleChannel& gc, int32_t* values, int32_t partStart) {
     const Mp3Layer3State& state = decoder.layer3;
@@ -237,10 +265,8 @@ void readSpectrum(Mp3Decoder& decoder, Mp3GranuleChannel& gc, int32_t* values, i
             const uint32_t quad =
                 tableB ? (reader.GetBits(4) ^ 15u)
                        : mp3DecodeHuffman(reader, tables.huffmanEntries, tables.count1Lookup);
-            for (int i = 0; i < 4; ++i) {
-                const uint32_t v = (quad >> (3 - i)) & 1;
-                values[line + i] = withSign(static_cast<int32_t>(v), reader.GetBitIf(v));
-            }
+            const uint32_t signs = reader.GetBitsOneByOne(kCount1Quads.signCount[quad]);
+            std::memcpy(values + line, kCount1Quads.values[quad][signs], 4 * sizeof(int32_t));
             line += 4;
         }
         if (line > nonzeroLines && gc.part23Length - (reader.bitsUsed() - partStart) < 0) {
@@ -316,6 +342,7 @@ bool mp3SetUpLayer3(Mp3Decoder& decoder, const Mp3FrameInfo& info) {
     state.lsf = info.version == 1 ? 0 : 1;
     state.mixedLongBands = state.lsf ? 6 : 8;
     state.channelCount = info.channels;
+    state.wideKernels = __builtin_cpu_supports("avx2") != 0;
 
     const Mp3BandStarts& bands = mp3BandStarts(info.version, info.rateIndex);
     for (int b = 0; b < 22; ++b) state.longBandEnd[b] = bands.longStart[b + 1];

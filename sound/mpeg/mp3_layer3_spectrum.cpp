@@ -1,5 +1,8 @@
 // Layer III spectral steps: requantisation with short-block reordering, M/S and intensity
-// stereo, antialias butterflies and the hybrid filterbank (IMDCT with overlap-add).
+// stereo and antialias butterflies; the hybrid filterbank that follows is in
+// mp3_layer3_hybrid.cpp.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +19,44 @@ float powerOf(const float* table, int32_t x) {
     if (x >= -32 && x < 32) return table[x + 32];
     const long double magnitude = std::cbrt(static_cast<long double>(std::abs(x)));
     return static_cast<float>(magnitude * x);
+}
+
+// Requantises the lines [start, end) of one band: out = x |x|^(1/3) * factor. Returns a value
+// that is nonzero when any line is.
+int32_t requantizeBand(const float* power, const int32_t* values, float* out, int start, int end,
+                       float factor) {
+    int32_t any = 0;
+    for (int i = start; i < end; ++i) {
+        const int32_t x = values[i];
+        out[i] = powerOf(power, x) * factor;  // zero stays zero
+        any |= x;
+    }
+    return any;
+}
+
+// The same, eight lines at a time while all eight are in the power table: each line takes the
+// same table entry and the same one multiplication. The lines from a group with a larger value
+// on are left to requantizeBand.
+__attribute__((target("avx2"))) int32_t requantizeBandAvx2(const float* power,
+                                                           const int32_t* values, float* out,
+                                                           int start, int end, float factor) {
+    const __m256i offset = _mm256_set1_epi32(32);
+    const __m256i lastIndex = _mm256_set1_epi32(63);
+    const __m256 scale = _mm256_set1_ps(factor);
+    __m256i any = _mm256_setzero_si256();
+    int i = start;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        const __m256i index = _mm256_add_epi32(x, offset);
+        // Indices 0 to 63 are unchanged by an unsigned minimum with 63; any other is not.
+        const __m256i inTable = _mm256_cmpeq_epi32(_mm256_min_epu32(index, lastIndex), index);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inTable)) != 0xFF) break;
+        const __m256 magnitude = _mm256_i32gather_ps(power, index, 4);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(magnitude, scale));
+        any = _mm256_or_si256(any, x);
+    }
+    const int32_t anyWide = _mm256_testz_si256(any, any) ? 0 : 1;
+    return anyWide | requantizeBand(power, values, out, i, end, factor);
 }
 
 int longBandStart(const Mp3Layer3State& state, int band) {
@@ -45,18 +86,14 @@ void mp3Requantize(Mp3Decoder& decoder, int channel, int slot) {
     const int nonzeroLines = gc.nonzeroLines;
     const float gain = tables.gain[gc.globalGain + 6];
     const int scale = gc.scalefacScale;
+    const auto requantizeLongBand = state.wideKernels ? requantizeBandAvx2 : requantizeBand;
     int handled = 0;
     for (int band = 0; band < gc.longBandCount && handled < nonzeroLines; ++band) {
         const int pretab = gc.preflag ? kPretab[band] : 0;
         const float factor = gain * tables.scaleMultipliers[scale][pretab][gc.scalefactors[band]];
         const int end = state.longBandEnd[band];
-        int32_t any = 0;
-        for (int i = longBandStart(state, band); i < end; ++i) {
-            const int32_t x = values[i];
-            out[i] = powerOf(tables.power, x) * factor;  // zero stays zero
-            any |= x;
-        }
-        if (any) gc.lastNonzeroBand = band;
+        if (requantizeLongBand(tables.power, values, out, longBandStart(state, band), end, factor))
+            gc.lastNonzeroBand = band;
         handled = end;
     }
     if (!shortBlock) {
@@ -187,104 +224,22 @@ void mp3Antialias(Mp3Decoder& decoder, int channel, int slot) {
     const int boundaries =
         gc.mixedBlock && gc.shortBlock ? 1 : std::min(31, (gc.nonzeroLines + 7) / 18);
     float* x = state.spectra[channel][slot];
+    // Butterfly i joins line 18 sb - 1 - i below a boundary with line 18 sb + i above it; four
+    // butterflies to a register, the lines below read and written in reverse.
+    const auto reverse = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); };
     for (int sb = 1; sb <= boundaries; ++sb) {
-        float* lower = x + 18 * sb - 1;
-        float* upper = x + 18 * sb;
-        for (int i = 0; i < 8; ++i) {
-            const float low = lower[-i];
-            const float high = upper[i];
-            lower[-i] = low * tables.antialiasCs[i] - high * tables.antialiasCa[i];
-            upper[i] = high * tables.antialiasCs[i] + low * tables.antialiasCa[i];
+        for (int i = 0; i < 8; i += 4) {
+            float* lower = x + 18 * sb - 4 - i;
+            float* upper = x + 18 * sb + i;
+            const __m128 low = reverse(_mm_loadu_ps(lower));
+            const __m128 high = _mm_loadu_ps(upper);
+            const __m128 cs = _mm_loadu_ps(tables.antialiasCs + i);
+            const __m128 ca = _mm_loadu_ps(tables.antialiasCa + i);
+            _mm_storeu_ps(lower, reverse(_mm_sub_ps(_mm_mul_ps(low, cs), _mm_mul_ps(high, ca))));
+            _mm_storeu_ps(upper, _mm_add_ps(_mm_mul_ps(high, cs), _mm_mul_ps(low, ca)));
         }
     }
     gc.nonzeroLines = std::max(gc.nonzeroLines, 18 * boundaries + 8);
-}
-
-namespace {
-
-// 36-point IMDCT of 18 lines, windowed: z[0..35].
-void imdctLong(const Mp3Layer3Tables& tables, const float* in, const float* window, float* z) {
-    float acc[20] = {};  // 18 outputs, then two lanes of the zero columns
-    for (int k = 0; k < 18; ++k) {
-        const float x = in[k];
-        const float* c = tables.imdctLong[k];
-        for (int i = 0; i < 20; ++i) acc[i] += x * c[i];
-    }
-    for (int i = 0; i < 9; ++i) {
-        z[i] = acc[i] * window[i];
-        z[17 - i] = -acc[i] * window[17 - i];
-        z[18 + i] = acc[9 + i] * window[18 + i];
-        z[35 - i] = acc[9 + i] * window[35 - i];
-    }
-}
-
-// Three 12-point IMDCTs of the interleaved windows of one subband, overlapped: z[0..35].
-void imdctShort(const Mp3Layer3Tables& tables, const float* in, const float* window, float* z) {
-    for (int i = 0; i < 36; ++i) z[i] = 0.0f;
-    for (int w = 0; w < 3; ++w) {
-        float acc[6] = {};
-        for (int k = 0; k < 6; ++k) {
-            const float x = in[3 * k + w];
-            const float* c = tables.imdctShort[k];
-            for (int i = 0; i < 6; ++i) acc[i] += x * c[i];
-        }
-        float y[12];
-        for (int i = 0; i < 3; ++i) {
-            y[i] = acc[i];
-            y[5 - i] = -acc[i];
-            y[6 + i] = acc[3 + i];
-            y[11 - i] = acc[3 + i];
-        }
-        float* target = z + 6 + 6 * w;
-        for (int i = 0; i < 12; ++i) target[i] += y[i] * window[i];
-    }
-}
-
-}  // namespace
-
-void mp3HybridFilter(Mp3Decoder& decoder, int channel, int slot) {
-    Mp3Layer3State& state = decoder.layer3;
-    const Mp3Layer3Tables& tables = decoder.layer3Tables;
-    const Mp3GranuleChannel& gc = state.granules[slot][channel];
-    float* current = state.spectra[channel][slot];
-    const float* overlap = state.spectra[channel][slot ^ 1];
-    float* hybrid = state.hybrid;
-
-    const int used = std::min(32, (gc.nonzeroLines + 17) / 18);
-    const int previous = state.slotLines[channel][slot ^ 1] / 18;
-    const int longSubbands = gc.shortBlock ? (gc.mixedBlock ? 2 : 0) : used;
-    const float* longWindow = tables.windows[gc.shortBlock ? 0 : gc.blockType];
-
-    float z[36];
-    for (int sb = 0; sb < used; ++sb) {
-        float* lines = current + 18 * sb;
-        if (sb < longSubbands) {
-            imdctLong(tables, lines, longWindow, z);
-        } else {
-            imdctShort(tables, lines, tables.windows[2], z);
-        }
-        const float* previousHalf = overlap + 18 * sb;
-        for (int t = 0; t < 18; ++t) {
-            hybrid[32 * t + sb] = z[t] + previousHalf[t];
-            lines[t] = z[18 + t];
-        }
-    }
-    for (int sb = used; sb < previous; ++sb) {
-        const float* previousHalf = overlap + 18 * sb;
-        float* lines = current + 18 * sb;
-        for (int t = 0; t < 18; ++t) {
-            hybrid[32 * t + sb] = previousHalf[t];
-            lines[t] = 0.0f;
-        }
-    }
-    const int handled = std::max(used, previous);
-    for (int sb = handled; sb < 32; ++sb) {
-        for (int t = 0; t < 18; ++t) hybrid[32 * t + sb] = 0.0f;
-    }
-    state.slotLines[channel][slot] = handled * 18;
-    for (int sb = 1; sb < handled; sb += 2) {
-        for (int t = 1; t < 18; t += 2) hybrid[32 * t + sb] = -hybrid[32 * t + sb];
-    }
 }
 
 }  // namespace sound::mpeg

@@ -29,9 +29,9 @@ struct Mp3Layer3Tables {
     float antialiasCa[8];
     float intensityRatios[16][2];           // MPEG-1: 8 plain pairs, then 8 for M/S frames
     float lsfIntensityRatios[2][2][64][2];  // [intensity_scale][M/S][index][left, right]
-    // [k][i]: cos(pi/72 (2i + 19)(2k + 1)), outputs i 0-8 and 18-26; columns 18 and 19 stay
-    // zero, so that a row is five groups of four.
-    float imdctLong[18][20];
+    // [k][i]: cos(pi/72 (2i + 19)(2k + 1)), outputs i 0-8 and 18-26; columns 18 to 23 stay
+    // zero, so that a row is five groups of four or three of eight.
+    float imdctLong[18][24];
     float imdctShort[6][6];  // [k][i]: cos(pi/24 (2i + 7)(2k + 1)), outputs i 0-2 and 6-8
     float windows[4][36];    // by block type; type 2 uses its first 12
     Mp3HuffmanLookup bigValueLookup[32];  // by table_select; rootBits 0: all zeros
@@ -88,6 +88,9 @@ struct Mp3Layer3State {
     int32_t longZeroLimit;
     int32_t shortZeroLimit;
     int32_t lsf;  // 1 for MPEG-2 and 2.5
+    // Requantisation and the IMDCT run eight lanes wide (AVX2), with the same results bit for
+    // bit; set up where the processor has AVX2.
+    bool wideKernels;
 
     int32_t reservoirHeld;
     int32_t mainDataStart;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace sound::mpeg {
 namespace {
@@ -62,25 +63,67 @@ void transformRows(const float* rows, int rowStride, int inputStride, int count,
     Dct<32>::run(samples, cosines, transformed);
 }
 
-// Four floats in reverse order: p[3], p[2], p[1], p[0].
-__m128 loadReversed(const float* p) {
-    const __m128 v = _mm_loadu_ps(p);
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+// Writes one row's 32 samples: as they are for one channel, or for two into lane `channel` of
+// 32 interleaved frames, keeping the other channel's samples.
+void storeRow(const int16_t* pcm, int16_t* frames, int channels, int channel) {
+    if (channels == 1) {
+        std::memcpy(frames, pcm, 32 * sizeof(int16_t));
+        return;
+    }
+    const __m128i keep = _mm_set1_epi32(channel == 0 ? static_cast<int>(0xFFFF0000u) : 0xFFFF);
+    const __m128i shift = _mm_cvtsi32_si128(16 * channel);
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 32; i += 8) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcm + i));
+        const __m128i halves[2] = {_mm_unpacklo_epi16(samples, zero),
+                                   _mm_unpackhi_epi16(samples, zero)};
+        for (int h = 0; h < 2; ++h) {
+            auto* target = reinterpret_cast<__m128i*>(frames + 2 * i + 8 * h);
+            const __m128i kept = _mm_and_si128(_mm_loadu_si128(target), keep);
+            _mm_storeu_si128(target, _mm_or_si128(kept, _mm_sll_epi32(halves[h], shift)));
+        }
+    }
 }
 
-// Puts lane `lane` of a transformed row into the ring at `position` and writes the row's 32
-// samples `outputStride` samples apart. Each sample's sum runs over k = 0 to 7 in order, four
-// samples to a register.
+// Samples of the window pass side by side, `Width` to a register: 4 in the baseline, 8 where
+// the processor has AVX2. Every lane takes the same operations in the same order either way.
+using WideLanes = float __attribute__((vector_size(32)));
+
+// Loads of the window pass, into a reference: a function that returned an eight-wide vector
+// would have GCC warn of the calling convention for code built without AVX.
+template <int Width>
+struct WindowVector {
+    using Type = std::conditional_t<Width == 4, Lanes, WideLanes>;
+
+    static void load(Type& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+    // p[Width - 1], ..., p[0].
+    static void loadReversed(Type& v, const float* p) {
+        load(v, p);
+        if constexpr (Width == 4) {
+            v = __builtin_shufflevector(v, v, 3, 2, 1, 0);
+        } else {
+            v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+        }
+    }
+};
+
+// Puts lane `lane` of a transformed row into the ring at `position` and stores the row's 32
+// samples into `frames` of `channels` (storeRow). Each sample's sum runs over k = 0 to 7 in
+// order, `Width` samples to a register.
+template <int Width>
 void windowRow(const Mp3SynthesisState& state, float* ring, int position, const Lanes* transformed,
-               int lane, int16_t* out, int outputStride) {
+               int lane, int16_t* frames, int channels, int channel) {
+    using Vector = WindowVector<Width>;
+    using V = typename Vector::Type;
+    constexpr int groups = 16 / Width;
     for (int m = 0; m < 32; ++m) {
         ring[position + m] = transformed[m][lane];
         ring[position + m + kSynthesisRingSize] = transformed[m][lane];
     }
-    // Sample j (0 to 15) sums into first[j], sample 17 + i into last[i]; the sixteenth lane of
-    // last has only zero taps (lastTaps[m][15]) and is dropped.
-    __m128 first[4], last[4];
-    for (int g = 0; g < 4; ++g) first[g] = last[g] = _mm_setzero_ps();
+    // Sample j (0 to 15) sums into first, sample 17 + i into last; the sixteenth lane of last
+    // has only zero taps (lastTaps[m][15]) and is dropped.
+    V first[groups] = {};
+    V last[groups] = {};
     float middle = 0.0f;
     for (int k = 0; k < 8; ++k) {
         const float* forward = ring + position + 16 + 64 * k;   // sample j reads forward[j]
@@ -91,58 +134,84 @@ void windowRow(const Mp3SynthesisState& state, float* ring, int position, const 
         const float* up = ring + position + 33 + 64 * k;    // ... and up[i]
         const float* downTaps = state.lastTaps[15 - 2 * k];
         const float* upTaps = state.lastTaps[14 - 2 * k];
-        for (int g = 0; g < 4; ++g) {
-            const int j = 4 * g;
-            first[g] =
-                _mm_add_ps(first[g], _mm_mul_ps(_mm_loadu_ps(forward + j), _mm_loadu_ps(even + j)));
-            first[g] = _mm_sub_ps(
-                first[g], _mm_mul_ps(loadReversed(backward - j - 3), _mm_loadu_ps(odd + j)));
-            last[g] = _mm_add_ps(
-                last[g], _mm_mul_ps(loadReversed(down - j - 3), _mm_loadu_ps(downTaps + j)));
-            last[g] =
-                _mm_add_ps(last[g], _mm_mul_ps(_mm_loadu_ps(up + j), _mm_loadu_ps(upTaps + j)));
+        for (int g = 0; g < groups; ++g) {
+            const int j = Width * g;
+            V samples, taps;
+            Vector::load(samples, forward + j);
+            Vector::load(taps, even + j);
+            first[g] = first[g] + samples * taps;
+            Vector::loadReversed(samples, backward - j - (Width - 1));
+            Vector::load(taps, odd + j);
+            first[g] = first[g] - samples * taps;
+            Vector::loadReversed(samples, down - j - (Width - 1));
+            Vector::load(taps, downTaps + j);
+            last[g] = last[g] + samples * taps;
+            Vector::load(samples, up + j);
+            Vector::load(taps, upTaps + j);
+            last[g] = last[g] + samples * taps;
         }
         middle += ring[position + 32 + 64 * k] * state.window[kMiddleRow + k];
     }
     float sums[32];
-    for (int g = 0; g < 4; ++g) {
-        _mm_storeu_ps(sums + 4 * g, first[g]);
-        _mm_storeu_ps(sums + 16 + 4 * g, last[g]);
-    }
+    std::memcpy(sums, first, sizeof first);
+    std::memcpy(sums + 16, last, sizeof last);
     int16_t pcm[33];
     convertSamplesToPcm16(sums, pcm, 16);
     pcm[16] = convertSampleToPcm16(middle);
     convertSamplesToPcm16(sums + 16, pcm + 17, 16);
-    for (int m = 0; m < 32; ++m) out[m * outputStride] = pcm[m];
+    storeRow(pcm, frames, channels, channel);
 }
 
 int advance(int position) { return (position - 32) & kRingMask; }
 
 // Synthesises `count` rows of one channel (laid out as transformRows reads them) through its
-// ring from `position` on, row r's samples from out + r * outputRowStride, `outputStride`
-// apart. Returns the ring position after the last row.
-int synthesizeRows(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
-                   int rowStride, int inputStride, int count, int16_t* out, int outputRowStride,
-                   int outputStride) {
+// ring from `position` on into frames of `channels`, 32 frames per row, as storeRow stores
+// them. Returns the ring position after the last row.
+template <int Width>
+int synthesizeRowsBy(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
+                     int rowStride, int inputStride, int count, int16_t* frames, int channels,
+                     int channel) {
     for (int group = 0; group < count; group += kLaneCount) {
         const int inGroup = count - group < kLaneCount ? count - group : kLaneCount;
         Lanes transformed[32];
         transformRows(rows + group * rowStride, rowStride, inputStride, inGroup, state.cosines,
                       transformed);
         for (int r = 0; r < inGroup; ++r) {
-            windowRow(state, ring, position, transformed, r, out + (group + r) * outputRowStride,
-                      outputStride);
+            windowRow<Width>(state, ring, position, transformed, r,
+                             frames + 32 * channels * (group + r), channels, channel);
             position = advance(position);
         }
     }
     return position;
 }
 
+int synthesizeRowsSse2(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
+                       int rowStride, int inputStride, int count, int16_t* frames, int channels,
+                       int channel) {
+    return synthesizeRowsBy<4>(state, ring, position, rows, rowStride, inputStride, count, frames,
+                               channels, channel);
+}
+
+__attribute__((target("avx2"), flatten)) int synthesizeRowsAvx2(
+    const Mp3SynthesisState& state, float* ring, int position, const float* rows, int rowStride,
+    int inputStride, int count, int16_t* frames, int channels, int channel) {
+    return synthesizeRowsBy<8>(state, ring, position, rows, rowStride, inputStride, count, frames,
+                               channels, channel);
+}
+
+int synthesizeRows(const Mp3SynthesisState& state, float* ring, int position, const float* rows,
+                   int rowStride, int inputStride, int count, int16_t* frames, int channels,
+                   int channel) {
+    const auto run = state.wideWindow ? synthesizeRowsAvx2 : synthesizeRowsSse2;
+    return run(state, ring, position, rows, rowStride, inputStride, count, frames, channels,
+               channel);
+}
+
 int16_t* samplesAt(uint8_t* output) { return reinterpret_cast<int16_t*>(output); }
 
 void layer12Mono(Mp3SynthesisState& state, const float* rows, uint8_t* output, int count) {
     state.synthPos[0] = synthesizeRows(state, state.synthRing[0], state.synthPos[0], rows, 64, 1,
-                                       count, samplesAt(output), 32, 1);
+                                       count, samplesAt(output), 1, 0);
 }
 
 // Both channels advance the one position, each through its own ring.
@@ -151,19 +220,19 @@ void layer12Stereo(Mp3SynthesisState& state, const float* rows, uint8_t* output,
     for (int channel = 0; channel < 2; ++channel) {
         state.synthPos[0] =
             synthesizeRows(state, state.synthRing[channel], position, rows + channel, 64, 2, count,
-                           samplesAt(output) + channel, 64, 2);
+                           samplesAt(output), 2, channel);
     }
 }
 
 void layer3Mono(Mp3SynthesisState& state, const float* hybrid, uint8_t* output, int) {
     state.synthPos[0] = synthesizeRows(state, state.synthRing[0], state.synthPos[0], hybrid, 32, 1,
-                                       18, samplesAt(output), 32, 1);
+                                       18, samplesAt(output), 1, 0);
 }
 
 void layer3Stereo(Mp3SynthesisState& state, const float* hybrid, uint8_t* output, int channel) {
     state.synthPos[channel] =
         synthesizeRows(state, state.synthRing[channel], state.synthPos[channel], hybrid, 32, 1, 18,
-                       samplesAt(output) + channel, 64, 2);
+                       samplesAt(output), 2, channel);
 }
 
 }  // namespace
@@ -216,6 +285,7 @@ void Mp3SynthesisState::clear() {
 void Mp3SynthesisState::chooseRoutines(int channels) {
     layer12Routine = channels == 1 ? layer12Mono : layer12Stereo;
     layer3Routine = channels == 1 ? layer3Mono : layer3Stereo;
+    wideWindow = __builtin_cpu_supports("avx2") != 0;
 }
 
 }  // namespace sound::mpeg

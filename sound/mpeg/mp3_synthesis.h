@@ -31,12 +31,16 @@ struct Mp3SynthesisState {
     float synthRing[2][2 * kSynthesisRingSize];
     Mp3Layer12Synthesis layer12Routine;
     Mp3Layer3Synthesis layer3Routine;
+    // The window pass takes eight samples to a register (AVX2) instead of four; the results
+    // are the same bit for bit. chooseRoutines sets it where the processor has AVX2.
+    bool wideWindow = false;
 
     // Builds the cosine and window tables.
     void buildTables();
     // Clears both rings and positions.
     void clear();
-    // Chooses the routines for a stream with one or two output channels.
+    // Chooses the routines for a stream with one or two output channels, and the window pass's
+    // width for this processor.
     void chooseRoutines(int channels);
 };
 

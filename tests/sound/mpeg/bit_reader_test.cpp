@@ -81,6 +81,36 @@ TEST(Mp3BitReader, MatchesANaiveReaderOnRandomData) {
     }
 }
 
+// Several sign bits at once must load as the one-bit takes they stand for, also when the
+// accumulator runs empty among them and past the data's end.
+TEST(Mp3BitReader, BitsTakenTogetherLoadAsSingleTakesWould) {
+    std::mt19937 random(99);
+    std::vector<uint8_t> data(300);
+    for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+    Mp3BitReader reader;
+    reader.setPosition(data.data(), static_cast<uint32_t>(data.size()), 5);
+    NaiveReader naive{data, 5 * 8, 5 * 8};
+    while (naive.bit < data.size() * 8 + 100) {
+        if (random() % 3 == 0) {
+            const int n = static_cast<int>(random() % 11);  // a Huffman code's worth
+            naive.need(n);
+            ASSERT_EQ(reader.PeekBits(n), naive.peek(n)) << naive.bit;
+            reader.skipPeeked(n);
+            naive.bit += static_cast<size_t>(n);
+        } else {
+            const int n = static_cast<int>(random() % 5);
+            uint32_t expected = 0;
+            for (int i = 0; i < n; ++i) {
+                naive.need(1);
+                expected = expected << 1 | naive.get(1);
+            }
+            ASSERT_EQ(reader.GetBitsOneByOne(n), expected) << naive.bit;
+        }
+        ASSERT_EQ(reader.bitsUsed(), static_cast<int32_t>(naive.bit - 5 * 8));
+        ASSERT_EQ(reader.readPos, naive.loaded / 8) << naive.bit;
+    }
+}
+
 TEST(Mp3BitReader, ReadsPastTheEndAsZerosAndKeepsCounting) {
     const std::vector<uint8_t> data = {0xFF, 0xFF};
     Mp3BitReader reader;

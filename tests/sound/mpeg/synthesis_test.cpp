@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -106,6 +107,51 @@ TEST(Mp3Synthesis, TwoChannelLayer3OutputInterleaves) {
     for (int i = 0; i < 18 * 32; ++i) {
         ASSERT_EQ(both[2 * i], leftAlone[i]) << i;
         ASSERT_EQ(both[2 * i + 1], rightAlone[i]) << i;
+    }
+}
+
+// The eight-wide window pass against the four-wide one, bit for bit: samples and rings, over
+// several calls so that the rings wrap, for each routine, with loud rows that saturate.
+TEST(Mp3Synthesis, WideWindowPassGivesTheBaselineBits) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    struct Case {
+        const char* name;
+        int channels;
+        bool layer3;
+    };
+    const Case cases[] = {
+        {"layer I/II mono", 1, false},
+        {"layer I/II stereo", 2, false},
+        {"layer III mono", 1, true},
+        {"layer III stereo", 2, true},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> level(-40000.0f, 40000.0f);
+        auto narrow = makeState(c.channels);
+        auto wide = makeState(c.channels);
+        narrow->wideWindow = false;
+        wide->wideWindow = true;
+        const int rowCount = c.layer3 ? 18 : 36;
+        std::vector<float> rows(rowCount * 64);
+        std::vector<int16_t> narrowOut(rowCount * 32 * c.channels, 5);
+        std::vector<int16_t> wideOut(narrowOut);
+        for (int call = 0; call < 6; ++call) {
+            for (float& x : rows) x = level(random);
+            for (Mp3SynthesisState* state : {narrow.get(), wide.get()}) {
+                auto* out =
+                    reinterpret_cast<uint8_t*>((state == wide.get() ? wideOut : narrowOut).data());
+                if (!c.layer3) {
+                    state->layer12Routine(*state, rows.data(), out, rowCount);
+                } else {
+                    for (int channel = 0; channel < c.channels; ++channel)
+                        state->layer3Routine(*state, rows.data() + 18 * 32 * channel, out, channel);
+                }
+            }
+            ASSERT_EQ(wideOut, narrowOut) << c.name << ", call " << call;
+            ASSERT_EQ(0, std::memcmp(wide->synthRing, narrow->synthRing, sizeof wide->synthRing))
+                << c.name << ", call " << call;
+        }
     }
 }
 
