@@ -24,14 +24,6 @@ Lanes::U texelBits(const FilterTexelRow& row, const int* at, bool checked) {
     return bits;
 }
 
-Lanes::F load(const float* at) {
-    Lanes::F value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-void store(float* at, Lanes::F value) { _mm256_storeu_ps(at, reinterpret_cast<__m256>(value)); }
-
 Lanes::I loadIndices(const int* at) {
     Lanes::I value;
     std::memcpy(&value, at, sizeof value);
@@ -55,11 +47,8 @@ void unpackRow(const FilterTexelRow& row, int first, int count, std::vector<floa
         else
             for (int j = 0; i + j < count; ++j) bits[j] = row.texels[first + i + j];
         const Lanes::Channels unpacked = Lanes::unpackBits(bits | row.alpha);
-        float* at = channels.data() + i;
-        store(at, unpacked.c[0]);
-        store(at + stride, unpacked.c[1]);
-        store(at + 2 * stride, unpacked.c[2]);
-        store(at + 3 * stride, unpacked.c[3]);
+        for (int k = 0; k < 4; ++k)
+            Lanes::store(channels.data() + static_cast<std::size_t>(k) * stride + i, unpacked.c[k]);
     }
 }
 
@@ -79,26 +68,23 @@ void mixAcrossAvx2(const FilterTexelRow& row, const FilterColumns& columns,
     for (int x = 0; x < columns.count; x += 8) {
         const Lanes::I first = loadIndices(columns.first + x);
         const Lanes::I second = loadIndices(columns.second + x);
-        const Lanes::F weight = load(columns.weight + x);
-        Lanes::Channels mixed;
+        const Lanes::F weight = Lanes::load(columns.weight + x);
+        Lanes::Channels left, right;
         const int base = std::min(columns.first[x], columns.first[x + 7]);
-        const Lanes::I left = first - base, right = second - base;
-        if (unpackOnce && withinEight(left) && withinEight(right)) {
+        const Lanes::I fromBase[2] = {first - base, second - base};
+        if (unpackOnce && withinEight(fromBase[0]) && withinEight(fromBase[1])) {
             const float* channels = unpacked.data() + (base - columns.lowest);
             for (int k = 0; k < 4; ++k) {
-                const Lanes::F near = load(channels + static_cast<std::size_t>(k) * stride);
-                const Lanes::F a = Lanes::permute(near, left), b = Lanes::permute(near, right);
-                mixed.c[k] = a + (b - a) * weight;
+                const Lanes::F near = Lanes::load(channels + static_cast<std::size_t>(k) * stride);
+                left.c[k] = Lanes::permute(near, fromBase[0]);
+                right.c[k] = Lanes::permute(near, fromBase[1]);
             }
         } else {
-            mixed =
-                Lanes::mix(Lanes::unpackBits(texelBits(row, columns.first + x, checked)),
-                           Lanes::unpackBits(texelBits(row, columns.second + x, checked)), weight);
+            left = Lanes::unpackBits(texelBits(row, columns.first + x, checked));
+            right = Lanes::unpackBits(texelBits(row, columns.second + x, checked));
         }
-        store(out[0] + x, mixed.c[0]);
-        store(out[1] + x, mixed.c[1]);
-        store(out[2] + x, mixed.c[2]);
-        store(out[3] + x, mixed.c[3]);
+        const Lanes::Channels mixed = Lanes::mix(left, right, weight);
+        for (int k = 0; k < 4; ++k) Lanes::store(out[k] + x, mixed.c[k]);
     }
 }
 
@@ -114,14 +100,14 @@ void mixDownAvx2(const FilterRowPair& rows, int k, int first, int count, float* 
         const int x = 2 * (first + q);
         Lanes::F upper, lower;
         if (shared) {
-            const Lanes::F near = load(near0 + x);
-            const Lanes::F difference = load(far0 + x) - near;
+            const Lanes::F near = Lanes::load(near0 + x);
+            const Lanes::F difference = Lanes::load(far0 + x) - near;
             upper = near + difference * weight0;
             lower = near + difference * weight1;
         } else {
-            const Lanes::F n0 = load(near0 + x), n1 = load(near1 + x);
-            upper = n0 + (load(far0 + x) - n0) * weight0;
-            lower = n1 + (load(far1 + x) - n1) * weight1;
+            const Lanes::F n0 = Lanes::load(near0 + x), n1 = Lanes::load(near1 + x);
+            upper = n0 + (Lanes::load(far0 + x) - n0) * weight0;
+            lower = n1 + (Lanes::load(far1 + x) - n1) * weight1;
         }
         const __m256d low = _mm256_unpacklo_pd(_mm256_castps_pd(upper), _mm256_castps_pd(lower));
         const __m256d high = _mm256_unpackhi_pd(_mm256_castps_pd(upper), _mm256_castps_pd(lower));
