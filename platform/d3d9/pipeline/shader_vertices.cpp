@@ -18,8 +18,12 @@ void readLane(const LaneVector& v, std::uint32_t lane, float out[4]) {
 ShaderVertexProcessor::ShaderVertexProcessor(const shader::DecodedShader& shader,
                                              std::span<const shader::Float4> constants,
                                              const FvfLayout& layout)
-    : shader_(shader), interpreter_(shader), layout_(layout) {
+    : shader_(shader), interpreter_(shader) {
     interpreter_.setConstants(constants);
+    for (const shader::InputDeclaration& input : shader.inputs)
+        if (input.type == shader::RegisterType::Input)
+            inputs_.push_back(
+                {input.index, locateShaderInput(layout, input.usage, input.usageIndex)});
 }
 
 void ShaderVertexProcessor::process(const std::uint8_t* const vertices[], std::size_t count,
@@ -47,14 +51,10 @@ void ShaderVertexProcessor::shadeBatch(const std::uint8_t* const vertices[], std
                                        std::uint32_t live, shader::VertexLanes& lanes,
                                        ShadedVertex out[]) const {
     const std::uint32_t written = shader_.writtenOutputs;
-    for (const shader::InputDeclaration& input : shader_.inputs) {
-        if (input.type != shader::RegisterType::Input) continue;
+    for (const LocatedInput& input : inputs_) {
         LaneVector& reg = lanes.inputs[input.index];
-        for (std::uint32_t lane = 0; lane < live; ++lane) {
-            float value[4];
-            fetchShaderInput(vertices[first + lane], layout_, input.usage, input.usageIndex, value);
-            for (int c = 0; c < 4; ++c) reg.c[c][lane] = value[c];
-        }
+        readShaderInputs(vertices + first, live, input.source,
+                         {reg.c[0], reg.c[1], reg.c[2], reg.c[3]});
     }
     interpreter_.run(lanes, live);
     for (std::uint32_t lane = 0; lane < live; ++lane) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "platform/d3d9/pipeline/shaded_vertex.h"
 #include "platform/d3d9/pipeline/tile_workers.h"
@@ -32,9 +33,15 @@ private:
     void shadeBatch(const std::uint8_t* const vertices[], std::size_t first, std::uint32_t live,
                     shader::VertexLanes& lanes, ShadedVertex out[]) const;
 
+    // The declared input registers and where their values lie in the vertices.
+    struct LocatedInput {
+        std::uint32_t index;
+        ShaderInputSource source;
+    };
+
     const shader::DecodedShader& shader_;
     shader::VertexShaderInterpreter interpreter_;
-    FvfLayout layout_;
+    std::vector<LocatedInput> inputs_;
 };
 
 }  // namespace platform::d3d9

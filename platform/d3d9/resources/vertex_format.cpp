@@ -1,6 +1,7 @@
 #include "platform/d3d9/resources/vertex_format.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace platform::d3d9 {
 namespace {
@@ -119,47 +120,94 @@ void fetchFixedFunctionVertex(const std::uint8_t* vertex, const FvfLayout& layou
     }
 }
 
-void fetchShaderInput(const std::uint8_t* vertex, const FvfLayout& layout, shader::DeclUsage usage,
-                      unsigned usageIndex, float out[4]) {
+ShaderInputSource locateShaderInput(const FvfLayout& layout, shader::DeclUsage usage,
+                                    unsigned usageIndex) {
     using shader::DeclUsage;
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
-    auto floats = [&](int offset, UINT count) {
-        for (UINT c = 0; c < count; ++c) out[c] = readFloat(vertex + offset + 4 * c);
+    using Kind = ShaderInputSource::Kind;
+    const auto floats = [](int offset, UINT count) {
+        return ShaderInputSource{Kind::floats, offset, count < 4 ? count : 4};
     };
     switch (usage) {
     case DeclUsage::Position:
-        if (usageIndex == 0) floats(0, layout.pretransformed ? 4 : 3);
+        if (usageIndex == 0) return floats(0, layout.pretransformed ? 4 : 3);
         break;
     case DeclUsage::BlendWeight:
-        if (usageIndex == 0) floats(12, layout.blendWeights);
+        if (usageIndex == 0) return floats(12, layout.blendWeights);
         break;
     case DeclUsage::BlendIndices:
-        if (usageIndex != 0 || layout.blendIndicesOffset < 0) break;
-        if (layout.blendIndicesColour) {
-            unpackColour(readWord(vertex + layout.blendIndicesOffset), out);
-        } else {
-            for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<float>(vertex[layout.blendIndicesOffset + c]);
-        }
+        if (usageIndex == 0 && layout.blendIndicesOffset >= 0)
+            return {layout.blendIndicesColour ? Kind::colour : Kind::bytes,
+                    layout.blendIndicesOffset, 0};
         break;
     case DeclUsage::Normal:
-        if (usageIndex == 0 && layout.normalOffset >= 0) floats(layout.normalOffset, 3);
+        if (usageIndex == 0 && layout.normalOffset >= 0) return floats(layout.normalOffset, 3);
         break;
     case DeclUsage::Color: {
         const int offset = usageIndex == 0   ? layout.diffuseOffset
                            : usageIndex == 1 ? layout.specularOffset
                                              : -1;
-        if (offset >= 0) unpackColour(readWord(vertex + offset), out);
+        if (offset >= 0) return {Kind::colour, offset, 0};
         break;
     }
     case DeclUsage::Texcoord:
         if (usageIndex < layout.texCoordSets)
-            floats(layout.texOffset[usageIndex], layout.texDimensions[usageIndex]);
+            return floats(layout.texOffset[usageIndex], layout.texDimensions[usageIndex]);
         break;
     default:
         break;
     }
+    return {};
+}
+
+void readShaderInputs(const std::uint8_t* const vertices[], std::size_t count,
+                      const ShaderInputSource& source, float* const (&rows)[4]) {
+    // One loop for each kind of element, and for each count of floats, so that reading a
+    // vertex's values takes no decision.
+    const auto eachVertex = [&](auto read) {
+        for (std::size_t i = 0; i < count; ++i) {
+            float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            read(vertices[i] + source.offset, value);
+            for (int c = 0; c < 4; ++c) rows[c][i] = value[c];
+        }
+    };
+    const auto floats = [&](auto components) {
+        eachVertex([](const std::uint8_t* at, float(&value)[4]) {
+            for (UINT c = 0; c < decltype(components)::value; ++c) value[c] = readFloat(at + 4 * c);
+        });
+    };
+    using Kind = ShaderInputSource::Kind;
+    switch (source.kind) {
+    case Kind::floats:
+        switch (source.floats) {
+        case 1:
+            floats(std::integral_constant<UINT, 1>{});
+            return;
+        case 2:
+            floats(std::integral_constant<UINT, 2>{});
+            return;
+        case 3:
+            floats(std::integral_constant<UINT, 3>{});
+            return;
+        case 4:
+            floats(std::integral_constant<UINT, 4>{});
+            return;
+        default:
+            break;
+        }
+        break;
+    case Kind::colour:
+        eachVertex(
+            [](const std::uint8_t* at, float(&value)[4]) { unpackColour(readWord(at), value); });
+        return;
+    case Kind::bytes:
+        eachVertex([](const std::uint8_t* at, float(&value)[4]) {
+            for (int c = 0; c < 4; ++c) value[c] = static_cast<float>(at[c]);
+        });
+        return;
+    case Kind::absent:
+        break;
+    }
+    eachVertex([](const std::uint8_t*, float(&)[4]) {});
 }
 
 }  // namespace platform::d3d9

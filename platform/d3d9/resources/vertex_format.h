@@ -1,6 +1,7 @@
 #pragma once
 // Flexible vertex formats: where each element lies in a vertex, and fetching a vertex for
 // fixed-function processing.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/d3d9/api/d3d9_enums.h"
@@ -39,13 +40,32 @@ void unpackColour(std::uint32_t argb, float out[4]);
 void fetchFixedFunctionVertex(const std::uint8_t* vertex, const FvfLayout& layout,
                               ShadedVertex& out);
 
-// A vertex-shader input register declared with `usage` and `usageIndex`, read from the FVF
-// element that carries it: position (XYZRHW gives x, y, z, rhw), blend weights, blend indices,
-// normal, colours 0 (diffuse) and 1 (specular), texture coordinates n. D3DCOLOR elements arrive
-// as (r, g, b, a) in 0..1, so the vertex's first byte is in z; UBYTE4 indices as the bytes'
-// values in memory order. Components the element lacks read (0, 0, 0, 1), as does an element
-// the format does not have.
-void fetchShaderInput(const std::uint8_t* vertex, const FvfLayout& layout, shader::DeclUsage usage,
-                      unsigned usageIndex, float out[4]);
+// Where a vertex-shader input register's values lie in the vertices of a layout, and how they
+// are read: found once for a draw rather than for every vertex.
+struct ShaderInputSource {
+    enum class Kind : std::uint8_t {
+        absent,  // reads (0, 0, 0, 1)
+        floats,  // `floats` floats from `offset`, the components after them 0, 0, 0, 1
+        colour,  // a D3DCOLOR at `offset`
+        bytes,   // four UBYTE4 bytes at `offset`
+    };
+    Kind kind = Kind::absent;
+    int offset = 0;
+    UINT floats = 0;  // at most 4
+};
+
+// The source of a vertex-shader input register declared with `usage` and `usageIndex`: the FVF
+// element that carries it: position (XYZRHW gives x, y, z, rhw), blend weights (the first
+// four, as many as a register holds), blend indices, normal, colours 0 (diffuse) and 1
+// (specular), texture coordinates n. D3DCOLOR elements arrive as (r, g, b, a) in 0..1, so the
+// vertex's first byte is in z; UBYTE4 indices as the bytes' values in memory order. Components
+// the element lacks read (0, 0, 0, 1), as does an element the format does not have.
+ShaderInputSource locateShaderInput(const FvfLayout& layout, shader::DeclUsage usage,
+                                    unsigned usageIndex);
+
+// The register `source` describes for vertices[0..count): component c of vertex i goes to
+// rows[c][i].
+void readShaderInputs(const std::uint8_t* const vertices[], std::size_t count,
+                      const ShaderInputSource& source, float* const (&rows)[4]);
 
 }  // namespace platform::d3d9
