@@ -1,5 +1,7 @@
 #include "platform/d3d9/pipeline/shader_vertices.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -9,8 +11,51 @@ namespace {
 using shader::kLanes;
 using shader::LaneVector;
 
-void readLane(const LaneVector& v, std::uint32_t lane, float out[4]) {
-    for (int c = 0; c < 4; ++c) out[c] = v.c[c][lane];
+// The group of vertices written at once: four lanes, one SSE2 register of each component.
+constexpr std::uint32_t kGroup = 4;
+static_assert(kLanes % kGroup == 0);
+
+// Lanes [lane, lane + 4) of `v` as rows, row i holding lane + i's (x, y, z, w).
+void lanesAsRows(const LaneVector& v, std::uint32_t lane, __m128 (&rows)[4]) {
+    for (int c = 0; c < 4; ++c) rows[c] = _mm_load_ps(v.c[c] + lane);
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+}
+
+// std::clamp(c, 0, 1) of each component, NaN staying: max and min return their second
+// operand where the comparison fails.
+__m128 clampColour(__m128 c) {
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), c));
+}
+
+// The vertices of lanes [lane, lane + 4) into group[0..4), outputs the shader leaves unwritten
+// as their fixed-function defaults.
+void storeGroup(const shader::VertexLanes& lanes, std::uint32_t written, std::uint32_t lane,
+                ShadedVertex* group) {
+    __m128 rows[4];
+    lanesAsRows(lanes.position, lane, rows);
+    for (std::uint32_t i = 0; i < kGroup; ++i) _mm_storeu_ps(group[i].position, rows[i]);
+    for (int k = 0; k < 2; ++k) {
+        if (written & (shader::kOutputColour0 << k)) {
+            lanesAsRows(lanes.colours[k], lane, rows);
+            for (std::uint32_t i = 0; i < kGroup; ++i)
+                _mm_storeu_ps(group[i].colour[k], clampColour(rows[i]));  // NaN becomes 0 later
+        } else {
+            const float fallback = k == 0 ? 1.0f : 0.0f;
+            const __m128 colour = _mm_setr_ps(fallback, fallback, fallback, 1.0f);
+            for (std::uint32_t i = 0; i < kGroup; ++i) _mm_storeu_ps(group[i].colour[k], colour);
+        }
+    }
+    for (std::uint32_t i = 0; i < kGroup; ++i)
+        group[i].fog = (written & shader::kOutputFog) ? lanes.fog.c[0][lane + i] : 1.0f;
+    for (int t = 0; t < kTexCoordSets; ++t) {
+        if (written & (shader::kOutputTexcoord0 << t)) {
+            lanesAsRows(lanes.texcoords[t], lane, rows);
+            for (std::uint32_t i = 0; i < kGroup; ++i) _mm_storeu_ps(group[i].tex[t], rows[i]);
+        } else {
+            const __m128 unset = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+            for (std::uint32_t i = 0; i < kGroup; ++i) _mm_storeu_ps(group[i].tex[t], unset);
+        }
+    }
 }
 
 }  // namespace
@@ -57,29 +102,17 @@ void ShaderVertexProcessor::shadeBatch(const std::uint8_t* const vertices[], std
                          {reg.c[0], reg.c[1], reg.c[2], reg.c[3]});
     }
     interpreter_.run(lanes, live);
-    for (std::uint32_t lane = 0; lane < live; ++lane) {
-        ShadedVertex& v = out[first + lane];
-        readLane(lanes.position, lane, v.position);
-        for (int k = 0; k < 2; ++k) {
-            if (written & (shader::kOutputColour0 << k)) {
-                readLane(lanes.colours[k], lane, v.colour[k]);
-                for (float& c : v.colour[k])
-                    c = std::clamp(c, 0.0f, 1.0f);  // NaN stays, becomes 0 later
-            } else {
-                const float fallback = k == 0 ? 1.0f : 0.0f;
-                v.colour[k][0] = v.colour[k][1] = v.colour[k][2] = fallback;
-                v.colour[k][3] = 1.0f;
-            }
+    // Whole groups straight into place; the lanes of a last, partial group past the live ones
+    // hold what earlier batches left, which are read but never written out.
+    for (std::uint32_t lane = 0; lane < live; lane += kGroup) {
+        ShadedVertex* const target = out + first + lane;
+        if (live - lane >= kGroup) {
+            storeGroup(lanes, written, lane, target);
+            continue;
         }
-        v.fog = (written & shader::kOutputFog) ? lanes.fog.c[0][lane] : 1.0f;
-        for (int t = 0; t < kTexCoordSets; ++t) {
-            if (written & (shader::kOutputTexcoord0 << t)) {
-                readLane(lanes.texcoords[t], lane, v.tex[t]);
-            } else {
-                v.tex[t][0] = v.tex[t][1] = v.tex[t][2] = 0.0f;
-                v.tex[t][3] = 1.0f;
-            }
-        }
+        ShadedVertex partial[kGroup];
+        storeGroup(lanes, written, lane, partial);
+        std::copy_n(partial, live - lane, target);
     }
 }
 

@@ -39,11 +39,10 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 constexpr DWORD kTex2With3D = D3DFVF_TEX2 | (1u << 18);  // set 1 has three coordinates
 
 // Position, normal, diffuse 0x80FF4020, specular 0x01020304, then (u, v) and (s, t, r).
-const std::vector<Word> kFullVertex = {1.0f,         2.0f,         3.0f,  4.0f,  5.0f, 6.0f,
-                                       0x80FF4020u,  0x01020304u,  7.0f,  8.0f,  9.0f, 10.0f,
-                                       11.0f};
-constexpr DWORD kFullFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
-                           kTex2With3D;
+const std::vector<Word> kFullVertex = {1.0f,        2.0f, 3.0f, 4.0f, 5.0f,  6.0f, 0x80FF4020u,
+                                       0x01020304u, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f};
+constexpr DWORD kFullFvf =
+    D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | kTex2With3D;
 
 class ShaderInputs : public ::testing::TestWithParam<Case> {};
 
