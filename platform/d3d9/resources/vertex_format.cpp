@@ -1,7 +1,6 @@
 #include "platform/d3d9/resources/vertex_format.h"
 
 #include <cstring>
-#include <type_traits>
 
 namespace platform::d3d9 {
 namespace {
@@ -21,6 +20,33 @@ std::uint32_t readWord(const std::uint8_t* p) {
     std::memcpy(&value, p, sizeof value);
     return value;
 }
+
+// Reads the values of vertices[0..count) into the rows, component c of vertex i to
+// rows[c][i]: `read` puts each vertex's element (found `offset` bytes in) over (0, 0, 0, 1).
+// One loop for each kind of element, and for each count of floats, so that reading a vertex
+// takes no decision.
+template <typename Read>
+void eachVertex(const std::uint8_t* const vertices[], std::size_t count, int offset,
+                float* const (&rows)[4], Read read) {
+    for (std::size_t i = 0; i < count; ++i) {
+        float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        read(vertices[i] + offset, value);
+        for (int c = 0; c < 4; ++c) rows[c][i] = value[c];
+    }
+}
+
+template <UINT Floats>
+void readFloats(const std::uint8_t* const vertices[], std::size_t count, int offset,
+                float* const (&rows)[4]) {
+    eachVertex(vertices, count, offset, rows, [](const std::uint8_t* at, float(&value)[4]) {
+        for (UINT c = 0; c < Floats; ++c) value[c] = readFloat(at + 4 * c);
+    });
+}
+
+// By the count of floats; none reads (0, 0, 0, 1), as an absent element does.
+using RowReader = void (*)(const std::uint8_t* const[], std::size_t, int, float* const (&)[4]);
+constexpr RowReader kFloatReaders[5] = {readFloats<0>, readFloats<1>, readFloats<2>, readFloats<3>,
+                                        readFloats<4>};
 
 }  // namespace
 
@@ -161,53 +187,26 @@ ShaderInputSource locateShaderInput(const FvfLayout& layout, shader::DeclUsage u
 
 void readShaderInputs(const std::uint8_t* const vertices[], std::size_t count,
                       const ShaderInputSource& source, float* const (&rows)[4]) {
-    // One loop for each kind of element, and for each count of floats, so that reading a
-    // vertex's values takes no decision.
-    const auto eachVertex = [&](auto read) {
-        for (std::size_t i = 0; i < count; ++i) {
-            float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-            read(vertices[i] + source.offset, value);
-            for (int c = 0; c < 4; ++c) rows[c][i] = value[c];
-        }
-    };
-    const auto floats = [&](auto components) {
-        eachVertex([](const std::uint8_t* at, float(&value)[4]) {
-            for (UINT c = 0; c < decltype(components)::value; ++c) value[c] = readFloat(at + 4 * c);
-        });
-    };
     using Kind = ShaderInputSource::Kind;
     switch (source.kind) {
     case Kind::floats:
-        switch (source.floats) {
-        case 1:
-            floats(std::integral_constant<UINT, 1>{});
-            return;
-        case 2:
-            floats(std::integral_constant<UINT, 2>{});
-            return;
-        case 3:
-            floats(std::integral_constant<UINT, 3>{});
-            return;
-        case 4:
-            floats(std::integral_constant<UINT, 4>{});
-            return;
-        default:
-            break;
-        }
-        break;
+        kFloatReaders[source.floats](vertices, count, source.offset, rows);
+        return;
     case Kind::colour:
         eachVertex(
+            vertices, count, source.offset, rows,
             [](const std::uint8_t* at, float(&value)[4]) { unpackColour(readWord(at), value); });
         return;
     case Kind::bytes:
-        eachVertex([](const std::uint8_t* at, float(&value)[4]) {
-            for (int c = 0; c < 4; ++c) value[c] = static_cast<float>(at[c]);
-        });
+        eachVertex(vertices, count, source.offset, rows,
+                   [](const std::uint8_t* at, float(&value)[4]) {
+                       for (int c = 0; c < 4; ++c) value[c] = static_cast<float>(at[c]);
+                   });
         return;
     case Kind::absent:
-        break;
+        kFloatReaders[0](vertices, count, source.offset, rows);
+        return;
     }
-    eachVertex([](const std::uint8_t*, float(&)[4]) {});
 }
 
 }  // namespace platform::d3d9

@@ -41,10 +41,17 @@ std::vector<float> vertexFloats(std::size_t count) {
     std::vector<float> floats;
     for (std::size_t n = 0; n < count; ++n) {
         const float f = static_cast<float>(n);
-        const float vertex[kVertexFloats] = {f,           f + 0.5f,    0.25f,
-                                             odd[n % 6],  odd[(n + 1) % 6], odd[(n + 2) % 6],
-                                             f / 64.0f,   f * 2.0f,    -f,
-                                             f + 0.125f, 3.0f};
+        const float vertex[kVertexFloats] = {f,
+                                             f + 0.5f,
+                                             0.25f,
+                                             odd[n % 6],
+                                             odd[(n + 1) % 6],
+                                             odd[(n + 2) % 6],
+                                             f / 64.0f,
+                                             f * 2.0f,
+                                             -f,
+                                             f + 0.125f,
+                                             3.0f};
         floats.insert(floats.end(), vertex, vertex + kVertexFloats);
     }
     return floats;
@@ -83,8 +90,8 @@ TEST(ShaderVertices, OutputsBecomeShadedVerticesWithDefaultsForTheRest) {
             const std::vector<float> floats = vertexFloats(count);
             std::vector<const std::uint8_t*> vertices(count);
             for (std::size_t n = 0; n < count; ++n)
-                vertices[n] = reinterpret_cast<const std::uint8_t*>(floats.data() +
-                                                                    n * kVertexFloats);
+                vertices[n] =
+                    reinterpret_cast<const std::uint8_t*>(floats.data() + n * kVertexFloats);
             // One more than asked for, which must stay untouched.
             std::vector<ShadedVertex> out(count + 1);
             std::memset(out.data(), 0xA5, out.size() * sizeof(ShadedVertex));
@@ -92,8 +99,8 @@ TEST(ShaderVertices, OutputsBecomeShadedVerticesWithDefaultsForTheRest) {
             processor.process(vertices.data(), count, out.data(), workers,
                               [](std::size_t, std::size_t) {});
             for (std::size_t n = 0; n < count; ++n) {
-                const ShadedVertex expected = expectedVertex(floats.data() + n * kVertexFloats,
-                                                             writesMore);
+                const ShadedVertex expected =
+                    expectedVertex(floats.data() + n * kVertexFloats, writesMore);
                 EXPECT_EQ(std::memcmp(&out[n], &expected, sizeof expected), 0) << "vertex " << n;
             }
             ShadedVertex untouched;
