@@ -1,6 +1,6 @@
 #pragma once
-// Flexible vertex formats: where each element lies in a vertex, and fetching a vertex for
-// fixed-function processing.
+// Flexible vertex formats: where each element lies in a vertex, fetching a vertex for
+// fixed-function processing, and reading a vertex shader's input registers.
 #include <cstddef>
 #include <cstdint>
 
