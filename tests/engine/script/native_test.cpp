@@ -168,6 +168,27 @@ TEST_F(NativeTest, PlainResultsWhateverTheStackHolds) {
     EXPECT_TRUE(textsAt(PEL_REPORT_ERROR).empty());
 }
 
+// Called from the host, a native that empties its stack still leaves the host's slots below
+// it alone: the closure pushed once serves a second call.
+TEST_F(NativeTest, NativeEmptyingItsStackLeavesTheCallersSlots) {
+    HSQUIRRELVM v = vm_.vm();
+    const SQInteger top = sq_gettop(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, u"dropsItsStack", -1);
+    sq_get(v, -2);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        sq_pushroottable(v);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+        SQFloat value = 0;
+        EXPECT_TRUE(SQ_SUCCEEDED(sq_getfloat(v, -1, &value)));
+        EXPECT_EQ(value, 2.5f);
+        sq_pop(v, 1);
+        EXPECT_EQ(sq_gettype(v, -1), OT_NATIVECLOSURE);
+    }
+    sq_settop(v, top);
+}
+
 // A trampoline whose closure has no holder calls nothing: it reports the position it looked at,
 // and the error reading the user data raised stays the last error.
 TEST_F(NativeTest, ClosureWithoutHolderCallsNothing) {
