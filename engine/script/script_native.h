@@ -50,11 +50,11 @@ Stored<T> readArg(const ScriptArgs& args, int32_t position) {
     }
 }
 
-// Hands the result back; the native-closure result (1: a value was pushed). A number or bool
-// takes the holder's place at the top when the call left the stack as it found it: the holder
-// has served, and the caller then has one slot fewer to clear. Otherwise values are pushed, as
-// sq_pushinteger, sq_pushfloat, sq_pushbool, sq_pushstring, sq_pushobject and
-// sq_pushuserpointer push them.
+// Hands the result back at the top of the stack; the native-closure result (1: a value is
+// there). A number or bool takes the holder's place at the top when the call left the stack as
+// it found it: the holder has served, and the caller then has one slot fewer to clear.
+// Otherwise values are pushed, as sq_pushinteger, sq_pushfloat, sq_pushbool, sq_pushstring,
+// sq_pushobject and sq_pushuserpointer push them.
 template <typename R>
 SQInteger pushResult(const ScriptArgs& args, R&& result) {
     using S = Stored<R>;
