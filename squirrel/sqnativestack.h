@@ -1,8 +1,9 @@
 #pragma once
-// Inline reads of a native call's stack, for native wrappers that may see the VM's layout: the
-// engine's trampolines read their arguments and the holder of their function on every call,
-// and an API call each would cost more than the read. Each agrees with its API namesake
-// (sq_gettop, sq_getstackobj, sq_getuserdata) wherever it answers.
+// Inline reads of a native call's stack, and one write, for native wrappers that may see the
+// VM's layout: the engine's trampolines read their arguments and the holder of their function
+// and hand back their result on every call, and an API call each would cost more than the work.
+// Each agrees with its API namesakes (sq_gettop, sq_getstackobj, sq_getuserdata, sq_pop and the
+// pushes) wherever it answers.
 
 #include "squirrel/squserdata.h"
 #include "squirrel/sqvm.h"
@@ -22,4 +23,11 @@ inline const SQObject& sq_nativearg(HSQUIRRELVM v, SQInteger idx) {
 inline SQUserPointer sq_nativeuserdata(HSQUIRRELVM v, SQInteger idx) {
   const SQObject& o = sq_nativearg(v, idx);
   return sq_type(o) == OT_USERDATA ? _userdata(o)->data() : nullptr;
+}
+
+// Stores a plain value (integer, float or bool) over the top of the running native's stack,
+// which must not be empty, releasing what was there: what sq_pop(v, 1) then a push gives.
+template <typename Plain>
+inline void sq_nativereplacetop(HSQUIRRELVM v, Plain value) {
+  v->_stack[static_cast<size_t>(v->_top - 1)] = value;
 }

@@ -130,17 +130,17 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
     if (_nraised == raised) Raise_Error("call failed");
     return {};
   }
-  // The slots the call filled above the caller's top are cleared; a result among them is left
-  // for the caller to move out. Its address is taken last, once no release can move the stack.
+  // The slots the call filled above the caller's top are cleared; a result among them, the
+  // top one, is left for the caller to move out. (A result below the caller's top leaves
+  // nothing to clear.) Its address is taken last, once no release can move the stack.
   NativeResult result;
   result.ok = true;
-  SQInteger filledtop = top;
-  if (ret != 0) {
-    result.movable = top - 1 >= oldtop;
-    if (result.movable) filledtop = top - 1;
-  }
+  const SQInteger filledtop = ret != 0 ? top - 1 : top;
   for (SQInteger i = oldtop; i < filledtop; i++) _stack[static_cast<size_t>(i)].Null();
-  if (ret != 0) result.slot = &_stack[static_cast<size_t>(top - 1)];
+  if (ret != 0) {
+    result.movable = filledtop >= oldtop;
+    result.slot = &_stack[static_cast<size_t>(filledtop)];
+  }
   return result;
 }
 

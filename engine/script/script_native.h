@@ -50,14 +50,22 @@ Stored<T> readArg(const ScriptArgs& args, int32_t position) {
     }
 }
 
-// Pushes the result; the native-closure result (1: a value was pushed). Numbers and bools
-// are pushed in place, as sq_pushinteger, sq_pushfloat and sq_pushbool push them.
+// Hands the result back at the top of the stack; the native-closure result (1: a value is
+// there). A number or bool takes the holder's place at the top when the call left the stack as
+// it found it: the holder has served, and the caller then has one slot fewer to clear.
+// Otherwise values are pushed, as sq_pushinteger, sq_pushfloat, sq_pushbool, sq_pushstring,
+// sq_pushobject and sq_pushuserpointer push them.
 template <typename R>
-SQInteger pushResult(HSQUIRRELVM vm, R&& result) {
+SQInteger pushResult(const ScriptArgs& args, R&& result) {
     using S = Stored<R>;
+    HSQUIRRELVM vm = args.vm;
     if constexpr (std::is_same_v<S, int32_t> || std::is_same_v<S, float> ||
                   std::is_same_v<S, bool>) {
-        vm->PushPlain(S{result});
+        if (sq_nativetop(vm) == args.top) {
+            sq_nativereplacetop(vm, S{result});
+        } else {
+            vm->PushPlain(S{result});
+        }
     } else if constexpr (kIsString<S>) {
         if (result) {
             sq_pushstring(vm, result, -1);
@@ -73,15 +81,15 @@ SQInteger pushResult(HSQUIRRELVM vm, R&& result) {
     return 1;
 }
 
-// Calls and pushes what the call returns; a call without result pushes nothing.
+// Calls and hands back what the call returns; a call without result pushes nothing.
 template <typename Call>
-SQInteger pushOrNone(HSQUIRRELVM vm, Call call) {
+SQInteger pushOrNone(const ScriptArgs& args, Call call) {
     using R = decltype(call());
     if constexpr (std::is_void_v<R>) {
         call();
         return 0;
     } else {
-        return pushResult(vm, call());
+        return pushResult(args, call());
     }
 }
 
@@ -93,7 +101,7 @@ SQInteger readAndCall(const ScriptArgs& args, Call&& call, std::index_sequence<I
     ((std::get<n - 1 - I>(values) =
           readArg<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>(args, n - I + 1)),
      ...);
-    return pushOrNone(args.vm, [&] { return std::apply(call, values); });
+    return pushOrNone(args, [&] { return std::apply(call, values); });
 }
 
 // A missing holder: the error sq_getuserdata raises for a value of another type, then the
@@ -188,7 +196,7 @@ struct ScriptMethod<C, R (C::*)(A...)> {
     static SQInteger invoke(const ScriptArgs& args, C* instance, Method method) {
         if constexpr (sizeof...(A) == 1 &&
                       std::is_same_v<std::tuple<A...>, std::tuple<const ScriptArgs&>>) {
-            return script_native::pushOrNone(args.vm, [&] { return (instance->*method)(args); });
+            return script_native::pushOrNone(args, [&] { return (instance->*method)(args); });
         } else if constexpr (sizeof...(A) > 0 &&
                              std::is_same_v<std::tuple_element_t<0, std::tuple<A..., void>>,
                                             HSQUIRRELVM>) {

@@ -37,6 +37,27 @@ int32_t optionCount(HSQUIRRELVM, int32_t n, ScriptObject options) {
     return n + options.getInt(u"count");
 }
 float half(float x) { return x / 2; }
+// Natives that leave the stack otherwise than they found it before returning a number or bool.
+int32_t pushesExtra(HSQUIRRELVM v) {
+    sq_pushinteger(v, 99);
+    return 7;
+}
+float dropsItsStack(HSQUIRRELVM v) {
+    sq_settop(v, 0);
+    return 2.5f;
+}
+// Calls the script's `deep`, whose recursion grows (moves) the stack under the native.
+bool callsDeep(HSQUIRRELVM v) {
+    const SQInteger top = sq_gettop(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, u"deep", -1);
+    sq_get(v, -2);
+    sq_pushroottable(v);
+    sq_pushinteger(v, 3000);
+    const bool ok = SQ_SUCCEEDED(sq_call(v, 2, SQFalse, SQTrue));
+    sq_settop(v, top);
+    return ok;
+}
 
 class NativeTest : public ScriptTest {
 protected:
@@ -51,7 +72,10 @@ protected:
             .addFunction(u"twice", &first)
             .addFunction(u"twice", &second)
             .addFunction(u"optionCount", &optionCount)
-            .addFunction(u"half", &half);
+            .addFunction(u"half", &half)
+            .addFunction(u"pushesExtra", &pushesExtra)
+            .addFunction(u"dropsItsStack", &dropsItsStack)
+            .addFunction(u"callsDeep", &callsDeep);
     }
     ~NativeTest() override { received.object.release(); }
 
@@ -127,6 +151,42 @@ TEST_F(NativeTest, SignatureCases) {
         }
         if (c.check) c.check(result);
     }
+}
+
+// A number or bool comes back whatever the native did to its stack, the caller's locals keep
+// their values, and repeated calls keep the natives' holders alive.
+TEST_F(NativeTest, PlainResultsWhateverTheStackHolds) {
+    const ScriptObject result = run(
+        u"function deep(n) { return n == 0 ? 0 : 1 + deep(n - 1); }\n"
+        u"local a = \"a\", b = 4, s = null;\n"
+        u"for (local i = 0; i < 50; i++)\n"
+        u"  s = a + b + \":\" + pushesExtra() + \",\" + dropsItsStack() + \",\" + callsDeep() +\n"
+        u"      \",\" + half(5) + \",\" + takeString(\"x\");\n"
+        u"return s;");
+    ASSERT_EQ(result.getType(), OT_STRING);
+    EXPECT_EQ(std::u16string(result.asString()), u"a4:7,2.5,true,2.5,1");
+    EXPECT_TRUE(textsAt(PEL_REPORT_ERROR).empty());
+}
+
+// Called from the host, a native that empties its stack still leaves the host's slots below
+// it alone: the closure pushed once serves a second call.
+TEST_F(NativeTest, NativeEmptyingItsStackLeavesTheCallersSlots) {
+    HSQUIRRELVM v = vm_.vm();
+    const SQInteger top = sq_gettop(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, u"dropsItsStack", -1);
+    sq_get(v, -2);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        sq_pushroottable(v);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+        SQFloat value = 0;
+        EXPECT_TRUE(SQ_SUCCEEDED(sq_getfloat(v, -1, &value)));
+        EXPECT_EQ(value, 2.5f);
+        sq_pop(v, 1);
+        EXPECT_EQ(sq_gettype(v, -1), OT_NATIVECLOSURE);
+    }
+    sq_settop(v, top);
 }
 
 // A trampoline whose closure has no holder calls nothing: it reports the position it looked at,
