@@ -3,7 +3,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/d3d9/kernels/filter_rows.h"
@@ -24,12 +23,6 @@ Lanes::U texelBits(const FilterTexelRow& row, const int* at, bool checked) {
     return bits;
 }
 
-Lanes::I loadIndices(const int* at) {
-    Lanes::I value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 // Every lane in [0, 8).
 bool withinEight(Lanes::I offsets) {
     return Lanes::all(reinterpret_cast<Lanes::I>(reinterpret_cast<Lanes::U>(offsets) < 8u));
@@ -43,7 +36,7 @@ void unpackRow(const FilterTexelRow& row, int first, int count, std::vector<floa
     for (int i = 0; i < count; i += 8) {
         Lanes::U bits{};
         if (i + 8 <= count)
-            std::memcpy(&bits, row.texels + first + i, sizeof bits);
+            bits = Lanes::load(row.texels + first + i);
         else
             for (int j = 0; i + j < count; ++j) bits[j] = row.texels[first + i + j];
         const Lanes::Channels unpacked = Lanes::unpackBits(bits | row.alpha);
@@ -66,8 +59,8 @@ void mixAcrossAvx2(const FilterTexelRow& row, const FilterColumns& columns,
     if (unpackOnce) unpackRow(row, columns.lowest, span, unpacked);
     const std::size_t stride = static_cast<std::size_t>(span + 8);
     for (int x = 0; x < columns.count; x += 8) {
-        const Lanes::I first = loadIndices(columns.first + x);
-        const Lanes::I second = loadIndices(columns.second + x);
+        const Lanes::I first = Lanes::load(columns.first + x);
+        const Lanes::I second = Lanes::load(columns.second + x);
         const Lanes::F weight = Lanes::load(columns.weight + x);
         Lanes::Channels left, right;
         const int base = std::min(columns.first[x], columns.first[x + 7]);

@@ -78,11 +78,17 @@ struct Wide {
         }
     }
 
-    static F load(const float* p) {
-        F v;
+    template <typename V, typename T>
+    static V loadAs(const T* p) {
+        V v;
         std::memcpy(&v, p, sizeof v);
         return v;
     }
+
+    // W values from p: floats, ints or texel bits.
+    static F load(const float* p) { return loadAs<F>(p); }
+    static I load(const std::int32_t* p) { return loadAs<I>(p); }
+    static U load(const std::uint32_t* p) { return loadAs<U>(p); }
 
     static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
 
@@ -586,10 +592,7 @@ struct Wide {
         const std::uint32_t* at =
             level.texels + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width) +
             static_cast<std::size_t>(x);
-        WindowRow row;
-        std::memcpy(&row.first, at, sizeof row.first);
-        std::memcpy(&row.second, at + W, sizeof row.second);
-        return row;
+        return {load(at), load(at + W)};
     }
 
     // Texel index[l] (in [0, 2W)) of `row` in each lane l.
