@@ -4,6 +4,7 @@
 
 #include "platform/audio/clocked_sink.h"
 #include "platform/os/headless.h"
+#include "platform/os/run_harness.h"
 
 namespace platform::audio {
 
@@ -47,6 +48,11 @@ void SdlSink::callback(void* self, uint8_t* stream, int bytes) {
 }
 
 std::shared_ptr<Sink> openDefaultSink(const std::shared_ptr<Mixer>& mixer) {
+    const std::string file = os::runHarnessSettings().audioFile;
+    if (!file.empty()) {
+        auto wav = std::make_shared<WavFileSink>(file);
+        if (wav->start(mixer)) return wav;
+    }
     if (!os::headlessRun()) {
         auto sdl = std::make_shared<SdlSink>();
         if (sdl->start(mixer)) return sdl;

@@ -15,8 +15,8 @@ public:
     virtual void stop() = 0;
 };
 
-// The sink a new device uses: the SDL audio device, or the real-time null sink when
-// TESSERA_HEADLESS is set or no audio device opens.
+// The sink a new device uses: the WAV file TESSERA_AUDIO_FILE names, else the SDL audio device,
+// or the real-time null sink when TESSERA_HEADLESS is set or no audio device opens.
 std::shared_ptr<Sink> openDefaultSink(const std::shared_ptr<Mixer>& mixer);
 
 }  // namespace platform::audio

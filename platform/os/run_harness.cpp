@@ -33,6 +33,7 @@ RunHarnessSettings runHarnessSettings() {
     if (port && *port >= 1 && *port <= 65535) settings.netPort = static_cast<uint16_t>(*port);
     const std::optional<uint32_t> threads = optionalNumber("TESSERA_THREADS");
     if (threads && *threads >= 1 && *threads <= kMaxRasterThreads) settings.rasterThreads = threads;
+    if (const char* file = std::getenv("TESSERA_AUDIO_FILE")) settings.audioFile = file;
     if (settings.captureDirectory.empty())
         settings.syncTestSeed = optionalNumber("TESSERA_SYNCTEST");
     return settings;

@@ -7,7 +7,8 @@
 // TESSERA_NET_PORT=N is the port of the network host's main session (tests run side by side);
 // TESSERA_THREADS=N is the number of threads the software device draws with;
 // TESSERA_SYNCTEST=SEED perturbs what must not matter to the simulation (which frames are drawn,
-// where the heap places things), so that runs with it can be held against runs without.
+// where the heap places things), so that runs with it can be held against runs without;
+// TESSERA_AUDIO_FILE=FILE writes what the mixer plays to a WAV file in place of a device.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ struct RunHarnessSettings {
     // Seeds the perturbations of the sync test (unset: none). Never set together with a capture
     // directory: a capturing run draws every frame.
     std::optional<uint32_t> syncTestSeed;
+    std::string audioFile;  // UTF-8; empty: the mixer plays to a device or the null sink
 
     bool active() const {
         return frames > 0 || !captureDirectory.empty() || !stateHashFile.empty() || seed ||

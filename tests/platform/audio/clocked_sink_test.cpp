@@ -2,6 +2,7 @@
 // WAV sink's file holds exactly what was rendered.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -69,6 +70,25 @@ TEST(ClockedSink, WavFileSinkWritesWhatTheMixerRenders) {
         ASSERT_EQ(samples[at + 2 * i], pattern[i % 64]) << i;
         ASSERT_EQ(samples[at + 2 * i + 1], pattern[i % 64]) << i;
     }
+}
+
+// TESSERA_AUDIO_FILE sends a new device's mix to that file, even in a headless run.
+TEST(ClockedSink, TheAudioFileVariableGivesANewDeviceAWavSink) {
+    TempDir dir;
+    const std::string path = dir.file("run.wav");
+    setenv("TESSERA_AUDIO_FILE", path.c_str(), 1);
+    setenv("TESSERA_HEADLESS", "1", 1);
+    DirectSound* device = nullptr;
+    const HRESULT created = directSoundCreate(nullptr, &device, nullptr);
+    unsetenv("TESSERA_AUDIO_FILE");
+    unsetenv("TESSERA_HEADLESS");
+    ASSERT_EQ(created, DS_OK);
+    device->Release();  // completes the file
+
+    const std::string file = readFileBytes(path);
+    ASSERT_GE(file.size(), 44u);
+    EXPECT_EQ(file.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(file.compare(8, 4, "WAVE"), 0);
 }
 
 }  // namespace

@@ -86,4 +86,14 @@ TEST(RunHarnessSettings, TheSyncTestSeedIsReadOnlyWithoutCaptures) {
     unsetenv("TESSERA_SYNCTEST");
 }
 
+// The audio file is read for the mixer's sink; it changes nothing of the engines' run.
+TEST(RunHarnessSettings, TheAudioFileIsReadAndLeavesTheRunAlone) {
+    setenv("TESSERA_AUDIO_FILE", "/tmp/mix.wav", 1);
+    const platform::os::RunHarnessSettings settings = platform::os::runHarnessSettings();
+    unsetenv("TESSERA_AUDIO_FILE");
+    EXPECT_EQ(settings.audioFile, "/tmp/mix.wav");
+    EXPECT_FALSE(settings.active());
+    EXPECT_EQ(platform::os::runHarnessSettings().audioFile, "");
+}
+
 }  // namespace
