@@ -1,14 +1,17 @@
-// demo_assets OUTDIR: draws the demo's pictures and writes its sound-effect group file and its
+// demo_assets OUTDIR: draws the demo's pictures and writes its sound-effect group files and its
 // models into the game folder OUTDIR (start/splash.png, menu/title.png, menu/frames.png,
-// menu/seList.prp, duel/sys/bar.png, duel/stage/arena/main.dgo, duel/pl/fighter/body.dgo,
-// duel/pl/fighter/shot.dgo) and the yard's pictures, models and collision file
-// (yard/sys/shadow.png, yard/sys/shadow_a.png, yard/sys/shot.dgo, yard/map/yard/ground.dgo,
+// menu/seList.prp, duel/se/systemCommon.prp, duel/sys/bar.png, duel/stage/arena/main.dgo,
+// duel/pl/fighter/body.dgo, duel/pl/fighter/shot.dgo) and the yard's pictures, models and collision
+// file (yard/sys/shadow.png, yard/sys/shadow_a.png, yard/sys/shot.dgo, yard/map/yard/ground.dgo,
 // yard/map/yard/ground.cpvm, yard/object/hero/body.dgo, yard/object/target/body.dgo,
-// yard/object/lift/body.dgo, yard/object/lift/liftcoll.dgo).
+// yard/object/lift/body.dgo, yard/object/lift/liftcoll.dgo, yard/object/hero/hero_se.prp,
+// yard/object/target/target_se.prp).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "demo/assets/models.h"
 #include "demo/assets/pictures.h"
@@ -28,8 +31,6 @@ bool writePicture(const std::filesystem::path& path, const demo::Canvas& canvas,
     return false;
 }
 
-// The menu's three effects, in the order the scripts play them by index: a cursor move, a
-// choice and a step back. Two voices each, so a quick second press never cuts the first.
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
@@ -39,15 +40,16 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     return false;
 }
 
-bool writeSeList(const std::filesystem::path& path) {
+// A sound-effect group of the named sounds, in the order the scripts play them by index. Two
+// voices each, so a quick second play never cuts the first.
+bool writeSeGroup(const std::filesystem::path& path, std::initializer_list<const char*> names) {
     using tools::writers::SeGroupSection;
-    const std::string file = tools::writers::seGroupFile({
-        SeGroupSection{"@prop", {{"count", "2"}, {"priority", "0"}}},
-        SeGroupSection{"@se0", {{"name", "move"}}},
-        SeGroupSection{"@se1", {{"name", "decide"}}},
-        SeGroupSection{"@se2", {{"name", "back"}}},
-    });
-    return writeFile(path, file);
+    std::vector<SeGroupSection> sections{
+        SeGroupSection{"@prop", {{"count", "2"}, {"priority", "0"}}}};
+    for (const char* name : names)
+        sections.push_back(
+            SeGroupSection{"@se" + std::to_string(sections.size() - 1), {{"name", name}}});
+    return writeFile(path, tools::writers::seGroupFile(sections));
 }
 
 // The field engine's yard, under the pack's "yard/".
@@ -60,7 +62,10 @@ bool writeYard(const std::filesystem::path& yard) {
            writeFile(yard / "object" / "hero" / "body.dgo", demo::heroModel()) &&
            writeFile(yard / "object" / "target" / "body.dgo", demo::targetModel()) &&
            writeFile(yard / "object" / "lift" / "body.dgo", demo::liftModel()) &&
-           writeFile(yard / "object" / "lift" / "liftcoll.dgo", demo::liftCollisionModel());
+           writeFile(yard / "object" / "lift" / "liftcoll.dgo", demo::liftCollisionModel()) &&
+           writeSeGroup(yard / "object" / "hero" / "hero_se.prp", {"jump", "shot"}) &&
+           writeSeGroup(yard / "object" / "target" / "target_se.prp",
+                        {"target_hit", "target_leave"});
 }
 
 }  // namespace
@@ -74,7 +79,10 @@ int main(int argc, char** argv) {
     const bool ok = writePicture(out / "start" / "splash.png", demo::splashPicture(), false) &&
                     writePicture(out / "menu" / "title.png", demo::titlePicture(), false) &&
                     writePicture(out / "menu" / "frames.png", demo::framesPicture(), true) &&
-                    writeSeList(out / "menu" / "seList.prp") &&
+                    // The menu's: a cursor move, a choice and a step back.
+                    writeSeGroup(out / "menu" / "seList.prp", {"move", "decide", "back"}) &&
+                    writeSeGroup(out / "duel" / "se" / "systemCommon.prp",
+                                 {"strike", "hit", "shot", "finish"}) &&
                     writePicture(out / "duel" / "sys" / "bar.png", demo::barPicture(), false) &&
                     writeFile(out / "duel" / "stage" / "arena" / "main.dgo", demo::arenaModel()) &&
                     writeFile(out / "duel" / "pl" / "fighter" / "body.dgo", demo::fighterModel()) &&

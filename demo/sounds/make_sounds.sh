@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# make_sounds.sh OUTDIR: makes the demo's sounds with sox and oggenc into OUTDIR/menu/:
-# three sound effects (move.wav, decide.wav, back.wav; 16-bit mono) and the title music, an
-# intro of 2 s (intro.ogg) that leads into a loop of 8 s (loop.ogg). The music is in F major
-# at 120 beats a minute: the intro climbs over C, the loop walks F, Dm, B-flat and C, one bar
-# each, with a soft pad, plucked arpeggios in eighths and a bass on the beats.
+# make_sounds.sh OUTDIR: makes the demo's sounds with sox and oggenc into OUTDIR:
+#   menu/        three sound effects (move.wav, decide.wav, back.wav; 16-bit mono) and the
+#                title music, an intro of 2 s (intro.ogg) that leads into a loop of 8 s (loop.ogg)
+#   duel/se/     the duel's effects: a strike's swish, a hit, a shot and the chime at the end
+#   duel/stage/arena/loop.ogg   the duel's music, a loop of 8 s
+#   yard/se/     the yard's effects: a jump, a shot, a hit on the target and the target leaving
+#   yard/sys/loop.ogg           the yard's music, a loop of 8 s
+# The music is at 120 beats a minute, four bars of one chord each with a soft pad, plucked
+# arpeggios in eighths and a bass on the beats: the title in F major (the intro climbs over C,
+# the loop walks F, Dm, B-flat and C), the duel in A minor (Am, F, G, E), the yard in C major
+# (C, Am, F, G).
 # sox runs in repeatable mode and oggenc with fixed stream serials, so every build makes the
 # same files. The music peaks at -8 dBFS and the effects below -6 dBFS, so an effect over the
 # music never clips.
 set -euo pipefail
 out="$1/menu"
-mkdir -p "$out"
+duel="$1/duel/se"
+yard="$1/yard/se"
+mkdir -p "$out" "$duel" "$yard" "$1/duel/stage/arena" "$1/yard/sys"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,6 +34,26 @@ sox_new "$work/d1.wav" synth 0.09 sine "$(hz 81)" fade 0 0.09 0.02 gain -9
 sox_new "$work/d2.wav" synth 0.30 pluck "$(hz 88)" fade 0 0.30 0.25 gain -7
 sx "$work/d1.wav" "$work/d2.wav" "$out/decide.wav"
 sox_new "$out/back.wav" synth 0.16 square "$(hz 76)-$(hz 64)" fade 0 0.16 0.10 gain -16
+
+sox_new "$duel/strike.wav" synth 0.14 pinknoise band 1800 1200 fade 0.02 0.14 0.10 gain -3
+sox_new "$work/thump.wav" synth 0.18 sine 140-55 fade 0 0.18 0.12 gain -7
+sox_new "$work/crack.wav" synth 0.06 whitenoise fade 0 0.06 0.05 gain -16
+sx -m "$work/thump.wav" "$work/crack.wav" "$duel/hit.wav"
+# shot FILE: a falling square tone, the shot of both the duel and the yard.
+shot() { sox_new "$1" synth 0.22 square "$(hz 91)-$(hz 67)" fade 0 0.22 0.15 gain -17; }
+shot "$duel/shot.wav"
+for n in 69 73 76 81; do
+    sox_new "$work/chime-$n.wav" synth 1.4 pluck "$(hz "$n")" fade 0 1.4 1.0 gain -12
+done
+sx -m "$work"/chime-*.wav "$duel/finish.wav" gain -n -7
+
+sox_new "$yard/jump.wav" synth 0.16 sine "$(hz 64)-$(hz 79)" fade 0 0.16 0.08 gain -9
+shot "$yard/shot.wav"
+sox_new "$yard/target_hit.wav" synth 0.25 pluck "$(hz 93)" fade 0 0.25 0.2 gain -8
+sox_new "$work/leave-1.wav" synth 0.12 pluck "$(hz 84)" fade 0 0.12 0.05 gain -9
+sox_new "$work/leave-2.wav" synth 0.12 pluck "$(hz 79)" fade 0 0.12 0.05 gain -9
+sox_new "$work/leave-3.wav" synth 0.40 pluck "$(hz 72)" fade 0 0.40 0.30 gain -9
+sx "$work/leave-1.wav" "$work/leave-2.wav" "$work/leave-3.wav" "$yard/target_leave.wav"
 
 # --- music ---------------------------------------------------------------------------------
 eighth=0.25
@@ -79,10 +107,20 @@ sequence "$work/intro-arp.wav" 60 64 67 70 72 76 79 84
 sx -m "$work/intro-pad.wav" "$work/intro-arp.wav" -c 2 "$work/intro.wav" gain -n -8
 to_ogg "$work/intro.wav" "$out/intro.ogg" 1
 
-bar "$work/bar1.wav" 53 57 60  # F
-bar "$work/bar2.wav" 50 53 57  # D minor
-bar "$work/bar3.wav" 46 50 53  # B-flat
-bar "$work/bar4.wav" 48 52 55  # C
-sx "$work/bar1.wav" "$work/bar2.wav" "$work/bar3.wav" "$work/bar4.wav" -c 2 \
-    "$work/loop.wav" gain -n -8
-to_ogg "$work/loop.wav" "$out/loop.ogg" 2
+# loop FILE SERIAL CHORD...: a loop of one bar for each chord ("root third fifth"), as ogg.
+loop() {
+    local file=$1 serial=$2 bars=()
+    shift 2
+    for chord in "$@"; do
+        local part="$work/bar${#bars[@]}.wav"
+        # shellcheck disable=SC2086 # the chord is three numbers
+        bar "$part" $chord
+        bars+=("$part")
+    done
+    sx "${bars[@]}" -c 2 "$work/loop.wav" gain -n -8
+    to_ogg "$work/loop.wav" "$file" "$serial"
+}
+
+loop "$out/loop.ogg" 2 "53 57 60" "50 53 57" "46 50 53" "48 52 55"
+loop "$1/duel/stage/arena/loop.ogg" 3 "45 48 52" "41 45 48" "43 47 50" "40 44 47"
+loop "$1/yard/sys/loop.ogg" 4 "48 52 55" "45 48 52" "41 45 48" "43 47 50"
