@@ -139,6 +139,7 @@ void registerGlobalNatives(const ScriptObject& table) {
         .addFunction(u"playerSetParameterDefine", &playerSetParameterDefine)
         .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
         .addFunction(u"inputCustomize", &::inputCustomize)
+        .addFunction(u"systemIsInputPressed", &::systemIsInputPressed)
         .addFunction(u"ctrlGetEvent", &ctrlGetEvent);
     registerSpriteRectLayerCreateNatives(table);
     table.addFunction(u"bgmStop", &::bgmStop).addFunction(u"bgmFadeout", &::bgmFadeout);
