@@ -6,8 +6,9 @@
 //   ひろば    the field engine's yard, where the keyboard or pad walks the hero
 //   サウンド  the three sound effects in turn
 //   おわる    fades the music and the screen out and ends the game
-// Left alone for a while, the title shows the attract sequence: a duel of two brains, recorded
-// to the user's data folder, then its replay, then a tour of the yard.
+// Left alone for 30 seconds, the title shows the attract sequence: a duel of two brains,
+// recorded to the user's data folder, then its replay, then a tour of the yard; a press at any
+// time during it brings the title back.
 
 // Logical buttons, as "sys/config" lists them.
 keys <- {up = 0, down = 1, choose = 4, back = 5};
@@ -22,8 +23,9 @@ items <- ["はじめる", "たいせん", "ひろば", "サウンド", "おわ�
 itemTop <- 258;
 itemStep <- 32;
 
-// Frames without a press before the attract sequence starts: 10 seconds.
-attractAfter <- 600;
+// Frames without a press before the attract sequence starts: 30 seconds. Any press during
+// the sequence brings the title back at once.
+attractAfter <- 1800;
 // The duel's modes, which its system script reads from global integer parameter 0.
 duelModes <- {play = 0, attractRecord = 1};
 

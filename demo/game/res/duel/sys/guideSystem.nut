@@ -1,8 +1,11 @@
 // The general guide: a bar of life for each player along the top of the screen, red on the
-// left for player 0 and blue on the right for player 1, each draining toward its screen edge.
+// left for player 0 and blue on the right for player 1, each draining toward its screen edge;
+// and the chime of the match's end, once, when the system's outcome parameter is set.
 barWidth <- 260;
 barTop <- 16;
 bars <- [];
+outcome <- 0;
+finishSound <- 3;
 
 function init() {
     local renderer = spriteCreateRenderer(640, 480, 2);
@@ -20,7 +23,12 @@ function init() {
 }
 
 function work() {
+    local chimed = false;
     while (true) {
+        if (!chimed && systemGetParameterValue(outcome) != 0) {
+            systemPlaySe(finishSound);
+            chimed = true;
+        }
         foreach (slot, bar in bars) {
             local width = (barWidth * playerGetParameterRate(slot, 0)).tointeger();
             spriteSetRectDrawWidth(bar.rect, width);

@@ -4,8 +4,10 @@
 //   attract = false  the keyboard or pad walks the hero (controller 0 reads input slot 0);
 //                    choose and cancel together go back to the title;
 //   attract = true   this script drives the hero itself by writing controller 0's buttons,
-//                    following the tour below; afterwards it goes back to the title, or ends
-//                    the program when no input device exists to play with.
+//                    following the tour below; afterwards, or at once when a button is
+//                    pressed, it goes back to the title, or ends the program when no input
+//                    device exists to play with.
+// The yard's music loops from the system folder in every mode.
 // In a network session the yard is the session's last round: two heroes, each walked by one
 // player's inputs (controller i reads the session's input slot i), for a fixed number of
 // frames counted from the round's first inputs, after which the game ends.
@@ -62,6 +64,7 @@ function defineShots() {
 }
 
 function init() {
+    bgmPlay("", "loop", true);
     session = globalIsNetSync();
     // A session builds its world once the round's first inputs are there (see playSession).
     if (session) return;
@@ -114,14 +117,17 @@ function drive(names) {
     held = now;
 }
 
+// False when a press cut the tour short.
 function takeTour() {
     foreach (step in tour) {
         for (local frame = 0; frame < step[1]; frame++) {
+            if (systemIsInputPressed(0)) return false;
             drive(step[0]);
             suspend();
         }
     }
     drive([]);
+    return true;
 }
 
 // Back to the title, its cursor on the yard after a walk there.
@@ -136,8 +142,7 @@ function work() {
         return;
     }
     if (attract) {
-        takeTour();
-        if (systemIsInputDeviceExist(0)) backToTitle();
+        if (!takeTour() || systemIsInputDeviceExist(0)) backToTitle();
         else systemRequestExit();
         return;
     }

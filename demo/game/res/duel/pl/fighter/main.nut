@@ -1,12 +1,16 @@
 // Both duellists run this script. Their controllers' buttons: forward and back walk, left and
 // right turn, choose strikes with the fist and cancel fires a shot that homes in on the other
 // player. Back and cancel together are the freeze: for one second only this player moves, and
-// then it must wait ten seconds before the next.
+// then it must wait ten seconds before the next. Once the match is over (the system's outcome
+// parameter is set) the fighter stands still. A strike, a hit and a shot each play their sound
+// of the duel's common group.
 buttons <- {forward = 0, back = 1, left = 2, right = 3, strike = 4, shoot = 5};
 walkSpeed <- 0.06;
 turnSpeed <- 3.0;
 freezeFrames <- 60;
 freezeWait <- 600;
+sounds <- {strike = 0, hit = 1, shot = 2};
+outcome <- 0;
 
 fighter <- {
     stand = null, strike = null, hit = null,
@@ -47,10 +51,12 @@ function act() {
         fighter.freezeReady = freezeWait;
     } else if (ctrlGetEvent(buttons.shoot)) {
         bulletAdd(fighter.shot, {pos = Vec3(0.0, 1.1, 0.6), target = 1 - playerGetId()});
+        systemPlaySe(sounds.shot);
     } else if (ctrlGetEvent(buttons.strike)) {
         playerMoveForwardStop();
         playerSetAttackDefine(fighter.attack);
         perform(fighter.strike);
+        systemPlaySe(sounds.strike);
     }
 }
 
@@ -60,9 +66,12 @@ function work() {
         if (playerIsDamageExist()) {
             playerMoveForwardStop();
             perform(fighter.hit);
+            systemPlaySe(sounds.hit);
         }
         if (fighter.busy > 0) {
             if (--fighter.busy == 0) playerSetCurrentAnimation(fighter.stand);
+        } else if (systemGetParameterValue(outcome) != 0) {
+            playerMoveForwardStop();
         } else {
             walkAndTurn();
             act();

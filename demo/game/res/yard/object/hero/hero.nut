@@ -2,6 +2,7 @@
 // (up away from the camera, which looks north), choose jumps and cancel fires a shot. Walking
 // is slower in the puddle's water, a slope steeper than the slip angle stops the hero at its
 // foot, and a ceiling ends a jump's rise. A soft shadow follows the hero and every landing leaves a mark that fades.
+// A jump and a shot each play their sound of the hero's own group.
 buttons <- {up = 0, down = 1, left = 2, right = 3, jump = 4, fire = 5};
 walkSpeed <- 0.1;
 jumpSpeed <- 0.3;
@@ -10,6 +11,7 @@ gravity <- 0.015;
 hitCeiling <- 4;
 onMapEvent <- 16;
 
+sounds <- {jump = 0, shot = 1};
 hero <- {rising = 0.0, airborne = false, facing = 0.0, mark = 0};
 pad <- 0;
 
@@ -47,12 +49,14 @@ function inWater() {
 function fire() {
     local shot = baseGetShareVar(systemGetBaseId()).shot;
     bulletAdd(shot, {owner = 0, collAttackMask = 1, pos = Vec3(0.0, 1.1, 0.55)});
+    basePlaySe(objectGetBaseId(), 0, sounds.shot);
 }
 
 function walk(direction) {
     if (ctrlGetEvent(pad, buttons.jump)) {
         hero.airborne = true;
         hero.rising = jumpSpeed;
+        basePlaySe(objectGetBaseId(), 0, sounds.jump);
         return;
     }
     if (direction == null) {
