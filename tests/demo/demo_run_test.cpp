@@ -104,7 +104,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     TempDir home;
     const std::string seed = "TESSERA_SEED=5 ";
     const DemoRun run =
-        runDemo(home, "", 1950, 0, seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
+        runDemo(home, "", 3550, 0, seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
@@ -129,7 +129,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     EXPECT_EQ(recorded.substr(0, 8), std::string("\0\0\0\1\0\0\0\5", 8));
 
     TempDir again;
-    const DemoRun second = runDemo(again, "", 1350, 0, seed);
+    const DemoRun second = runDemo(again, "", 2750, 0, seed);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(readFileBytes(again.file("data/TesseraDemo/attract.rep")), recorded);
 }
@@ -141,7 +141,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
 // state-hash streams, component by component, through every engine run.
 TEST(DemoRun, TwoStartsWithOneSeedTourTheYardAlike) {
     constexpr uint32_t kFieldEngine = 4;
-    constexpr int kFrames = 2990;
+    constexpr int kFrames = 4550;
     const std::string seed = "TESSERA_SEED=7 ";
     TempDir first, second;
     const auto start = [&seed](const TempDir& home) {

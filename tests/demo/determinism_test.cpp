@@ -21,9 +21,9 @@ namespace {
 // The most frames a run takes: the splash, the title's idle time-out and the attract sequence
 // (the recorded duel, its replay and what follows them) up to the demo's own exit or the
 // title's return, with room to spare.
-constexpr int kFramesToTheEnd = 3300;
+constexpr int kFramesToTheEnd = 4860;
 // Frames enough to be some way into the attract duel.
-constexpr int kFramesIntoTheDuel = 900;
+constexpr int kFramesIntoTheDuel = 2100;
 
 struct HashedRun {
     DemoRun run;
@@ -103,7 +103,7 @@ void expectTheWholeAttractSequence(const HashedRun& plain) {
     SCOPED_TRACE("engine runs (run:kind:frames) " + describe(runs));
     const size_t title = findRun(runs, EngineKind::Basic, 0);
     ASSERT_LT(title, runs.size());
-    EXPECT_GE(runs[title].frames.size(), 600u) << "the title's idle time-out";
+    EXPECT_GE(runs[title].frames.size(), 1800u) << "the title's idle time-out";
     const size_t live = findRun(runs, EngineKind::Action, title + 1);
     ASSERT_LT(live + 1, runs.size()) << "the attract duel and its replay";
     const EngineRun& replay = runs[live + 1];
