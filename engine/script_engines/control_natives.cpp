@@ -18,8 +18,9 @@ bool systemIsInputPressed(HSQUIRRELVM vm, int32_t row) {
         scriptReportError(PEL_REPORT_MESSAGE, u"input row out of range(%d)", row);
         return false;
     }
+    // At least half way, so that a pad's stick resting a little off its centre is no press.
     for (float value : input->values()[row])
-        if (value > 0.0f) return true;
+        if (value >= 0.5f) return true;
     return false;
 }
 

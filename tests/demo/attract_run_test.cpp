@@ -95,8 +95,8 @@ std::vector<std::string> capturesOf(const std::string& folder, int run) {
 TEST(DemoAttract, TheDuelShowsBothFightersAndEndsWithItsResultAlsoInTheReplay) {
     TempDir home;
     const std::string captures = home.file("captures");
-    const DemoRun run = runDemo(home, captures, kSplashAndTitle + 2 * kDuel + 30, 29,
-                                "TESSERA_SEED=5 ");
+    const DemoRun run =
+        runDemo(home, captures, kSplashAndTitle + 2 * kDuel + 30, 29, "TESSERA_SEED=5 ");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
