@@ -14,3 +14,8 @@ set_tests_properties(DemoDeterminism.RunsOfOneSeedAgreeFrameByFrameInEveryEngine
 set_tests_properties(DemoRun.TwoStartsWithOneSeedTourTheYardAlike PROPERTIES COST 70)
 set_tests_properties(DemoDeterminism.RunsOfTwoSeedsPartAndTheComparerNamesFrameAndComponent
   PROPERTIES COST 40)
+set_tests_properties(DemoAttract.EveryEngineRunOfTheSequencePlaysSound PROPERTIES COST 150)
+set_tests_properties(DemoAttract.TheDuelShowsBothFightersAndEndsWithItsResultAlsoInTheReplay
+  PROPERTIES COST 120)
+set_tests_properties(DemoAttract.APressInTheAttractDuelBringsTheTitleBackAndKeepsTheRecording
+  PROPERTIES COST 90)
