@@ -1,6 +1,7 @@
 // The global context, where the system script runs: the older sprite layer's natives, the
-// script engines' global natives and switches, the action engine's task control, views and
-// parameter definitions, and the creation natives of the engine's own sprite layer.
+// script engines' global natives and switches, the action engine's task control, views,
+// parameter definitions and watch on the System's input, and the creation natives of the
+// engine's own sprite layer.
 #include <algorithm>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/script_engines/shared_natives.h"
+#include "engine/system/system.h"
+#include "engine/system/system_input.h"
 #include "model3d/L3DObjectInstance.h"
 
 namespace kel {
@@ -23,6 +26,19 @@ bool systemIsTaskEnable(HSQUIRRELVM vm) {
 
 void systemSetTaskEnable(HSQUIRRELVM vm, bool enable) {
     if (Engine* engine = callingKelEngine(vm)) engine->setTaskEnable(enable);
+}
+
+// Whether a button of the System's input row (0 to 3) is at least half way down in this frame,
+// whoever drives the players: a match of two brains watches it to give way to a player, as
+// its controllers never read the devices. Half way, so that a pad's stick resting a little
+// off its centre is no press.
+bool systemIsInputPressed(HSQUIRRELVM vm, int32_t row) {
+    Engine* engine = callingKelEngine(vm);
+    SystemInput* input = engine ? engine->system()->input() : nullptr;
+    if (!input || !checkIndex(row, kInputPlayers, u"systemIsInputPressed")) return false;
+    for (float value : input->values()[row])
+        if (value >= 0.5f) return true;
+    return false;
 }
 
 void systemSetDrawTypeNormal(HSQUIRRELVM vm, bool single) {
@@ -139,7 +155,7 @@ void registerGlobalNatives(const ScriptObject& table) {
         .addFunction(u"playerSetParameterDefine", &playerSetParameterDefine)
         .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
         .addFunction(u"inputCustomize", &::inputCustomize)
-        .addFunction(u"systemIsInputPressed", &::systemIsInputPressed)
+        .addFunction(u"systemIsInputPressed", &systemIsInputPressed)
         .addFunction(u"ctrlGetEvent", &ctrlGetEvent);
     registerSpriteRectLayerCreateNatives(table);
     table.addFunction(u"bgmStop", &::bgmStop).addFunction(u"bgmFadeout", &::bgmFadeout);

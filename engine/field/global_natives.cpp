@@ -92,7 +92,6 @@ void registerGlobalNatives(const ScriptObject& table) {
         .addFunction(u"systemIsInputDeviceExist", &systemIsInputDeviceExist)
         .addFunction(u"systemSetControllerInputDevice", &systemSetControllerInputDevice)
         .addFunction(u"inputCustomize", &inputCustomize)
-        .addFunction(u"systemIsInputPressed", &systemIsInputPressed)
         .addFunction(u"spriteImageLoadBase", &spriteImageLoadBase);
 }
 

@@ -10,20 +10,6 @@ void inputCustomize(HSQUIRRELVM vm, const char16_t* path) {
         registerInputNatives(engine->system()->input(), path, nullptr);
 }
 
-bool systemIsInputPressed(HSQUIRRELVM vm, int32_t row) {
-    Engine* engine = callingEngine(vm);
-    SystemInput* input = engine ? engine->system()->input() : nullptr;
-    if (!input) return false;
-    if (row < 0 || row >= static_cast<int32_t>(kInputPlayers)) {
-        scriptReportError(PEL_REPORT_MESSAGE, u"input row out of range(%d)", row);
-        return false;
-    }
-    // At least half way, so that a pad's stick resting a little off its centre is no press.
-    for (float value : input->values()[row])
-        if (value >= 0.5f) return true;
-    return false;
-}
-
 namespace {
 
 // The player's controller: a negative player reads as player 0; one above 3 finds none, with

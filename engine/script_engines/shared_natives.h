@@ -40,11 +40,6 @@ int32_t engineGetRandomRange(HSQUIRRELVM vm, int32_t a, int32_t b);
 // as 1 ms), volume and one-shot sound (a file of the music directory), the exit request, the
 // frame loop's resynchronisation and whether a network session exists.
 void inputCustomize(HSQUIRRELVM vm, const char16_t* path);
-// Whether any button of the System's input row (0 to 3) is down (a value of at least 0.5) in
-// this frame, whoever drives the engine's controllers: a sequence that plays by itself, such as
-// a title's attract sequence, watches it to give way to a player. A row out of range is
-// reported and reads false.
-bool systemIsInputPressed(HSQUIRRELVM vm, int32_t row);
 void bgmStop(HSQUIRRELVM vm);
 void bgmFadeout(HSQUIRRELVM vm, int32_t milliseconds);
 void bgmSetVolume(HSQUIRRELVM vm, float volume);

@@ -12,6 +12,8 @@
 #include "engine/script/script_vm.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/spriterect/sprite_rect_layer.h"
+#include "engine/system/system.h"
+#include "engine/system/system_input.h"
 #include "platform/d3d9/api/device.h"
 #include "sound/BgmPlayer.h"
 #include "tests/engine/action/action_fixture.h"
@@ -434,6 +436,31 @@ TEST_F(ActionTest, TheStagePlaysMusicFromItsDirectoryAndTheSystemScriptStopsIt) 
     EXPECT_TRUE(music._GetStream());
     engine->update();
     EXPECT_FALSE(music._GetStream());
+}
+
+// A row of the System's input reads as pressed while a button of it is at least half way down,
+// though brains or nobody drive the players; a row past the fourth is reported.
+TEST_F(ActionTest, TheSystemScriptSeesARowOfTheSystemInputPressed) {
+    startSystem();
+    installScript("sys/pressed/main");
+    kel::EngineSetup setup = baseSetup();
+    setup.system = u"sys/pressed";
+    std::unique_ptr<kel::Engine> engine = startActionEngine(setup);
+    const ScriptObject script = engine->systemTask()->getRootTable();
+    float(&row)[kControllerButtons] = system_->input()->values()[1];
+    const struct {
+        float value;
+        bool pressed;
+    } cases[] = {{0.0f, false}, {0.3f, false}, {0.5f, true}, {1.0f, true}};
+    for (const auto& c : cases) {
+        row[7] = c.value;
+        engine->update();
+        EXPECT_EQ(script.getBool(u"seen"), c.pressed) << c.value;
+    }
+    script.setInt(u"row", 4);
+    engine->update();
+    EXPECT_FALSE(script.getBool(u"seen"));
+    EXPECT_TRUE(messaged(u"systemIsInputPressed: index out of range(4)"));
 }
 
 TEST_F(ActionTest, TheSystemScriptDefinesScoretipSets) {

@@ -6,8 +6,6 @@
 #include "engine/field/camera.h"
 #include "engine/field/relative_path.h"
 #include "engine/script/script_vm.h"
-#include "engine/system/system.h"
-#include "engine/system/system_input.h"
 #include "tests/engine/field/field_fixture.h"
 
 namespace tessera::test {
@@ -257,25 +255,6 @@ TEST_F(FieldNativesTest, ControllerDevicesReplaceASlotOnlyWhenTheInputSlotHasOne
     set(u"slot", 0);
     callSystem(u"setDevice");
     EXPECT_EQ(engine.controller(0)->getKind(), 2u);
-}
-
-// A row of the system input reads as pressed while a button of it is at least half way down,
-// whatever the engine's controllers read.
-TEST_F(FieldNativesTest, AnInputRowIsPressedByAButtonHalfWayDown) {
-    vor::Engine& engine = startField("natives");
-    float(&row)[kControllerButtons] = engine.system()->input()->values()[1];
-    const struct {
-        float value;
-        bool pressed;
-    } cases[] = {{0.0f, false}, {0.3f, false}, {0.5f, true}, {1.0f, true}};
-    set(u"slot", 1);
-    for (const auto& c : cases) {
-        row[7] = c.value;
-        EXPECT_EQ(isTrue(callSystem(u"inputPressed")), c.pressed) << c.value;
-    }
-    set(u"slot", 4);
-    EXPECT_FALSE(isTrue(callSystem(u"inputPressed")));
-    EXPECT_TRUE(reportedMessage(u"input row out of range(4)"));
 }
 
 TEST_F(FieldNativesTest, TaskEnableIsReadAndWritten) {

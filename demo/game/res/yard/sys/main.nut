@@ -4,14 +4,17 @@
 //   attract = false  the keyboard or pad walks the hero (controller 0 reads input slot 0);
 //                    choose and cancel together go back to the title;
 //   attract = true   this script drives the hero itself by writing controller 0's buttons,
-//                    following the tour below; afterwards, or at once when a button is
-//                    pressed, it goes back to the title, or ends the program when no input
-//                    device exists to play with.
+//                    following the tour below, while controller 1 reads input slot 0 to
+//                    watch for a press; afterwards, or at once when a button is pressed, it
+//                    goes back to the title, or ends the program when no input device exists
+//                    to play with.
 // The yard's music loops from the system folder in every mode.
 // In a network session the yard is the session's last round: two heroes, each walked by one
 // player's inputs (controller i reads the session's input slot i), for a fixed number of
 // frames counted from the round's first inputs, after which the game ends.
 buttons <- {up = 0, down = 1, left = 2, right = 3, jump = 4, fire = 5};
+// The controller that watches the player's input during the attract tour.
+watcher <- 1;
 shared <- {hero = 0, shot = null};
 attract <- false;
 session <- false;
@@ -71,7 +74,7 @@ function init() {
     local args = baseGetArgsVar(0);
     attract = args != null && "attract" in args && args.attract;
     buildYard([Vec3(0.0, 0.0, -8.0)], 0);
-    if (!attract) systemSetControllerInputDevice(0, 0);
+    systemSetControllerInputDevice(attract ? watcher : 0, 0);
 }
 
 // The map, the shots, a hero at each start (walked by controller i), the target and the lift;
@@ -117,11 +120,18 @@ function drive(names) {
     held = now;
 }
 
+// Whether any of the watcher's 16 buttons is down.
+function pressed() {
+    for (local button = 0; button < 16; button++)
+        if (ctrlGetStatus(watcher, button)) return true;
+    return false;
+}
+
 // False when a press cut the tour short.
 function takeTour() {
     foreach (step in tour) {
         for (local frame = 0; frame < step[1]; frame++) {
-            if (systemIsInputPressed(0)) return false;
+            if (pressed()) return false;
             drive(step[0]);
             suspend();
         }

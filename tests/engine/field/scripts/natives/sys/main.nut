@@ -22,7 +22,6 @@ function fps() { return systemGetFps(); }
 function taskEnable() { systemSetTaskEnable(value); return systemIsTaskEnable(); }
 function setDevice() { ctrlSetStatus(0, 0, true); systemSetControllerInputDevice(index, slot); }
 function deviceExists() { return systemIsInputDeviceExist(slot); }
-function inputPressed() { return systemIsInputPressed(slot); }
 function sees() {
     try {
         getroottable()[name];
