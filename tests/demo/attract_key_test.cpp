@@ -1,6 +1,6 @@
 // The demo run in this process over a fake keyboard, as a player meets the attract sequence:
-// a press during the attract duel ends it at once and brings the title back, the recording of
-// the duel kept.
+// a press during the attract duel, or during the yard's tour at its end, ends the sequence at
+// once and brings the title back, the recording of the duel kept.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,12 +30,19 @@ constexpr int kPressAt = 90;
 // Frames of the title after the press before the test ends the run.
 constexpr int kTitleFrames = 30;
 
-// Presses Z in the attract duel (the third engine run) and ends the run a little into the
-// engine that follows it, which it records.
+// Where the press falls: the engine runs up to the one pressed in (the last), which the title
+// follows.
+struct AttractPress {
+    const char* name;
+    std::vector<EngineKind> runs;
+};
+
+// Presses Z in the given engine run (counted from 1) and ends the run a little into the engine
+// that follows it, which it records.
 class PressDuringAttract final : public EngineRunObserver {
 public:
-    explicit PressDuringAttract(std::shared_ptr<platform::input::FakeInput> input)
-        : input_(std::move(input)) {}
+    PressDuringAttract(std::shared_ptr<platform::input::FakeInput> input, size_t pressedRun)
+        : input_(std::move(input)), pressedRun_(pressedRun) {}
 
     void runStarting(Engine& engine) override {
         kinds.push_back(engine.kind());
@@ -45,12 +52,12 @@ public:
     }
     void frameUpdated(Engine&) override {
         const int frame = ++frames.back();
-        if (kinds.size() != 3) return;
+        if (kinds.size() != pressedRun_) return;
         if (frame == kPressAt) input_->pressKey(kKeyZ);
         if (frame == kPressAt + 2) input_->releaseKey(kKeyZ);
     }
     void frameEnded(Engine& engine) override {
-        if (kinds.size() < 4 || frames.back() < kTitleFrames) return;
+        if (kinds.size() <= pressedRun_ || frames.back() < kTitleFrames) return;
         engine.requestExit();
         delete engine.system()->nextEngine();
         engine.system()->setNextEngine(nullptr);
@@ -61,9 +68,12 @@ public:
 
 private:
     std::shared_ptr<platform::input::FakeInput> input_;
+    size_t pressedRun_;
 };
 
-TEST(DemoAttract, APressInTheAttractDuelBringsTheTitleBackAndKeepsTheRecording) {
+class DemoAttractPress : public testing::TestWithParam<AttractPress> {};
+
+TEST_P(DemoAttractPress, BringsTheTitleBackAtOnceAndKeepsTheRecording) {
     TempDir home;
     std::filesystem::create_directories(demoDataFolder(home));
     writeWindowSettings(demoDataFolder(home) + "/tessera.ini", 640, 480);
@@ -79,7 +89,8 @@ TEST(DemoAttract, APressInTheAttractDuelBringsTheTitleBackAndKeepsTheRecording) 
     auto input = std::make_shared<platform::input::FakeInput>();
     platform::input::setDirectInput8CreateOverride(
         [input](platform::input::DWORD) { return platform::input::createFakeDirectInput(input); });
-    PressDuringAttract observer(input);
+    const std::vector<EngineKind>& pressedIn = GetParam().runs;
+    PressDuringAttract observer(input, pressedIn.size());
     Engine::setRunObserver(&observer);
     mirel::DMathInitTables();
     mirel::DimgInitYCbCrTables();
@@ -97,15 +108,24 @@ TEST(DemoAttract, APressInTheAttractDuelBringsTheTitleBackAndKeepsTheRecording) 
     platform::input::setDirectInput8CreateOverride({});
 
     EXPECT_EQ(exitCode, 0);
-    // The splash, the title, the attract duel cut short by the press, the title again.
-    const std::vector<EngineKind> expected{EngineKind::Simple, EngineKind::Basic,
-                                           EngineKind::Action, EngineKind::Basic};
+    std::vector<EngineKind> expected = pressedIn;
+    expected.push_back(EngineKind::Basic);
     ASSERT_EQ(observer.kinds, expected);
     EXPECT_GE(observer.frames[1], 1800) << "the title waits 30 seconds for a press";
-    // The duel ends in the frame after the one the press is read in.
-    EXPECT_LE(observer.frames[2], kPressAt + 2);
+    // The run pressed in ends in the frame after the one the press is read in.
+    EXPECT_LE(observer.frames[pressedIn.size() - 1], kPressAt + 2);
     EXPECT_GT(readFileBytes(demoDataFolder(home) + "/attract.rep").size(), 8u);
 }
+
+// The splash and the title, then the attract duel; or also its replay and the yard's tour.
+INSTANTIATE_TEST_SUITE_P(
+    DemoAttract, DemoAttractPress,
+    testing::Values(AttractPress{"InTheDuel",
+                                 {EngineKind::Simple, EngineKind::Basic, EngineKind::Action}},
+                    AttractPress{"InTheYard",
+                                 {EngineKind::Simple, EngineKind::Basic, EngineKind::Action,
+                                  EngineKind::Action, EngineKind::Field}}),
+    [](const testing::TestParamInfo<AttractPress>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tessera::test

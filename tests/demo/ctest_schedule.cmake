@@ -17,5 +17,9 @@ set_tests_properties(DemoDeterminism.RunsOfTwoSeedsPartAndTheComparerNamesFrameA
 set_tests_properties(DemoAttract.EveryEngineRunOfTheSequencePlaysSound PROPERTIES COST 150)
 set_tests_properties(DemoAttract.TheDuelShowsBothFightersAndEndsWithItsResultAlsoInTheReplay
   PROPERTIES COST 120)
-set_tests_properties(DemoAttract.APressInTheAttractDuelBringsTheTitleBackAndKeepsTheRecording
+set_tests_properties(
+  DemoAttract/DemoAttractPress.BringsTheTitleBackAtOnceAndKeepsTheRecording/InTheDuel
   PROPERTIES COST 90)
+set_tests_properties(
+  DemoAttract/DemoAttractPress.BringsTheTitleBackAtOnceAndKeepsTheRecording/InTheYard
+  PROPERTIES COST 110)
