@@ -19,7 +19,7 @@
 #include "sound/LSeManager.h"
 
 class L3DRenderer;
-class L3DTexture;
+struct L3DTexture;
 
 namespace vor {
 
