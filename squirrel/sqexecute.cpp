@@ -194,7 +194,9 @@ bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
   if (sq_type(_debughook) != OT_NULL) {
     for (SQInteger i = 0; i < _callsstack.back()._ncalls; i++) CallDebugHook('r');
   }
-  if (_arg0 != MAX_FUNC_STACKSIZE) {
+  if (_callsstack.back()._constructor) {
+    retval = _stack[static_cast<size_t>(_stackbase)];
+  } else if (_arg0 != MAX_FUNC_STACKSIZE) {
     retval = std::move(_stack[static_cast<size_t>(_stackbase + _arg1)]);
   } else {
     retval.Null();
@@ -404,7 +406,8 @@ reload:
   HANDLER(_OP_TAILCALL) : {
     SAVE_IP();
     SQObjectPtr t = STK(ARG1);
-    if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator) {
+    // A constructor's frame stays: its `this` is what its call gives.
+    if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator && !FRAME._constructor) {
       for (SQInteger i = 0; i < ARG3; i++) STK(i) = STK(ARG2 + i);
       THROW_IF(!StartCallGeneral(_closure(t), FRAME._target, ARG3, _stackbase, true));
       goto reload;
@@ -444,19 +447,28 @@ reload:
     SQObjectPtr clo = STK(ARG1);
     switch (sq_type(clo)) {
       case OT_CLASS: {
-        // The target holds the instance from the start. A script constructor runs as a frame of
-        // this invocation with its result dropped (target -1), so that it nests no interpreter
-        // and counts no native call; any other constructor is called.
+        // A script constructor runs as a frame of this invocation, so that it nests no
+        // interpreter and counts no native call; its frame gives the instance, its `this`, to
+        // the target. The target may lie among the frame's slots (a class called from a local
+        // sits below its arguments), so it is written only when the frame is left. A
+        // constructor that would not keep the instance as `this` (bound to an environment, or
+        // a generator function), or one that is not a script closure, is called on its own.
         SQObjectPtr instance, constructor;
         CreateClassInstance(_class(clo), instance, constructor);
-        STK(ARG0) = instance;
-        if (sq_type(constructor) == OT_NULL) goto reload;
-        STK(ARG2) = std::move(instance);
-        if (sq_type(constructor) == OT_CLOSURE) {
-          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2));
+        if (sq_type(constructor) == OT_NULL) {
+          STK(ARG0) = std::move(instance);
+          goto reload;
+        }
+        STK(ARG2) = instance;
+        if (sq_type(constructor) == OT_CLOSURE &&
+            sq_type(_closure(constructor)->_env) != OT_WEAKREF &&
+            !_closure(constructor)->proto()->_bgenerator) {
+          THROW_IF(!StartCall(_closure(constructor), ARG0, ARG3, _stackbase + ARG2));
+          FRAME._constructor = true;
         } else {
           SQObjectPtr ignored;
           THROW_IF(!Call(constructor, ARG3, _stackbase + ARG2, ignored, SQFalse));
+          STK(ARG0) = std::move(instance);
         }
         goto reload;
       }
