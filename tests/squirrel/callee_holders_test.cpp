@@ -42,8 +42,8 @@ const CalleeCase kCallees[] = {
      "class K { s = \"\"; constructor(a, b) { s = \"c\" + a + b; return 9; } }", "1, 2", "c12"},
     {"class_with_constructor_without_parameters",
      "class K { s = \"\"; constructor() { s = \"c\"; } }", "", "c"},
-    {"class_with_constructor_default", "class K { s = \"\"; constructor(a, b = 5) { s = \"c\" + a + b; } }",
-     "1", "c15"},
+    {"class_with_constructor_default",
+     "class K { s = \"\"; constructor(a, b = 5) { s = \"c\" + a + b; } }", "1", "c15"},
     {"class_with_constructor_varargs",
      "class K { s = \"\"; constructor(a, ...) { s = \"c\" + a + vargc + vargv[1]; } }", "1, 2, 3",
      "c123"},
@@ -61,14 +61,13 @@ const CalleeCase kCallees[] = {
      "!no 1"},
     {"class_without_constructor", "class K { s = \"n\"; }", "", "n"},
     {"class_without_constructor_given_arguments", "class K { s = \"n\"; }", "1, 2", "n"},
-    {"instance_with_call", "class C { function _call(self, a, b) { return \"i\" + a + b; } } K <- C()",
-     "1, 2", "i12"},
+    {"instance_with_call",
+     "class C { function _call(self, a, b) { return \"i\" + a + b; } } K <- C()", "1, 2", "i12"},
     {"instance_with_call_default",
      "class C { function _call(self, a, b = 5) { return \"i\" + a + b; } } K <- C()", "1", "i15"},
     {"instance_with_call_varargs",
      "class C { function _call(self, ...) { return \"i\" + vargc; } } K <- C()", "1, 2", "i2"},
-    {"instance_whose_call_fails",
-     "class C { function _call(self, a) { return 0; } } K <- C()", "",
+    {"instance_whose_call_fails", "class C { function _call(self, a) { return 0; } } K <- C()", "",
      "!attempt to call 'instance'"},
     {"instance_without_call", "class C {} K <- C()", "", "!attempt to call 'instance'"},
     {"generator", "function K(a, b) { yield \"g\" + a + b; }", "1, 2", "g12"},
@@ -88,7 +87,8 @@ const Holder kHolders[] = {
     {"local", "local h = K; local r = h(ARGS);"},
     {"parameter", "local r = (function(h) { local r = h(ARGS); return r; })(K);"},
     {"parameter_returned", "local r = (function(h) { return h(ARGS); })(K);"},
-    {"free_variable", "local h = K; local r = (function() : (h) { local r = h(ARGS); return r; })();"},
+    {"free_variable",
+     "local h = K; local r = (function() : (h) { local r = h(ARGS); return r; })();"},
     {"free_variable_returned", "local h = K; local r = (function() : (h) { return h(ARGS); })();"},
     {"array_element", "local a = [K]; local r = a[0](ARGS);"},
     {"table_slot", "local t = { k = K }; local r = t.k(ARGS);"},
@@ -116,7 +116,8 @@ function show(r) {
 )";
     for (const Holder& h : kHolders) {
         program += "try { " + Replace(h.code, "ARGS", c.args) + " print(\"" + h.name +
-                   "=\" + show(r) + \"\\n\"); } catch (e) print(\"" + h.name + "!\" + e + \"\\n\");\n";
+                   "=\" + show(r) + \"\\n\"); } catch (e) print(\"" + h.name +
+                   "!\" + e + \"\\n\");\n";
     }
     return program;
 }
@@ -153,9 +154,8 @@ TEST(CalleeFromApi, ClassGivesItsInstance) {
     HSQUIRRELVM v = sq_open(1024);
     const std::u16string source = platform::os::utf8ToUtf16(
         "class P { s = \"\"; constructor(a, b = 5) { s = \"c\" + a + b; return 9; } } return P;");
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, source.data(),
-                                              static_cast<SQInteger>(source.size()), u"p",
-                                              SQTrue)));
+    ASSERT_TRUE(SQ_SUCCEEDED(
+        sq_compilebuffer(v, source.data(), static_cast<SQInteger>(source.size()), u"p", SQTrue)));
     sq_pushroottable(v);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
     struct Call {
