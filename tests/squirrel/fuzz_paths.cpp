@@ -7,6 +7,7 @@
 // (as in fuzz_run), so that every run ends.
 #include "squirrel/sqhost.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +55,8 @@ local p = C5(1), q = C6(), acc = 0, t = { x = 3 }, l = [1, 2, 3];
 
 constexpr int kCallees = 14;
 
-// The argument values the statements pick from.
-const char* const kValues[] = {"0", "1", "-2", "3.5", "\"s\"", "null", "p", "t"};
+// The argument values the statements pick from: none that prints as an address.
+const char* const kValues[] = {"0", "1", "-2", "3.5", "\"s\"", "null"};
 
 // Holders of a callee `K` that set `r` from its call with ARGS.
 const char* const kHolders[] = {
@@ -71,20 +72,29 @@ const char* const kHolders[] = {
 
 // Statements on the prelude's values that the interpreter's shortcuts cover.
 const char* const kOperations[] = {
-    "acc = acc + 1; print(acc);",   "acc -= 2; print(acc < 3);", "print(p.m(2));",
-    "print(q.m(1));",               "p.x += 3; print(p.x);",      "p.x++; print(p.x--);",
-    "t.x += 1; print(t.x);",        "t.y <- acc; print(t.y);",    "l[1] += 4; print(l[1]);",
-    "print(acc - 1 > 0);",          "print(p.x <= 4);",           "print(l[acc & 1]);",
-    "local z = acc; z++; print(z);", "print(p.s + q.s);",
+    "acc = acc + 1; print(acc);",
+    "acc -= 2; print(acc < 3);",
+    "print(p.m(2));",
+    "print(q.m(1));",
+    "p.x += 3; print(p.x);",
+    "p.x++; print(p.x--);",
+    "t.x += 1; print(t.x);",
+    "t.y <- acc; print(t.y);",
+    "l[1] += 4; print(l[1]);",
+    "print(acc - 1 > 0);",
+    "print(p.x <= 4);",
+    "print(l[acc & 1]);",
+    "local z = acc; z++; print(z);",
+    "print(p.s + q.s);",
 };
 
 class Choices {
- public:
+public:
     Choices(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool done() const { return at_ >= size_; }
     unsigned next(unsigned range) { return at_ < size_ ? data_[at_++] % range : 0; }
 
- private:
+private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
@@ -114,8 +124,8 @@ std::string Statements(const uint8_t* data, size_t size) {
                 if (i) args += ", ";
                 args += kValues[c.next(sizeof(kValues) / sizeof(kValues[0]))];
             }
-            statement = Replace(kHolders[c.next(sizeof(kHolders) / sizeof(kHolders[0]))], "ARGS",
-                                args);
+            statement =
+                Replace(kHolders[c.next(sizeof(kHolders) / sizeof(kHolders[0]))], "ARGS", args);
             statement = Replace(statement, "K", callee) + " print(show(r));";
         }
         out += "try { " + statement + " } catch (e) print(\"!\" + e);\nprint(\"\\n\");\n";
@@ -129,6 +139,19 @@ struct Outcome {
     std::string err;
 };
 
+// Addresses ("(table : 0x...)") differ between two runs; everything else must not.
+std::string WithoutAddresses(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        out += text[i];
+        if (text[i] == 'x' && i > 0 && text[i - 1] == '0') {
+            while (i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+                i++;
+        }
+    }
+    return out;
+}
+
 Outcome Run(const std::string& program, bool generalPaths) {
     if (generalPaths) {
         setenv("TESSERA_GENERAL_PATHS", "1", 1);
@@ -137,7 +160,7 @@ Outcome Run(const std::string& program, bool generalPaths) {
     }
     std::ostringstream out, err;
     const int status = sqhost::RunScript("fuzz.nut", program, out, err);
-    return {status, out.str(), err.str()};
+    return {status, WithoutAddresses(out.str()), WithoutAddresses(err.str())};
 }
 
 }  // namespace
