@@ -49,11 +49,11 @@ endfunction()
 
 find_program(TESSERA_ENV_PROGRAM env REQUIRED)
 
-# tessera_test([NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
+# tessera_test([BOTH_PATHS] [NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
 # Builds test_<folder> from the folder's .cpp files and registers each test with ctest.
 # The label "threaded" marks suites that scripts/test --tsan runs under ThreadSanitizer.
 function(tessera_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "BOTH_PATHS" "NAME" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(ARG_NAME)
     set(name ${ARG_NAME})
   else()
@@ -80,6 +80,12 @@ function(tessera_test)
     list(APPEND properties LABELS ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+  # BOTH_PATHS: suites that run scripts run a second time with the interpreter's fast paths off
+  # (TESSERA_GENERAL_PATHS=1), so that every shortcut is held against its general path.
+  if(ARG_BOTH_PATHS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "general_paths/"
+      PROPERTIES ${properties} ENVIRONMENT TESSERA_GENERAL_PATHS=1)
+  endif()
 endfunction()
 
 # tessera_fuzz(NAME name SOURCE file DEPS ...)

@@ -61,7 +61,7 @@ SQInteger pushResult(const ScriptArgs& args, R&& result) {
     HSQUIRRELVM vm = args.vm;
     if constexpr (std::is_same_v<S, int32_t> || std::is_same_v<S, float> ||
                   std::is_same_v<S, bool>) {
-        if (sq_nativetop(vm) == args.top) {
+        if (sq_nativeshortpaths(vm) && sq_nativetop(vm) == args.top) {
             sq_nativereplacetop(vm, S{result});
         } else {
             vm->PushPlain(S{result});
