@@ -110,7 +110,9 @@ TEST_F(ObjectTest, TheBodyCylinderIsComputedOnceAndIndexedUnlessSwitchedOff) {
 
     vor::ObjectIndex& index = engine_->objectIndex();
     const auto found = [&] {
-        return index.indexCollect({-1024, -1024, -1024}, {1024, 4096, 1024}, vor::kIndexLanded)
+        return index
+            .indexCollect({-1024, -1024, -1024}, {1024, 4096, 1024}, vor::kIndexLanded,
+                          vor::IndexNode::Kind::Body)
             .size();
     };
     EXPECT_EQ(found(), 1u);
