@@ -265,6 +265,10 @@ void Engine::releaseWorld() {
     objectIndex_.destroyObjectIndex();
 }
 
+void Engine::clearRuntimeResources() {
+    if (world_) world_->bullets->removeAll(false);
+}
+
 void Engine::releaseAll() {
     releaseWorld();
     camera_.reset();

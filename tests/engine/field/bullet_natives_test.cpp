@@ -140,6 +140,21 @@ TEST_F(BulletNativesTest, RemoveAllWithRecordFillsTheHistoryScriptsRead) {
     EXPECT_EQ(run(u"return bulletGetTaskCount();"), 0);
 }
 
+// The global context clears the flying bullets without recording them; a frame later their
+// pool takes requests again.
+TEST_F(BulletNativesTest, ClearRuntimeResourcesRemovesFlyingBulletsWithoutRecord) {
+    ASSERT_TRUE(add(u"pos = Vec3(0, 1, 0)"));
+    ASSERT_TRUE(add(u"pos = Vec3(1, 1, 0)"));
+    frame();
+    ASSERT_EQ(bullets().flying().size(), 2u);
+    runSystem(u"systemClearRuntimeResources();");
+    frame();
+    EXPECT_EQ(bullets().flying().size(), 0u);
+    EXPECT_EQ(runSystem(u"return bulletGetRemoveHistory();").getType(), OT_NULL);
+    EXPECT_EQ(run(u"return bulletGetTaskCount();"), 0);
+    EXPECT_TRUE(add(u""));
+}
+
 // A mask of -1 keeps the bullet in the index for every receiver bit, but never with the bits
 // that mark bodies: the body queries, which read what they find as a cylinder, never meet it.
 TEST_F(BulletNativesTest, AShotsMaskNeverCarriesTheBodyBits) {
