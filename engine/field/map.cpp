@@ -54,9 +54,7 @@ Map::Map(Engine& engine, const char16_t* directory, const char16_t* layoutName)
       layoutName_(layoutName),
       batch_([this](L3DTexture* texture, const L3D_RENDERER_VERTEX* vertices, uint32_t count) {
           drawBatch(texture, vertices, count);
-      }) {
-    setup();
-}
+      }) {}
 
 Map::~Map() { releaseMap(); }
 

@@ -51,7 +51,7 @@ public:
     static constexpr uint32_t kHidden = 1u << 0;
     static constexpr uint32_t kClearBack = 1u << 1;
 
-    // The map of the world's directory and layout, set up at once.
+    // The map of the world's directory and layout, empty and without a script until setup.
     Map(Engine& engine, const char16_t* directory, const char16_t* layoutName);
     ~Map();
 
