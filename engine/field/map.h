@@ -97,6 +97,8 @@ public:
     uint32_t layerCount() const;
     const MapLayer& waterLayer() const { return waterLayer_; }
     bool hasWaterSurface() const { return water_ != nullptr; }
+    // The water surface is freed; the water layer, if any, stays.
+    void freeWaterSurface();
     // What the movement solvers and collision parts of this map work on.
     MapSpace space();
 
