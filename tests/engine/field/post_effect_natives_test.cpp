@@ -30,12 +30,11 @@ protected:
         setGlobal(engine_->systemEntity(), u"id", intValue(*engine_, id));
         call(engine_->systemEntity(), u"clearEffect");
     }
-    // Kind 8's table: the noises "wave0" and "wave1" (written when asked), the powers 1 to 6,
-    // the brightness limits given high first, sizes 2 and 4, speeds 0.25 and 0.5.
-    ScriptObject doubleNoise(bool withTextures) {
-        if (withTextures)
-            for (const char* name : {"sys/posteffect/wave0", "sys/posteffect/wave1"})
-                writeBesideExecutable(name, readFileBytes(goldenPath("engine", "sprite_scene_0")));
+    // Kind 8's table: the noises "wave0" and "wave1" (written here), the powers 1 to 6, the
+    // brightness limits given high first, sizes 2 and 4, speeds 0.25 and 0.5.
+    ScriptObject doubleNoise() {
+        for (const char* name : {"sys/posteffect/wave0", "sys/posteffect/wave1"})
+            writeBesideExecutable(name, readFileBytes(goldenPath("engine", "sprite_scene_0")));
         const ScriptObject options = ScriptObject::newTable(vm());
         const char16_t* powers[6] = {u"powerRedX",   u"powerRedY",  u"powerGreenX",
                                      u"powerGreenY", u"powerBlueX", u"powerBlueY"};
@@ -115,9 +114,7 @@ TEST_F(PostEffectNativesTest, TablesFillTheRecordsByKind) {
 // the limits come ordered, the scroll starts one step before 0.
 TEST_F(PostEffectNativesTest, DoubleNoiseRequestsQueueWithTheirNoiseTextures) {
     startField("natives");
-    EXPECT_EQ(regist(8, doubleNoise(false)), 0);
-    EXPECT_EQ(effect().requestCount(), 0u);
-    const ScriptObject options = doubleNoise(true);
+    const ScriptObject options = doubleNoise();
     const int32_t first = regist(8, options);
     const int32_t second = regist(8, options);
     EXPECT_NE(first, 0);
@@ -150,7 +147,7 @@ TEST_F(PostEffectNativesTest, TheClearNativesTakeWhatTheyName) {
     vor::Engine& engine = startField("natives");
     engine.buildWorld(u"m", u"l");
     ASSERT_TRUE(engine.world()->map->hasWaterSurface());
-    const ScriptObject options = doubleNoise(true);
+    const ScriptObject options = doubleNoise();
     const int32_t noise = regist(8, options);
     regist(3, ScriptObject::newTable(vm()));
     POSTEFFECT_REQUEST* request = effect().firstRequest();

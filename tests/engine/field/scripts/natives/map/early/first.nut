@@ -5,9 +5,9 @@ function init() {
     trace("map " + mapGetBaseId());
     mapRegistDecal(systemCreateDecal("shadow.png", null), null);
     mapSetDecalOffset(1, 2, 3);
-    trace(" bullets " + bulletGetTaskCount());
-    trace(" objects " + systemGetObjectDir());
-    trace(" object " + (objectCreate("props", "still", {flag = 1}) > 0));
+    trace("bullets " + bulletGetTaskCount());
+    trace("objects " + systemGetObjectDir());
+    trace("object " + (objectCreate("props", "still", {flag = 1}) > 0));
 }
 function work() {
     while (true) suspend();
