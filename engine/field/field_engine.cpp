@@ -235,9 +235,12 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     world_ = std::make_unique<World>(World{
         joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
         vm()->internName(layoutName ? layoutName : u""), nullptr, nullptr, nullptr});
+    // The bullets and the objects exist before the map is set up, so that the map script's
+    // "init" finds a whole world.
     world_->bullets = std::make_unique<BulletManager>(*this);
     world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
     world_->objects = std::make_unique<ObjectManager>(*this, *world_->map, world_->objectDirectory);
+    world_->map->setup();
     setEffectSeGroups(true);
     return *world_;
 }
@@ -263,6 +266,10 @@ void Engine::releaseWorld() {
         setEffectSeGroups(false);
     }
     objectIndex_.destroyObjectIndex();
+}
+
+void Engine::clearRuntimeResources() {
+    if (world_) world_->bullets->removeAll(false);
 }
 
 void Engine::releaseAll() {
