@@ -7,18 +7,18 @@
 
 const char* nativeParamName(NativeParam param) {
     switch (param) {
-        case NativeParam::Integer:
-            return "integer";
-        case NativeParam::Float:
-            return "float";
-        case NativeParam::Bool:
-            return "bool";
-        case NativeParam::String:
-            return "string";
-        case NativeParam::Value:
-            return "value";
-        case NativeParam::UserPointer:
-            return "user pointer";
+    case NativeParam::Integer:
+        return "integer";
+    case NativeParam::Float:
+        return "float";
+    case NativeParam::Bool:
+        return "bool";
+    case NativeParam::String:
+        return "string";
+    case NativeParam::Value:
+        return "value";
+    case NativeParam::UserPointer:
+        return "user pointer";
     }
     return "?";
 }
@@ -52,8 +52,7 @@ std::vector<NativeListing> listNatives(const ScriptObject& table) {
     sq_pushnull(vm);
     while (SQ_SUCCEEDED(sq_next(vm, -2))) {
         const SQChar* name = nullptr;
-        if (sq_gettype(vm, -1) == OT_NATIVECLOSURE &&
-            SQ_SUCCEEDED(sq_getstring(vm, -2, &name)))
+        if (sq_gettype(vm, -1) == OT_NATIVECLOSURE && SQ_SUCCEEDED(sq_getstring(vm, -2, &name)))
             natives.push_back({name, signatureOfTop(vm), ScriptObject::fromStack(vm, -1)});
         sq_pop(vm, 2);
     }

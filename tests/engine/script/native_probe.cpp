@@ -70,8 +70,7 @@ ScriptObject NativeProbe::compile(const char16_t* source) {
     if (SQ_SUCCEEDED(sq_compilebuffer(vm, text.c_str(), static_cast<SQInteger>(text.size()),
                                       u"probe", SQTrue))) {
         sq_pushroottable(vm);
-        if (SQ_SUCCEEDED(sq_call(vm, 1, SQTrue, SQTrue)))
-            result = ScriptObject::fromStack(vm, -1);
+        if (SQ_SUCCEEDED(sq_call(vm, 1, SQTrue, SQTrue))) result = ScriptObject::fromStack(vm, -1);
     }
     sq_settop(vm, top);
     return result;
@@ -80,71 +79,71 @@ ScriptObject NativeProbe::compile(const char16_t* source) {
 ScriptObject NativeProbe::make(const ArgSpec& spec) {
     const HSQUIRRELVM vm = vm_.vm();
     switch (spec.kind) {
-        case ArgKind::Integer:
-            return ScriptObject::fromInt(vm, spec.number);
-        case ArgKind::Float:
-            return ScriptObject::fromFloat(vm, spec.real);
-        case ArgKind::Bool:
-            return ScriptObject::fromBool(vm, spec.number);
-        case ArgKind::String: {
-            if (spec.count == 0)
-                return ScriptObject::fromString(vm, kSpecial[static_cast<uint32_t>(spec.number) %
-                                                             kSpecialTexts]);
-            return ScriptObject::fromString(vm, std::u16string(spec.count, u'a').c_str());
-        }
-        case ArgKind::Table:
-            return ScriptObject::newTable(vm);
-        case ArgKind::WrongKeys: {
-            ScriptObject table = ScriptObject::newTable(vm);
-            table.setObjectByKey(ScriptObject::fromInt(vm, 1), ScriptObject::fromString(vm, u"x"));
-            table.setObjectByKey(ScriptObject::fromFloat(vm, 2.5f), ScriptObject::newArray(vm, 3));
-            table.setObjectByKey(ScriptObject::fromBool(vm, 1), ScriptObject::fromInt(vm, -1));
-            table.setObject(u"name", ScriptObject::fromInt(vm, 7));
-            table.setObject(u"x", ScriptObject::fromString(vm, u"y"));
-            table.setObject(u"type", ScriptObject::newTable(vm));
-            return table;
-        }
-        case ArgKind::AnyKey: {
-            constexpr uint32_t count = sizeof(kAnyKeyGetters) / sizeof(kAnyKeyGetters[0]);
-            ScriptObject delegate = ScriptObject::newTable(vm);
-            delegate.setObject(u"_get",
-                               compile(kAnyKeyGetters[static_cast<uint32_t>(spec.number) % count]));
-            ScriptObject table = ScriptObject::newTable(vm);
-            table.setDelegate(delegate);
-            return table;
-        }
-        case ArgKind::Array:
-            return ScriptObject::newArray(vm, static_cast<int32_t>(spec.count));
-        case ArgKind::Vec3:
-            return makeVec3(vm, spec.real, spec.real, spec.real);
-        case ArgKind::Closure:
-            return compile(u"return function(...) { return null; }");
-        case ArgKind::UserPointer:
-            return ScriptObject::fromUserPointer(
-                vm, spec.number == 0 && lastPointer_
-                        ? lastPointer_
-                        : reinterpret_cast<void*>(static_cast<uintptr_t>(spec.number)));
-        case ArgKind::Null:
-        case ArgKind::Count:
-            break;
+    case ArgKind::Integer:
+        return ScriptObject::fromInt(vm, spec.number);
+    case ArgKind::Float:
+        return ScriptObject::fromFloat(vm, spec.real);
+    case ArgKind::Bool:
+        return ScriptObject::fromBool(vm, spec.number);
+    case ArgKind::String: {
+        if (spec.count == 0)
+            return ScriptObject::fromString(
+                vm, kSpecial[static_cast<uint32_t>(spec.number) % kSpecialTexts]);
+        return ScriptObject::fromString(vm, std::u16string(spec.count, u'a').c_str());
+    }
+    case ArgKind::Table:
+        return ScriptObject::newTable(vm);
+    case ArgKind::WrongKeys: {
+        ScriptObject table = ScriptObject::newTable(vm);
+        table.setObjectByKey(ScriptObject::fromInt(vm, 1), ScriptObject::fromString(vm, u"x"));
+        table.setObjectByKey(ScriptObject::fromFloat(vm, 2.5f), ScriptObject::newArray(vm, 3));
+        table.setObjectByKey(ScriptObject::fromBool(vm, 1), ScriptObject::fromInt(vm, -1));
+        table.setObject(u"name", ScriptObject::fromInt(vm, 7));
+        table.setObject(u"x", ScriptObject::fromString(vm, u"y"));
+        table.setObject(u"type", ScriptObject::newTable(vm));
+        return table;
+    }
+    case ArgKind::AnyKey: {
+        constexpr uint32_t count = sizeof(kAnyKeyGetters) / sizeof(kAnyKeyGetters[0]);
+        ScriptObject delegate = ScriptObject::newTable(vm);
+        delegate.setObject(u"_get",
+                           compile(kAnyKeyGetters[static_cast<uint32_t>(spec.number) % count]));
+        ScriptObject table = ScriptObject::newTable(vm);
+        table.setDelegate(delegate);
+        return table;
+    }
+    case ArgKind::Array:
+        return ScriptObject::newArray(vm, static_cast<int32_t>(spec.count));
+    case ArgKind::Vec3:
+        return makeVec3(vm, spec.real, spec.real, spec.real);
+    case ArgKind::Closure:
+        return compile(u"return function(...) { return null; }");
+    case ArgKind::UserPointer:
+        return ScriptObject::fromUserPointer(
+            vm, spec.number == 0 && lastPointer_
+                    ? lastPointer_
+                    : reinterpret_cast<void*>(static_cast<uintptr_t>(spec.number)));
+    case ArgKind::Null:
+    case ArgKind::Count:
+        break;
     }
     return ScriptObject::makeNull(vm);
 }
 
 ArgSpec NativeProbe::validFor(NativeParam param) const {
     switch (param) {
-        case NativeParam::Integer:
-            return {ArgKind::Integer, 0, 0.0f, 0};
-        case NativeParam::Float:
-            return {ArgKind::Float, 0, 1.0f, 0};
-        case NativeParam::Bool:
-            return {ArgKind::Bool, 1, 0.0f, 0};
-        case NativeParam::String:
-            return {ArgKind::String, 0, 0.0f, 1};
-        case NativeParam::Value:
-            return {ArgKind::Vec3, 0, 1.0f, 0};
-        case NativeParam::UserPointer:
-            return {ArgKind::UserPointer, 0, 0.0f, 0};
+    case NativeParam::Integer:
+        return {ArgKind::Integer, 0, 0.0f, 0};
+    case NativeParam::Float:
+        return {ArgKind::Float, 0, 1.0f, 0};
+    case NativeParam::Bool:
+        return {ArgKind::Bool, 1, 0.0f, 0};
+    case NativeParam::String:
+        return {ArgKind::String, 0, 0.0f, 1};
+    case NativeParam::Value:
+        return {ArgKind::Vec3, 0, 1.0f, 0};
+    case NativeParam::UserPointer:
+        return {ArgKind::UserPointer, 0, 0.0f, 0};
     }
     return {};
 }

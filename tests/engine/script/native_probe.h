@@ -67,8 +67,9 @@ public:
     // The last integer a call returned (an id, often).
     int32_t lastInteger() const { return lastInteger_; }
     // Calls the native with the values under the context; level-0 reports (FatalReport under
-    // the tests' report capture) and the game exception are caught, as the frame loop does. The last integer and user pointer returned
-    // are kept: a user pointer of address 0 stands for the last one, an id of the sprite layer.
+    // the tests' report capture) and the game exception are caught, as the frame loop does. The
+    // last integer and user pointer returned are kept: a user pointer of address 0 stands for the
+    // last one, an id of the sprite layer.
     CallEnd call(const NativeContext& context, const ScriptObject& closure,
                  const std::vector<ScriptObject>& args);
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <limits>
 
-
 namespace tessera::test {
 namespace {
 
@@ -18,63 +17,63 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 // addresses.
 std::vector<ArgSpec> extremesOf(NativeParam param) {
     switch (param) {
-        case NativeParam::Integer:
-            return {{ArgKind::Integer, -1},         {ArgKind::Integer, kMin},
-                    {ArgKind::Integer, kMax},       {ArgKind::Integer, 1 << 24},
-                    {ArgKind::Integer, 0x10001},    {ArgKind::Integer, 0x20001},
-                    {ArgKind::Integer, 0xFFFF},     {ArgKind::Integer, 0x7FFF0001},
-                    {ArgKind::Float, 0, kNaN}};
-        case NativeParam::Float:
-            return {{ArgKind::Float, 0, kNaN},
-                    {ArgKind::Float, 0, kInf},
-                    {ArgKind::Float, 0, -kInf},
-                    {ArgKind::Float, 0, 1e30f},
-                    {ArgKind::Float, 0, -1e30f},
-                    {ArgKind::Integer, kMin}};
-        case NativeParam::Bool:
-            return {{ArgKind::Bool, 0}};
-        case NativeParam::String: {
-            std::vector<ArgSpec> texts = {{ArgKind::String, 0, 0.0f, 10000}};
-            for (uint32_t i = 0; i < kSpecialTexts; ++i)
-                texts.push_back({ArgKind::String, static_cast<int32_t>(i)});
-            return texts;
-        }
-        case NativeParam::Value: {
-            std::vector<ArgSpec> values = {{ArgKind::Vec3, 0, kNaN},    {ArgKind::Vec3, 0, kInf},
-                                           {ArgKind::Vec3, 0, -1e30f},  {ArgKind::WrongKeys},
-                                           {ArgKind::Array, 0, 0, 100000}};
-            for (int32_t i = 0; i < 5; ++i) values.push_back({ArgKind::AnyKey, i});
-            return values;
-        }
-        case NativeParam::UserPointer:
-            return {{ArgKind::UserPointer, 1}, {ArgKind::UserPointer, 0x10001},
-                    {ArgKind::UserPointer, kMax}, {ArgKind::Null}};
+    case NativeParam::Integer:
+        return {{ArgKind::Integer, -1},      {ArgKind::Integer, kMin},
+                {ArgKind::Integer, kMax},    {ArgKind::Integer, 1 << 24},
+                {ArgKind::Integer, 0x10001}, {ArgKind::Integer, 0x20001},
+                {ArgKind::Integer, 0xFFFF},  {ArgKind::Integer, 0x7FFF0001},
+                {ArgKind::Float, 0, kNaN}};
+    case NativeParam::Float:
+        return {{ArgKind::Float, 0, kNaN},  {ArgKind::Float, 0, kInf},   {ArgKind::Float, 0, -kInf},
+                {ArgKind::Float, 0, 1e30f}, {ArgKind::Float, 0, -1e30f}, {ArgKind::Integer, kMin}};
+    case NativeParam::Bool:
+        return {{ArgKind::Bool, 0}};
+    case NativeParam::String: {
+        std::vector<ArgSpec> texts = {{ArgKind::String, 0, 0.0f, 10000}};
+        for (uint32_t i = 0; i < kSpecialTexts; ++i)
+            texts.push_back({ArgKind::String, static_cast<int32_t>(i)});
+        return texts;
+    }
+    case NativeParam::Value: {
+        std::vector<ArgSpec> values = {{ArgKind::Vec3, 0, kNaN},
+                                       {ArgKind::Vec3, 0, kInf},
+                                       {ArgKind::Vec3, 0, -1e30f},
+                                       {ArgKind::WrongKeys},
+                                       {ArgKind::Array, 0, 0, 100000}};
+        for (int32_t i = 0; i < 5; ++i) values.push_back({ArgKind::AnyKey, i});
+        return values;
+    }
+    case NativeParam::UserPointer:
+        return {{ArgKind::UserPointer, 1},
+                {ArgKind::UserPointer, 0x10001},
+                {ArgKind::UserPointer, kMax},
+                {ArgKind::Null}};
     }
     return {};
 }
 
 // One value of every kind, for the wrong-kind calls.
 std::vector<ArgSpec> everyKind() {
-    return {{ArgKind::Null},        {ArgKind::Integer, 1},      {ArgKind::Float, 0, 1.5f},
-            {ArgKind::Bool, 1},     {ArgKind::String, 0, 0, 1}, {ArgKind::Table},
-            {ArgKind::Array, 0, 0, 2}, {ArgKind::Vec3, 0, 2.0f}, {ArgKind::Closure},
+    return {{ArgKind::Null},           {ArgKind::Integer, 1},      {ArgKind::Float, 0, 1.5f},
+            {ArgKind::Bool, 1},        {ArgKind::String, 0, 0, 1}, {ArgKind::Table},
+            {ArgKind::Array, 0, 0, 2}, {ArgKind::Vec3, 0, 2.0f},   {ArgKind::Closure},
             {ArgKind::UserPointer, 0}};
 }
 
 bool sameKind(NativeParam param, ArgKind kind) {
     switch (param) {
-        case NativeParam::Integer:
-            return kind == ArgKind::Integer;
-        case NativeParam::Float:
-            return kind == ArgKind::Float;
-        case NativeParam::Bool:
-            return kind == ArgKind::Bool;
-        case NativeParam::String:
-            return kind == ArgKind::String;
-        case NativeParam::Value:
-            return kind == ArgKind::Vec3;
-        case NativeParam::UserPointer:
-            return kind == ArgKind::UserPointer;
+    case NativeParam::Integer:
+        return kind == ArgKind::Integer;
+    case NativeParam::Float:
+        return kind == ArgKind::Float;
+    case NativeParam::Bool:
+        return kind == ArgKind::Bool;
+    case NativeParam::String:
+        return kind == ArgKind::String;
+    case NativeParam::Value:
+        return kind == ArgKind::Vec3;
+    case NativeParam::UserPointer:
+        return kind == ArgKind::UserPointer;
     }
     return false;
 }
@@ -160,7 +159,8 @@ std::map<std::string, SweepCount> sweepNatives(const SweepEngine& engine) {
             for (const std::vector<ArgSpec>& specs : calls) {
                 std::vector<ScriptObject> args;
                 for (const ArgSpec& spec : specs) args.push_back(probe->make(spec));
-                const CallEnd end = probe->call(listed.contexts[c], listed.natives[n].closure, args);
+                const CallEnd end =
+                    probe->call(listed.contexts[c], listed.natives[n].closure, args);
                 args.clear();
                 ++count.calls;
                 if (end == CallEnd::FatalReport) {
@@ -173,8 +173,8 @@ std::map<std::string, SweepCount> sweepNatives(const SweepEngine& engine) {
             listed.restart(engine, c, false);
             if (!endsWithoutLevel0(engine.frame)) listed.restart(engine, c, true);
         }
-        std::printf("%-12s %3d natives, %3d described, %3d swept, %6d calls\n",
-                    contextName.c_str(), count.natives, count.described, count.swept, count.calls);
+        std::printf("%-12s %3d natives, %3d described, %3d swept, %6d calls\n", contextName.c_str(),
+                    count.natives, count.described, count.swept, count.calls);
     }
     return counts;
 }

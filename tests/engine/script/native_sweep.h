@@ -24,9 +24,9 @@ struct SweepEngine {
 };
 
 struct SweepCount {
-    int natives = 0;      // native closures the context's table holds
-    int described = 0;    // of them, those with a signature
-    int swept = 0;        // of them, those the sweep called
+    int natives = 0;    // native closures the context's table holds
+    int described = 0;  // of them, those with a signature
+    int swept = 0;      // of them, those the sweep called
     int calls = 0;
 };
 
