@@ -88,16 +88,20 @@ function(tessera_test)
   endif()
 endfunction()
 
-# tessera_fuzz(NAME name SOURCE file DEPS ...)
+# tessera_fuzz(NAME name SOURCE file... DEPS ... [FIXTURES dir])
 # A fuzz target defines LLVMFuzzerTestOneInput. Its saved corpus is corpus/<name>/ beside the
 # source. With TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all;
 # otherwise it links the replay driver and ctest runs every corpus file through it
 # (fuzz_<name>_corpus).
 function(tessera_fuzz)
-  cmake_parse_arguments(ARG "" "NAME;SOURCE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;FIXTURES" "SOURCE;DEPS" ${ARGN})
   set(target fuzz_${ARG_NAME})
   add_executable(${target} ${ARG_SOURCE})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  # A target that starts an engine on compiled script fixtures finds them here.
+  if(ARG_FIXTURES)
+    target_compile_definitions(${target} PRIVATE TESSERA_FIXTURES="${ARG_FIXTURES}")
+  endif()
   set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${ARG_NAME}")
   if(TESSERA_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
