@@ -13,6 +13,7 @@
 #include "platform/net/winsock.h"
 #include "platform/os/clock.h"
 #include "platform/os/utf8.h"
+#include "render3d/diagnostics/LExceptGame.h"
 #include "tests/framework/support/report_capture.h"
 #include "tests/net/support/play_party.h"
 #include "tests/net/support/setup_party.h"
@@ -250,6 +251,54 @@ TEST(NetThreeParties, TheLobbysCancelInPlayEndsTheHostAndThenItsParticipant) {
     EXPECT_TRUE(g.host.threw);
     EXPECT_TRUE(answered(g.host.lobby, kLobbyAnswerFailure));
     EXPECT_TRUE(g.participant.threw) << "the host's close breaks its session";
+}
+
+// The exit hook of the running game: a level-0 report throws the game exception.
+struct GameExitHook {
+    GameExitHook() {
+        pelReportSetExitHook([](int32_t level) {
+            if (level == PEL_REPORT_ERROR) throw LExceptGame();
+        });
+    }
+};
+
+size_t pipeErrors() {
+    const std::u16string text = u"Error: [Config::readLoungeData] ラウンジとの通信エラー";
+    return size_t(std::count_if(
+        ReportCapture::entries().begin(), ReportCapture::entries().end(),
+        [&](const ReportCapture::Entry& e) { return e.level == 0 && e.text == text; }));
+}
+
+// A lobby pipe that fails in play is a fatal report on the session's thread, where nothing may
+// throw: the game thread ends the game as after any fatal report, with the failure record, and
+// a failing host's participant ends with it.
+TEST(NetThreeParties, ALobbyPipeFailingInPlayEndsTheGameAsAFatalReportDoes) {
+    for (const bool spectatorFails : {false, true}) {
+        SCOPED_TRACE(spectatorFails ? "spectator" : "host");
+        ThreeParties g;  // starts the modules, which set the report defaults
+        const ReportCapture reports(ReportCapture::Fatal::Return);
+        const GameExitHook hook;
+        g.host.startHost(2, 240);
+        g.participant.start(2, 240);
+        if (spectatorFails) g.spectator.start(2, 240);
+        ASSERT_TRUE(waitFor(g.host.playing));
+        PlayParty& failing = spectatorFails ? g.spectator : g.host;
+        if (spectatorFails) {
+            g.host.lobby.send(kLobbyRecordSpectatorExpected,
+                              {kSpectatorKey, kSpectatorId, kLocal, kLobbyNoPort});
+            ASSERT_TRUE(waitFor(g.spectator.playing));
+        }
+        failing.lobby.failGameEnd();
+        failing.join();
+        g.host.join();
+        g.participant.join();
+        EXPECT_TRUE(failing.threw);
+        EXPECT_TRUE(answered(failing.lobby, kLobbyAnswerFailure));
+        EXPECT_EQ(pipeErrors(), 1u);
+        if (!spectatorFails) {
+            EXPECT_TRUE(g.participant.threw) << "the host's close breaks it";
+        }
+    }
 }
 
 }  // namespace
