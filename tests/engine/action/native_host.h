@@ -22,11 +22,10 @@ public:
         installScript("p/natives/main");
         installScript("p/gunner/main");
         installScript("brain/reporter/main");
-        writeBesideExecutable("p/natives/body.dgo",
-                              tools::writers::writeModelFile(
-                                  sphereModel(3, 0.5f, {"default", "walk"}, 6)));
-        writeBesideExecutable("p/gunner/shot.dgo", tools::writers::writeModelFile(
-                                                       sphereModel(4, 0.5f, {"normal"}, 6)));
+        writeBesideExecutable("p/natives/body.dgo", tools::writers::writeModelFile(sphereModel(
+                                                        3, 0.5f, {"default", "walk"}, 6)));
+        writeBesideExecutable("p/gunner/shot.dgo",
+                              tools::writers::writeModelFile(sphereModel(4, 0.5f, {"normal"}, 6)));
         startSystem();
         start();
     }
@@ -61,12 +60,13 @@ public:
         all.push_back({"common", e.context(Context::Common), system});
         all.push_back({"camera", e.context(Context::Camera),
                        contextOf(camera ? camera->task() : nullptr, camera)});
-        all.push_back({"ctrl", e.context(Context::Ctrl),
-                       contextOf(brain ? brain->task() : nullptr, brain)});
+        all.push_back(
+            {"ctrl", e.context(Context::Ctrl), contextOf(brain ? brain->task() : nullptr, brain)});
         all.push_back({"global", e.context(Context::Global), system});
         all.push_back({"guide", e.context(Context::Guide),
                        contextOf(guide ? guide->task() : nullptr, guide)});
-        all.push_back({"player", e.context(Context::Player), contextOf(e.player(0)->task(), nullptr)});
+        all.push_back(
+            {"player", e.context(Context::Player), contextOf(e.player(0)->task(), nullptr)});
         all.push_back({"stage", e.context(Context::Stage), contextOf(nullptr, e.stage())});
         return all;
     }

@@ -1,5 +1,5 @@
-// The field engine's natives called by a fuzzed program of calls and frames (tests/engine/script/native_program.h) on
-// a fresh engine per input.
+// The field engine's natives called by a fuzzed program of calls and frames
+// (tests/engine/script/native_program.h) on a fresh engine per input.
 #include <cstdlib>
 
 #include "tests/engine/field/native_host.h"
@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The compiled fixtures the host installs, and no display.
     setenv("ENGINE_FIELD_FIXTURES", TESSERA_FIXTURES, 0);
     setenv("TESSERA_HEADLESS", "1", 0);
-    tessera::test::runNativeFuzzInput<tessera::test::FieldNativeHost>(data, size, [](tessera::test::FieldNativeHost&) {});
+    tessera::test::runNativeFuzzInput<tessera::test::FieldNativeHost>(
+        data, size, [](tessera::test::FieldNativeHost&) {});
     return 0;
 }

@@ -33,8 +33,8 @@ public:
         all.push_back({"system", e.context(Context::System), system});
         all.push_back({"global", e.context(Context::Global), system});
         all.push_back({"camera", e.context(Context::Camera), contextOf(e.camera())});
-        all.push_back({"map", e.context(Context::Map),
-                       contextOf(world ? world->map.get() : nullptr)});
+        all.push_back(
+            {"map", e.context(Context::Map), contextOf(world ? world->map.get() : nullptr)});
         all.push_back({"object", e.context(Context::Object), contextOf(object_)});
         return all;
     }

@@ -67,9 +67,8 @@ void runNativeProgram(const SweepEngine& engine, const uint8_t* data, size_t siz
     std::vector<std::vector<NativeListing>> natives;
     for (const NativeContext& context : contexts) {
         natives.push_back(listNatives(context.table));
-        std::erase_if(natives.back(), [](const NativeListing& native) {
-            return !native.signature || knownNativeFault(native.name);
-        });
+        std::erase_if(natives.back(),
+                      [](const NativeListing& native) { return !native.signature; });
     }
     NativeProbe probe(engine.vm());
     Reader in(data, size);
@@ -99,9 +98,7 @@ std::vector<std::vector<uint8_t>> nativeSeedPrograms(const SweepEngine& engine, 
     size_t calls = 0;
     for (size_t c = 0; c < contexts.size(); ++c) {
         std::vector<NativeListing> natives = listNatives(contexts[c].table);
-        std::erase_if(natives, [](const NativeListing& native) {
-            return !native.signature || knownNativeFault(native.name);
-        });
+        std::erase_if(natives, [](const NativeListing& native) { return !native.signature; });
         for (size_t n = 0; n < natives.size(); ++n) {
             std::vector<ArgSpec> args;
             for (uint32_t i = 0; i < natives[n].signature->count; ++i)

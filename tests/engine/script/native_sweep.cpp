@@ -80,13 +80,6 @@ bool sameKind(NativeParam param, ArgKind kind) {
 
 }  // namespace
 
-// "eraseScoretips": a count of two billion loops that long; "globalSetIntegerParameterCount"
-// and "globalSetStringParameterCount": a huge count asks for gigabytes.
-bool knownNativeFault(const std::u16string& name) {
-    return name == u"eraseScoretips" || name == u"globalSetIntegerParameterCount" ||
-           name == u"globalSetStringParameterCount";
-}
-
 std::vector<std::vector<ArgSpec>> sweepCalls(const NativeSignature& signature, NativeProbe& probe) {
     std::vector<std::vector<ArgSpec>> calls;
     std::vector<NativeParam> params(signature.params, signature.params + signature.count);
@@ -151,7 +144,6 @@ std::map<std::string, SweepCount> sweepNatives(const SweepEngine& engine) {
         for (size_t n = 0; n < listed.natives.size(); ++n) {
             if (!listed.natives[n].signature) continue;
             ++count.described;
-            if (knownNativeFault(listed.natives[n].name)) continue;
             ++count.swept;
             auto probe = std::make_unique<NativeProbe>(engine.vm());
             const std::vector<std::vector<ArgSpec>> calls =

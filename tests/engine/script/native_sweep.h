@@ -30,10 +30,6 @@ struct SweepCount {
     int calls = 0;
 };
 
-// Natives whose faults are being mended elsewhere: the sweep and the fuzz targets leave them
-// out until then.
-bool knownNativeFault(const std::u16string& name);
-
 // The counts per context name, printed as the sweep goes.
 std::map<std::string, SweepCount> sweepNatives(const SweepEngine& engine);
 
