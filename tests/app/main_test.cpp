@@ -49,7 +49,12 @@ protected:
     // What a clean exit must not leave behind: the single-instance files and an empty folder
     // of settings.
     void expectNothingLeftBehind() const {
-        EXPECT_TRUE(std::filesystem::is_empty(home_.path() + "/run"));
+        // The runtime folder also holds what the system's sound server client makes there.
+        for (const auto& entry : std::filesystem::directory_iterator(home_.path() + "/run")) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".lock" || extension == ".sock")
+                ADD_FAILURE() << "left behind: " << entry.path();
+        }
         EXPECT_FALSE(std::filesystem::exists(home_.path() + "/config/tessera-fixture"));
     }
 
@@ -212,27 +217,29 @@ TEST_F(GameRun, NoDisplayEndsWithOneReportNamingTheWaysToRunHeadless) {
         << run.errors;
 }
 
-// One start in a window system, as a player makes it: Enter on the first window shown (the
-// settings dialog), then the game's window is looked for by its title until the game ends;
-// once found, its geometry goes to `geometry` and Z (the fixture's OK button) ends the game.
-// The exit status is the game's, or 10 when it ended without its window.
+// One start in a window system, as a player makes it: Enter on every window shown that is not
+// yet the game's (the settings dialog, which carries the game's title too), until the game's
+// window appears, known by its configured size of 640×480; then its geometry goes to
+// `geometry` and Z (the fixture's OK button) ends the game. The exit status is the game's, or 10
+// when it ended without its window.
 std::string windowStartScript(const std::string& environment, const std::string& geometry) {
     return "(" + environment +
            " '" TESSERA_APP_PATH
            "' & app=$!\n"
            "shown=\n"
            "while kill -0 $app 2>/dev/null; do\n"
-           "  game=$(xdotool search --onlyvisible --name '^Tessera fixture game$' | head -n1)\n"
-           "  if [ -n \"$game\" ]; then\n"
-           "    [ -n \"$shown\" ] || xdotool getwindowgeometry $game > '" +
+           "  for window in $(xdotool search --onlyvisible --name .); do\n"
+           "    size=$(xdotool getwindowgeometry $window)\n"
+           "    case $size in\n"
+           "      *'Geometry: 640x480'*)\n"
+           "        [ -n \"$shown\" ] || echo \"$size\" > '" +
            geometry +
            "'\n"
-           "    shown=1\n"
-           "    xdotool windowfocus $game key z\n"
-           "  else\n"
-           "    dialog=$(xdotool search --onlyvisible --name . | head -n1)\n"
-           "    [ -z \"$dialog\" ] || xdotool windowfocus $dialog key Return\n"
-           "  fi\n"
+           "        shown=1\n"
+           "        xdotool windowfocus $window key z ;;\n"
+           "      *) xdotool windowfocus $window key Return ;;\n"
+           "    esac\n"
+           "  done\n"
            "  sleep 0.2\n"
            "done 2>/dev/null\n"
            "wait $app; status=$?\n"
