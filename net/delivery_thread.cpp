@@ -38,12 +38,9 @@ bool deliveryPass(DataCommon& data) {
 uint32_t netDeliveryThread(void* user) {
     DataCommon& data = *static_cast<DataCommon*>(user);
     pelFrameReset(&data.pacer);
-    bool running = true;
-    while (running) {
-        if (netThreadWork([&] { running = deliveryPass(data); })) continue;
+    if (!netThreadLoop([&] { return deliveryPass(data); })) {
         std::lock_guard guard(data.lock);
         data.error = kNetThreadFatal;
-        break;
     }
     return 0;
 }

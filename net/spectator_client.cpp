@@ -112,12 +112,9 @@ bool spectatorPass(NetSpectatorData& data) {
 uint32_t netSpectatorThread(void* user) {
     NetSpectatorData& data = *static_cast<NetSpectatorData*>(user);
     pelFrameReset(&data.pacer);
-    bool running = true;
-    while (running) {
-        if (netThreadWork([&] { running = spectatorPass(data); })) continue;
+    if (!netThreadLoop([&] { return spectatorPass(data); })) {
         std::lock_guard guard(data.lock);
         data.flags |= kNetSpectatorThreadFatal;
-        break;
     }
     return 0;
 }

@@ -20,3 +20,14 @@ bool netThreadWork(Work&& work) {
     }
     return false;
 }
+
+// Runs a thread's passes through netThreadWork until one answers false (the stop flag was met):
+// true then, false when a pass failed.
+template <typename Pass>
+bool netThreadLoop(Pass&& pass) {
+    bool running = true;
+    while (running) {
+        if (!netThreadWork([&] { running = pass(); })) return false;
+    }
+    return true;
+}
