@@ -217,9 +217,10 @@ TEST_F(GameRun, NoDisplayEndsWithOneReportNamingTheWaysToRunHeadless) {
         << run.errors;
 }
 
-// One start in a window system, as a player makes it: Enter on every window shown that is not
-// yet the game's (the settings dialog, which carries the game's title too), until the game's
-// window appears, known by its configured size of 640×480; then its geometry goes to
+// One start in a window system, as a player makes it: Enter on the settings dialog, which
+// carries the game's title too and is known by its size of 450×450 (a key on the game's window
+// while it is still being sized could end the game), until the game's window appears, known by
+// its configured size of 640×480; then its geometry goes to
 // `geometry` and Z (the fixture's OK button) ends the game. The exit status is the game's, or 10
 // when it ended without its window.
 std::string windowStartScript(const std::string& environment, const std::string& geometry) {
@@ -237,7 +238,7 @@ std::string windowStartScript(const std::string& environment, const std::string&
            "'\n"
            "        shown=1\n"
            "        xdotool windowfocus $window key z ;;\n"
-           "      *) xdotool windowfocus $window key Return ;;\n"
+           "      *'Geometry: 450x450'*) xdotool windowfocus $window key Return ;;\n"
            "    esac\n"
            "  done\n"
            "  sleep 0.2\n"
