@@ -49,11 +49,11 @@ endfunction()
 
 find_program(TESSERA_ENV_PROGRAM env REQUIRED)
 
-# tessera_test([NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
+# tessera_test([BOTH_PATHS] [NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
 # Builds test_<folder> from the folder's .cpp files and registers each test with ctest.
 # The label "threaded" marks suites that scripts/test --tsan runs under ThreadSanitizer.
 function(tessera_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "BOTH_PATHS" "NAME" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(ARG_NAME)
     set(name ${ARG_NAME})
   else()
@@ -80,18 +80,28 @@ function(tessera_test)
     list(APPEND properties LABELS ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+  # BOTH_PATHS: suites that run scripts run a second time with the interpreter's fast paths off
+  # (TESSERA_GENERAL_PATHS=1), so that every shortcut is held against its general path.
+  if(ARG_BOTH_PATHS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "general_paths/"
+      PROPERTIES ${properties} ENVIRONMENT TESSERA_GENERAL_PATHS=1)
+  endif()
 endfunction()
 
-# tessera_fuzz(NAME name SOURCE file DEPS ...)
+# tessera_fuzz(NAME name SOURCE file... DEPS ... [FIXTURES dir])
 # A fuzz target defines LLVMFuzzerTestOneInput. Its saved corpus is corpus/<name>/ beside the
 # source. With TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all;
 # otherwise it links the replay driver and ctest runs every corpus file through it
 # (fuzz_<name>_corpus).
 function(tessera_fuzz)
-  cmake_parse_arguments(ARG "" "NAME;SOURCE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;FIXTURES" "SOURCE;DEPS" ${ARGN})
   set(target fuzz_${ARG_NAME})
   add_executable(${target} ${ARG_SOURCE})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  # A target that starts an engine on compiled script fixtures finds them here.
+  if(ARG_FIXTURES)
+    target_compile_definitions(${target} PRIVATE TESSERA_FIXTURES="${ARG_FIXTURES}")
+  endif()
   set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${ARG_NAME}")
   if(TESSERA_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)

@@ -336,7 +336,7 @@ L3D_EFFECT_DATA* L3DEffectManager::FindData(const L3D_RENDERER_NNID* nnid) {
 }
 
 void L3DEffectManager::SetSeGroupList(L3D_EFFECT_DATA* data, const L3D_SEGROUPLIST& list) {
-    if (!data) l3dError(DSjis<"[L3DEffectManager::Play] 無効なエフェクトデータ">());
+    if (!data) l3dError("%s", DSjis<"[L3DEffectManager::Play] 無効なエフェクトデータ">());
     unloadSeGroups(*data);
     data->seGroups.groups.Allocate(list.count);
     data->seGroups.count = list.count;

@@ -22,8 +22,8 @@ void ReadMorphGroup(DFile& file, const L3DPartData* part, L3D_ANIMDATA_MORPHGROU
         if (part)
             morphs[i].morphMap = part->GetMmapDataFromNumber(number);
         else if (number != 0)
-            l3dError(DSjis<"[L3DPartData::GetMmapDataFromNumber] "
-                           "指定された番号のモーフマップが見つからない">());
+            l3dError("%s", DSjis<"[L3DPartData::GetMmapDataFromNumber] "
+                                 "指定された番号のモーフマップが見つからない">());
         group.morphs.AddTail(morphs.CopyOffset(i));
     }
 }
@@ -80,5 +80,5 @@ rcptr<L3D_ANIMDATA_MOT> L3DAnimData::GetMotion(const L3DPartData* part, const L3
         const L3D_ANIMDATA_MOT& motion = *it.GetRef();
         if (motion.part.Get() == part && motion.bone.Get() == bone) return it.GetRef();
     }
-    l3dError(DSjis<"[L3DAnimData::GetMotion] 指定されたモーションは無い">());
+    l3dError("%s", DSjis<"[L3DAnimData::GetMotion] 指定されたモーションは無い">());
 }

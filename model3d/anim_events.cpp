@@ -93,7 +93,7 @@ void resolveEffect(L3DEventInstance& out, L3DObjectInstance& instance) {
     out.effectIndex = record.effectNumber;
     if (out.effectData) return;
     if (!instance.context.resource)
-        l3dWarning(DSjis<"[L3DAnimInstance::__CreateEvents] エフェクトデータが存在しない">());
+        l3dWarning("%s", DSjis<"[L3DAnimInstance::__CreateEvents] エフェクトデータが存在しない">());
     else
         l3dWarning(DSjis<"[L3DAnimInstance::__CreateEvents] エフェクトデータが存在しない(%s)">(),
                    instance.context.resource->name);
@@ -110,7 +110,8 @@ void resolveSetColl(L3DEventInstance& out, L3DObjectInstance& instance) {
             break;
         }
     }
-    if (!out.collGroup) l3dError(DSjis<"[L3DAnimInstance::__CreateEvents] setcollのnameが異常">());
+    if (!out.collGroup)
+        l3dError("%s", DSjis<"[L3DAnimInstance::__CreateEvents] setcollのnameが異常">());
     out.mode = record.mode;
 }
 

@@ -37,8 +37,8 @@ uint32_t motionCapacity(L3DObjectData& model) {
 
 void L3DAnimInstance::_Create(const rcptr<L3DAnimData>& data,
                               const rcptr<L3DObjectInstance>& instance) {
-    if (!instance) l3dError(DSjis<"[L3DAnimInstance::_Create] オブジェクトがない">());
-    if (!data) l3dError(DSjis<"[L3DAnimInstance::_Create] データがない">());
+    if (!instance) l3dError("%s", DSjis<"[L3DAnimInstance::_Create] オブジェクトがない">());
+    if (!data) l3dError("%s", DSjis<"[L3DAnimInstance::_Create] データがない">());
     object = instance;
     L3DObjectData& model = *instance->model;
     anim = model.GetValidAnimData(data.Get());

@@ -237,9 +237,9 @@ void L3DPartData::CompileRuntime() {
         maxBone = std::max(maxBone, runtimes[i].usedBoneCount);
     }
     if (marks.tooManyBlends)
-        l3dWarning(DSjis<"[L3DPartData::CompileRuntime] 最大頂点ブレンド数が多すぎます">());
+        l3dWarning("%s", DSjis<"[L3DPartData::CompileRuntime] 最大頂点ブレンド数が多すぎます">());
     if (marks.tooManyBones)
-        l3dWarning(DSjis<"[L3DPartData::CompileRuntime] 最大ボーン数が多すぎます">());
+        l3dWarning("%s", DSjis<"[L3DPartData::CompileRuntime] 最大ボーン数が多すぎます">());
     // 16-bit indices cannot address the corners past 65535: those triangles draw wrongly.
     if (marks.indexCut)
         l3dWarning("[L3DPartData::CompileRuntime] Part \"%s\": index past 65535 cut to 16 bits",
@@ -250,7 +250,7 @@ void L3DPartData::CompileRuntime() {
 
 void L3DPartData::CalcMatPivot(const L3D_PARTDATA_MESH& mesh, float (&pivot)[3]) {
     if (mesh.primitiveType != 4)
-        l3dError(DSjis<"[L3DPartData::CalcMatPivot] この形式に対応していない">());
+        l3dError("%s", DSjis<"[L3DPartData::CalcMatPivot] この形式に対応していない">());
     if (mesh.positionCount == 0) {
         pivot[0] = pivot[1] = pivot[2] = 0.0f;
         return;

@@ -41,7 +41,7 @@ void L3DPartGroupData::_Load(DFile& file, uint32_t version) {
 rcptr<L3DPartInfoData> L3DPartGroupData::GetInfo(const L3DPartData* part) {
     for (auto it = members._GetFirstNode(); it != members._GetEndNode(); it = it.Next())
         if (it.GetRef()->part.Get() == part) return it.GetRef();
-    l3dError(DSjis<"[L3DPartGroupData::GetInfo] 指定されたパーツは存在しない">());
+    l3dError("%s", DSjis<"[L3DPartGroupData::GetInfo] 指定されたパーツは存在しない">());
 }
 
 void L3DCollGroupData::_Load(DFile& file, uint32_t version) {

@@ -180,7 +180,8 @@ void L3DKeyPose::EvaluateMany(L3DKeyPose* const* poses, const L3DKeySegments* co
     if (count > Batch) count = Batch;
     const L3D_ANIMINST_SEGMENT* segments[Batch] = {};
     for (uint32_t i = 0; i < count; ++i) {
-        if (!keys[i]) l3dError(DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションがない">());
+        if (!keys[i])
+            l3dError("%s", DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションがない">());
         if (k[i] >= keys[i]->segmentCount)
             l3dError(DSjis<"[L3DPartInstance::_calcInterpolatedKey] モーションキーが異常(%u/%u)">(),
                      k[i], keys[i]->segmentCount);

@@ -29,7 +29,7 @@ void ReadSection(DFile& file, uint32_t minRecordBytes, DList<T>& list, Prepare p
 
 void L3DObjectData::Load(DFile& file) {
     if (lfmReadU32(file) != L3DObjectDataMagic)
-        l3dError(DSjis<"[L3DObjectData::Load] ファイルの形式がおかしい">());
+        l3dError("%s", DSjis<"[L3DObjectData::Load] ファイルの形式がおかしい">());
     const uint32_t version = lfmReadU32(file);
     if (version > L3DObjectDataMaxVersion)
         l3dError(DSjis<"[L3DObjectData::Load] サポートしていないバージョン(%d)">(),

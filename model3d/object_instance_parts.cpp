@@ -10,8 +10,8 @@ using namespace mirel;
 rcptr<L3DPartInstance> L3DObjectInstance::GetPartInstance(const L3DPartData* data) {
     for (auto it = parts._GetFirstNode(); it != parts._GetEndNode(); it = it.Next())
         if (it.GetRef()->part.Get() == data) return it.GetRef();
-    l3dError(DSjis<"[L3DObjectInstance::GetPartInstance] "
-                   "指定されたパーツのインスタンスは存在しません">());
+    l3dError("%s", DSjis<"[L3DObjectInstance::GetPartInstance] "
+                         "指定されたパーツのインスタンスは存在しません">());
 }
 
 rcptr<L3DTexture> L3DObjectInstance::_LoadTexture(const char* name, uint32_t flags) {

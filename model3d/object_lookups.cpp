@@ -31,6 +31,7 @@ rcptr<L3DPartData> L3DObjectData::GetPartDataFromNumber(uint32_t number) {
     rcptr<L3DPartData> part = ByNumber(parts, number);
     if (number != 0 && !part)
         l3dError(
+            "%s",
             DSjis<"[L3DObjectData::GetPartDataFromNumber] 指定された番号のパーツは存在しない">());
     return part;
 }
@@ -38,8 +39,8 @@ rcptr<L3DPartData> L3DObjectData::GetPartDataFromNumber(uint32_t number) {
 rcptr<L3DPartGroupData> L3DObjectData::GetPartGroupDataFromNumber(uint32_t number) {
     rcptr<L3DPartGroupData> group = ByNumber(partGroups, number);
     if (number != 0 && !group)
-        l3dError(DSjis<"[L3DObjectData::GetPartGroupDataFromNumber] "
-                       "指定された番号のパーツグループは存在しない">());
+        l3dError("%s", DSjis<"[L3DObjectData::GetPartGroupDataFromNumber] "
+                             "指定された番号のパーツグループは存在しない">());
     return group;
 }
 
@@ -49,6 +50,7 @@ rcptr<L3DBoneData> L3DObjectData::GetPartBoneDataFromNumber(const L3DPartData* p
     rcptr<L3DBoneData> bone = part->_BoneFromNumber(number);
     if (!bone)
         l3dError(
+            "%s",
             DSjis<
                 "[L3DObjectData::GetPartBoneDataFromNumber] 指定された番号のボーンは存在しない">());
     return bone;
@@ -57,14 +59,16 @@ rcptr<L3DBoneData> L3DObjectData::GetPartBoneDataFromNumber(const L3DPartData* p
 rcptr<L3DPartData> L3DObjectData::GetValidPartData(const L3DPartData* part) {
     rcptr<L3DPartData> found = ByAddress(parts, part);
     if (!found)
-        l3dError(DSjis<"[L3DObjectData::GetValidPartData] 有効なパーツが見つかりませんでした">());
+        l3dError("%s",
+                 DSjis<"[L3DObjectData::GetValidPartData] 有効なパーツが見つかりませんでした">());
     return found;
 }
 
 rcptr<L3DAnimData> L3DObjectData::GetValidAnimData(const L3DAnimData* anim) {
     rcptr<L3DAnimData> found = ByAddress(anims, anim);
     if (!found)
-        l3dError(DSjis<"[L3DObjectData::GetValidAnimData] 有効なアニメが見つかりませんでした">());
+        l3dError("%s",
+                 DSjis<"[L3DObjectData::GetValidAnimData] 有効なアニメが見つかりませんでした">());
     return found;
 }
 

@@ -93,8 +93,8 @@ void L3DPartInstance::_CreateBone(uint32_t count, const rcptr<L3DBoneData>& leve
         const L3DBoneData* const* flat = part->flatBones.Get();
         const auto found = std::find(flat, flat + part->flatBoneCount, bone.bone.Get());
         if (found == flat + part->flatBoneCount)
-            l3dError(DSjis<"[L3DPartInstance::_CreateBone] "
-                           "ボーンに対応する行列番号が見つからない">());
+            l3dError("%s", DSjis<"[L3DPartInstance::_CreateBone] "
+                                 "ボーンに対応する行列番号が見つからない">());
         bone.paletteIndex = static_cast<uint32_t>(found - flat) + 1;
         bone.childCount = bone.bone->childCount;
         _CreateBone(bone.childCount, bone.bone->children, bone.children);
@@ -205,12 +205,13 @@ rcptr<L3DBoneInstance> L3DPartInstance::GetBone(const L3DBoneData* bone) {
         found = std::move(candidate);
         return true;
     });
-    if (!found) l3dError(DSjis<"[L3DPartInstance::GetBone] 指定されたボーンは見つかりません">());
+    if (!found)
+        l3dError("%s", DSjis<"[L3DPartInstance::GetBone] 指定されたボーンは見つかりません">());
     return found;
 }
 
 rcptr<L3D_PARTINST_MMAP> L3DPartInstance::GetMMap(const L3D_PARTDATA_VERTEXMAP* map) {
     for (uint32_t m = 0; m < mmapCount; ++m)
         if (mmaps[m].map.Get() == map) return mmaps.CopyOffset(m);
-    l3dError(DSjis<"[L3DPartInstance::GetMMap] 指定されたモーフマップがない">());
+    l3dError("%s", DSjis<"[L3DPartInstance::GetMMap] 指定されたモーフマップがない">());
 }

@@ -73,7 +73,7 @@ rcptr<L3D_PARTDATA_VERTEXMAP> L3DPartData::FindWeightMap(const char* wanted) con
 rcptr<L3D_PARTDATA_VERTEXMAP> L3DPartData::GetMmapDataFromNumber(uint32_t number) const {
     if (number == 0) return {};
     if (number > morphMapCount)
-        l3dError(DSjis<"[L3DPartData::GetMmapDataFromNumber] "
-                       "指定された番号のモーフマップが見つからない">());
+        l3dError("%s", DSjis<"[L3DPartData::GetMmapDataFromNumber] "
+                             "指定された番号のモーフマップが見つからない">());
     return morphMaps.CopyOffset(number - 1);
 }

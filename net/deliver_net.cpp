@@ -26,9 +26,10 @@ constexpr uint32_t kFrameWaitMs = 100;
 NetDeliver::~NetDeliver() { close(); }
 
 void NetDeliver::close() {
-    if (!data_) return;
-    data_->shutDown();
-    data_.reset();
+    // Taken first: a close that a failing lobby link ends with a fatal report is not run again
+    // by the destructor.
+    const std::unique_ptr<DataCommon> data = std::move(data_);
+    if (data) data->shutDown();
 }
 
 void NetDeliver::setLocalInput(const NetInputSource& source) {

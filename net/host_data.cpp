@@ -51,10 +51,7 @@ std::optional<NetPlayState> HostData::runState(NetPlayState state) {
 }
 
 void HostData::clientError(uint32_t k, uint32_t code) {
-    if (clients[k].error != 0) return;
-    clients[k].error = code;
-    pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] クライアント%uエラー: \"%ls\"",
-              "`anonymous-namespace'::Data::clientError", k + 1, netErrorText(code));
+    if (clients[k].error == 0) clients[k].error = code;
 }
 
 bool HostData::anyClientFailed() {
@@ -62,10 +59,15 @@ bool HostData::anyClientFailed() {
     // closes its session while this side's game is still leaving resetRound or the hub still
     // delivers the stream to spectators. A broken session then fails the whole session only
     // once the game asks for another round; a client that broke the protocol fails it at once.
+    // The client's error is logged only once it has failed the session.
+    if (error != 0) return false;
     const bool inRound = (flags & (kNetFlagStarted | kNetFlagStartRequest)) != 0;
     for (uint32_t k = 0; k < clientCount; ++k) {
         if (clients[k].error == 0) continue;
         if (!inRound && clients[k].error == kNetDisconnected) continue;
+        pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] クライアント%uエラー: \"%ls\"",
+                  "`anonymous-namespace'::Data::clientError", k + 1,
+                  netErrorText(clients[k].error));
         fail(kNetDisconnected);
         return true;
     }

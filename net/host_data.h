@@ -44,6 +44,7 @@ private:
     std::optional<NetPlayState> workStart();
     std::optional<NetPlayState> workReady();
     std::optional<NetPlayState> workPlay();
+    // Keeps the client's first error; anyClientFailed decides what it means for the session.
     void clientError(uint32_t k, uint32_t code);
     // Queues a reliable message to every client without error.
     void sendAll(const uint8_t* bytes, uint32_t size);

@@ -13,6 +13,7 @@ enum NetError : uint32_t {
     kNetWrongGame = 7,      // a peer of another game identifier
     kNetWrongVersion = 8,   // a peer of another game version
     kNetProtocolError = 9,  // a message out of protocol
+    kNetThreadFatal = 10,   // a fatal report on a session thread, shown and logged there
 };
 
 // The text of a session error code ("エラーが発生しました" for an unknown one).

@@ -10,7 +10,7 @@
 void netFatal(NetContext& context, uint32_t code) {
     if (context.waitBox) context.waitBox->close();
     if (context.lobby) context.lobby->write(kLobbyAnswerFailure);
-    if (!context.lobby && code != kNetOk && code != kNetCancelled) {
+    if (!context.lobby && code != kNetOk && code != kNetCancelled && code != kNetThreadFatal) {
         const std::string text = platform::os::utf16ToCp932(netErrorText(code));
         l3dError("%s", text.c_str());
     }

@@ -8,6 +8,7 @@
 #include "net/net_thread.h"
 #include "net/play_messages.h"
 #include "net/setup_steps.h"
+#include "net/thread_guard.h"
 #include "render3d/diagnostics/diagnostics.h"
 
 namespace {
@@ -88,22 +89,34 @@ void NetSpectatorData::poll() {
     if (scan.end || scan.frames >= kNetBufferFrames) flags &= ~kNetSpectatorBuffering;
 }
 
+namespace {
+
+// One pass of the thread's loop; false once the stop flag is set.
+bool spectatorPass(NetSpectatorData& data) {
+    data.pumpSessions();
+    {
+        std::lock_guard guard(data.lock);
+        if ((data.flags & kNetSpectatorStop) != 0) return false;
+        data.poll();
+    }
+    data.keepAlive();
+    data.tickCounter = (data.tickCounter + 1) % kSendEvery;
+    if (data.tickCounter % 2 == 0) data.event.set();
+    pelFrameStep(&data.pacer);
+    pelFrameWait(&data.pacer);
+    return true;
+}
+
+}  // namespace
+
 uint32_t netSpectatorThread(void* user) {
     NetSpectatorData& data = *static_cast<NetSpectatorData*>(user);
     pelFrameReset(&data.pacer);
-    for (;;) {
-        data.pumpSessions();
-        {
-            std::lock_guard guard(data.lock);
-            if ((data.flags & kNetSpectatorStop) != 0) return 0;
-            data.poll();
-        }
-        data.keepAlive();
-        data.tickCounter = (data.tickCounter + 1) % kSendEvery;
-        if (data.tickCounter % 2 == 0) data.event.set();
-        pelFrameStep(&data.pacer);
-        pelFrameWait(&data.pacer);
+    if (!netThreadLoop([&] { return spectatorPass(data); })) {
+        std::lock_guard guard(data.lock);
+        data.flags |= kNetSpectatorThreadFatal;
     }
+    return 0;
 }
 
 NetSpectatorClient::~NetSpectatorClient() { close(); }
@@ -130,22 +143,24 @@ bool NetSpectatorClient::init(NetHandover& handover) {
 }
 
 void NetSpectatorClient::close() {
-    if (!data_) return;
+    // Taken first: a close that a failing lobby link ends with a fatal report is not run again
+    // by the destructor.
+    const std::unique_ptr<NetSpectatorData> data = std::move(data_);
+    if (!data) return;
     bool running = false;
     {
-        std::lock_guard guard(data_->lock);
-        running = (data_->flags & kNetSpectatorThread) != 0;
-        data_->flags |= kNetSpectatorStop;
+        std::lock_guard guard(data->lock);
+        running = (data->flags & kNetSpectatorThread) != 0;
+        data->flags |= kNetSpectatorStop;
     }
     if (running) {
         uint32_t exitCode = 0;
-        pelThreadJoin(data_->thread, &exitCode);
-        pelThreadClose(data_->thread);
+        pelThreadJoin(data->thread, &exitCode);
+        pelThreadClose(data->thread);
     }
-    if (context_.lobby) context_.lobby->write(kLobbyAnswerFinished);
     if (waitShown_ && context_.waitBox) context_.waitBox->close();
     waitShown_ = false;
-    data_.reset();
+    if (context_.lobby) context_.lobby->write(kLobbyAnswerFinished);
 }
 
 int32_t NetSpectatorClient::getPlayerCount() { return static_cast<int32_t>(table_.count); }
@@ -181,7 +196,8 @@ void NetSpectatorClient::wait(Lock& lock) {
 uint32_t NetSpectatorClient::receive(Lock& lock, uint32_t room, uint8_t* out) {
     NetSpectatorData& d = *data_;
     for (;;) {
-        if ((d.flags & kNetSpectatorError) != 0 && (d.flags & kNetSpectatorEnd) == 0)
+        if ((d.flags & kNetSpectatorThreadFatal) != 0 ||
+            ((d.flags & kNetSpectatorError) != 0 && (d.flags & kNetSpectatorEnd) == 0))
             fatal(lock, kLobbyAnswerFailure);
         if ((d.flags & kNetSpectatorCancelled) != 0) fatal(lock, kLobbyAnswerFinished);
         if ((d.flags & kNetSpectatorBuffering) != 0) {

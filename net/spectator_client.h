@@ -23,6 +23,8 @@ inline constexpr uint32_t kNetSpectatorCancelled = 0x4;
 inline constexpr uint32_t kNetSpectatorEnd = 0x8;
 inline constexpr uint32_t kNetSpectatorBuffering = 0x10;
 inline constexpr uint32_t kNetSpectatorStop = 0x20;
+// A fatal report on the thread (shown and logged there) ended it; the game ends the session.
+inline constexpr uint32_t kNetSpectatorThreadFatal = 0x40;
 
 // Frames a buffering spectator waits for before the game goes on.
 inline constexpr uint32_t kNetBufferFrames = 120;
@@ -59,7 +61,8 @@ struct NetSpectatorData {
     platform::os::Event event{false, false};
 };
 
-// The spectator thread's loop, 120 ticks a second until the stop flag is set.
+// The spectator thread's loop, 120 ticks a second until the stop flag is set or a fatal report
+// on the thread ends it.
 uint32_t netSpectatorThread(void* data);
 
 class NetSpectatorClient final : public Net {

@@ -44,7 +44,7 @@ void L3DVBuffer::_Reset() {
     releaseRef(buffer);
     if (device->device()->CreateVertexBuffer(size, dynamicUsage(device), fvf, D3DPOOL_DEFAULT,
                                              &buffer, nullptr) != D3D_OK)
-        l3dError(DSjis<"[L3DVBuffer::_Reset] ビデオメモリが不足しています">());
+        l3dError("%s", DSjis<"[L3DVBuffer::_Reset] ビデオメモリが不足しています">());
     contentsLost = 1;
 }
 
@@ -67,7 +67,7 @@ void L3DIBuffer::_Reset() {
     releaseRef(buffer);
     if (device->device()->CreateIndexBuffer(size, dynamicUsage(device), D3DFMT_INDEX16,
                                             D3DPOOL_DEFAULT, &buffer, nullptr) != D3D_OK)
-        l3dError(DSjis<"[L3DIBuffer::_Reset] ビデオメモリが不足しています">());
+        l3dError("%s", DSjis<"[L3DIBuffer::_Reset] ビデオメモリが不足しています">());
     contentsLost = 1;
 }
 

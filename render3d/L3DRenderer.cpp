@@ -62,7 +62,7 @@ void L3DRenderer::_CreateCore(const rcptr<L3DDevice>& deviceHandle,
         // is named; anything else is no shader set at all.
         if (hasArchiveMagic(file))
             l3dError(DSjis<"ファイル \"%s\" を読み込めませんでした。">(), file.GetPath());
-        l3dError(DSjis<"[L3DRenderer::Create] レンダリングシェーダファイルが開けない">());
+        l3dError("%s", DSjis<"[L3DRenderer::Create] レンダリングシェーダファイルが開けない">());
     }
     for (int32_t kind = 0; kind < kL3DShaderKinds; ++kind) {
         const L3DShaderKindRow& row = kL3DShaderTable[kind];

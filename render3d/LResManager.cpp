@@ -28,6 +28,7 @@ L3DNameKey l3dCalcNameHash(const char* name) {
     const L3DNameKey key = makeKey(name ? name : "");
     if (key.length == 0)
         l3dError(
+            "%s",
             DSjis<"[L3DRenderer::_CalcHash] 無名リソースに対してハッシュの計算が指示された">());
     return key;
 }
@@ -51,7 +52,7 @@ L3D_RENDERER_NNID* LResManager::GetNnid(const char* name) const {
 }
 
 L3D_RENDERER_NNID* LResManager::AddNnid(const char* name) {
-    if (!name || name[0] == '\0') l3dError(DSjis<"[LResManager::AddNnid] 無名は無効">());
+    if (!name || name[0] == '\0') l3dError("%s", DSjis<"[LResManager::AddNnid] 無名は無効">());
     const L3DNameKey key = makeKey(name);
     if (find(key))
         l3dError(DSjis<"[LResManager::AddNnid] すでに名前 \"%s\" は登録されている">(), name);

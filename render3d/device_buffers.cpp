@@ -106,7 +106,7 @@ rcptr<L3DVBuffer> L3DDevice::_CreateVBuffer(uint32_t size, uint32_t fvf) {
                             : D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING;
     IDirect3DVertexBuffer9* buffer = nullptr;
     if (device_->CreateVertexBuffer(size, usage, fvf, D3DPOOL_MANAGED, &buffer, nullptr) != D3D_OK)
-        l3dError(DSjis<"[L3DDevice::_CreateVBuffer] ビデオメモリが不足しています">());
+        l3dError("%s", DSjis<"[L3DDevice::_CreateVBuffer] ビデオメモリが不足しています">());
     rcptr<L3DVBuffer> record;
     record.Create();
     record->device = this;
@@ -131,7 +131,7 @@ rcptr<L3DIBuffer> L3DDevice::_CreateIBuffer(uint32_t size) {
     IDirect3DIndexBuffer9* buffer = nullptr;
     if (device_->CreateIndexBuffer(size, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer,
                                    nullptr) != D3D_OK)
-        l3dError(DSjis<"[L3DDevice::_CreateIBuffer] ビデオメモリが不足しています">());
+        l3dError("%s", DSjis<"[L3DDevice::_CreateIBuffer] ビデオメモリが不足しています">());
     rcptr<L3DIBuffer> record;
     record.Create();
     record->device = this;
@@ -163,7 +163,8 @@ rcptr<L3DPShader> L3DDevice::CreatePShader(DFile& file) {
     IDirect3DPixelShader9* shader = nullptr;
     if (device_->CreatePixelShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
         D3D_OK)
-        l3dError(DSjis<"[L3DDevice::CreatePShader] ピクセルシェーダを作成できませんでした">());
+        l3dError("%s",
+                 DSjis<"[L3DDevice::CreatePShader] ピクセルシェーダを作成できませんでした">());
     return shaderRecord(pshaders_, this, shader);
 }
 

@@ -57,7 +57,7 @@ void L3DDevice::chooseMultiSample(D3DPRESENT_PARAMETERS& pp, bool windowed,
 void L3DDevice::Create(uint32_t adapter, HWND window, int32_t fullScreenBits,
                        uint32_t fullScreenWidth, uint32_t fullScreenHeight,
                        uint32_t multiSampleIndex, uint32_t options) {
-    if (device_) l3dError(DSjis<"[L3DDevice::Create] すでに作成されている">());
+    if (device_) l3dError("%s", DSjis<"[L3DDevice::Create] すでに作成されている">());
     if (adapter >= l3dAdapters.count)
         l3dError(DSjis<"[L3DDevice::Create] 指定されたアダプタ番号(%d)は存在しない">(),
                  static_cast<int>(adapter));
@@ -204,7 +204,7 @@ void L3DDevice::createDevice() {
         else if (!windowed_ && (flags_ & FlagWindow))
             windowed_ = 1;
         if (windowed_ == startedWindowed)
-            l3dError(DSjis<"[L3DDevice::Create] D3Dデバイスが作成できません">());
+            l3dError("%s", DSjis<"[L3DDevice::Create] D3Dデバイスが作成できません">());
     }
 }
 

@@ -48,40 +48,43 @@ constexpr StageDefault kStageDefaults[] = {
 
 void L3DDevice::SetStateRender(uint32_t state, uint32_t value) {
     if (state >= RenderStateCount)
-        l3dError(DSjis<"[L3DDevice::SetStateRender] サポート外のレンダーステート">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateRender] サポート外のレンダーステート">());
     auto& row = renderStates_.rows[state];
     if (!(row.flags & row.Supported))
-        l3dError(DSjis<"[L3DDevice::SetStateRender] サポート外のレンダーステート2">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateRender] サポート外のレンダーステート2">());
     renderStates_.record(row, value);
 }
 
 void L3DDevice::SetStateSampler(uint32_t sampler, uint32_t state, uint32_t value) {
     if (sampler >= StageCount)
-        l3dError(DSjis<"[L3DDevice::SetStateSampler] サポート外のテクスチャ番号">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateSampler] サポート外のテクスチャ番号">());
     if (state >= SamplerStateCount)
-        l3dError(DSjis<"[L3DDevice::SetStateSampler] サポート外のサンプラーステート">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateSampler] サポート外のサンプラーステート">());
     auto& row = samplerStates_.rows[sampler * SamplerStateCount + state];
     if (!(row.flags & row.Supported))
-        l3dError(DSjis<"[L3DDevice::SetStateSampler] サポート外のサンプラーステート2">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateSampler] サポート外のサンプラーステート2">());
     samplerStates_.record(row, value);
 }
 
 void L3DDevice::SetStateTexStage(uint32_t stage, uint32_t state, uint32_t value) {
     if (stage >= StageCount)
-        l3dError(DSjis<"[L3DDevice::SetStateTexStage] サポート外のテクスチャ番号">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateTexStage] サポート外のテクスチャ番号">());
     if (state >= StageStateCount)
-        l3dError(DSjis<"[L3DDevice::SetStateTexStage] サポート外のテクスチャステージステート">());
+        l3dError("%s",
+                 DSjis<"[L3DDevice::SetStateTexStage] サポート外のテクスチャステージステート">());
     auto& row = stageStates_.rows[stage * StageStateCount + state];
     if (!(row.flags & row.Supported))
-        l3dError(DSjis<"[L3DDevice::SetStateTexStage] サポート外のテクスチャステージステート2">());
+        l3dError("%s",
+                 DSjis<"[L3DDevice::SetStateTexStage] サポート外のテクスチャステージステート2">());
     stageStates_.record(row, value);
 }
 
 void L3DDevice::SetStateTexture(uint32_t stage, IDirect3DBaseTexture9* texture) {
-    if (stage >= StageCount) l3dError(DSjis<"[L3DDevice::SetStateTexture] 不正なテクスチャ番号">());
+    if (stage >= StageCount)
+        l3dError("%s", DSjis<"[L3DDevice::SetStateTexture] 不正なテクスチャ番号">());
     auto& row = textureStates_.rows[stage];
     if (!(row.flags & row.Supported))
-        l3dError(DSjis<"[L3DDevice::SetStateTexture] サポート外のテクスチャ2">());
+        l3dError("%s", DSjis<"[L3DDevice::SetStateTexture] サポート外のテクスチャ2">());
     textureStates_.record(row, texture);
 }
 

@@ -152,10 +152,12 @@ void L3DDevice::_CreateTextureManager() {
     if (!choose(deep ? std::span<const FormatCandidate>(kColourDeep) : kColourShallow, 0,
                 colourFormat_, colourKind_))
         l3dError(
+            "%s",
             DSjis<"[L3DDevice::_CreateTexture] カラーテクスチャフォーマットが見つかりません">());
     if (!choose(deep ? std::span<const FormatCandidate>(kAlphaDeep) : kAlphaShallow, 0,
                 alphaFormat_, alphaKind_))
         l3dError(
+            "%s",
             DSjis<"[L3DDevice::_CreateTexture] アルファテクスチャフォーマットが見つかりません">());
     constexpr FormatCandidate kRender[] = {{D3DFMT_A8R8G8B8, DImageKind::BGRA32},
                                            {D3DFMT_A8B8G8R8, DImageKind::RGBA32}};
@@ -269,8 +271,8 @@ rcptr<L3DTexture> L3DDevice::CreateTextureDXTn(const char* name, mirel::DFile& d
                                                bool alpha, bool mip) {
     requireNewTextureName(name, "CreateTextureDXTn");
     if (!(flags_ & FlagDxt))
-        l3dError(DSjis<"[L3DDevice::CreateTextureDXTn] "
-                       "このパソコンは圧縮テクスチャに対応していません。">());
+        l3dError("%s", DSjis<"[L3DDevice::CreateTextureDXTn] "
+                             "このパソコンは圧縮テクスチャに対応していません。">());
     uint32_t width = size, height = size;
     _AdjustTextureSize(width, height);
     if (width != size || height != size)

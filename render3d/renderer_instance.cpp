@@ -117,10 +117,11 @@ void L3DRenderer::_DrawAnimMotionInstance(L3DPartDraw& part, uint32_t drawFlags)
 void L3DRenderer::_QueueBlended(L3DPartDraw& part, L3D_PARTINST_MAT& record, uint32_t drawFlags) {
     const L3D_PARTDATA_RUNTIME& mesh = *record.pieceData;
     if (mesh.primitiveType != D3DPT_TRIANGLELIST)
-        l3dError(DSjis<"[L3DRenderer::_DrawAnimMotionInstance] alphaはこの形式に対応していない">());
+        l3dError("%s",
+                 DSjis<"[L3DRenderer::_DrawAnimMotionInstance] alphaはこの形式に対応していない">());
     if (record.flags & L3D_PARTINST_MAT::FlagThreeUvSets)
-        l3dError(DSjis<"[L3DRenderer::_DrawAnimMotionInstance] "
-                       "UVが3つあるパーツ形式には対応していない">());
+        l3dError("%s", DSjis<"[L3DRenderer::_DrawAnimMotionInstance] "
+                             "UVが3つあるパーツ形式には対応していない">());
 
     _L3D_RENDERER_ALPHASHADER* queued = alphaRecords.Take();
     ProcessVertexPoses({record.vertices.Get(), record.vertexCount, record.weightCount},

@@ -11,7 +11,7 @@
 class L3DObjectData;
 class L3DObjectInstance;
 class L3DRenderer;
-class L3DTexture;
+struct L3DTexture;
 struct L3DTextureContext;
 
 struct L3DSceneHooks {

@@ -33,6 +33,6 @@ L3DPassChoice l3dSelectShaderPass(uint32_t shaderType, const L3DPassCaps& caps,
         if (caps.pixelShaders && stages >= 3 && threeTextureSets) return {L3DShaderMap3, false};
         return {L3DShaderNormal, false};
     default:
-        l3dError(mirel::DSjis<"[L3DRenderer::_SetShaderPass] サポートしていない形式">());
+        l3dError("%s", mirel::DSjis<"[L3DRenderer::_SetShaderPass] サポートしていない形式">());
     }
 }

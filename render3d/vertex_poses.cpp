@@ -6,7 +6,7 @@
 using mirel::DSjis;
 
 void l3dRequireMatrices(uint32_t matrixCount) {
-    if (matrixCount == 0) l3dError(DSjis<"[L3DRenderer::ProcessVertexPoses] matcountが0">());
+    if (matrixCount == 0) l3dError("%s", DSjis<"[L3DRenderer::ProcessVertexPoses] matcountが0">());
 }
 
 void l3dTransformPoint(const float in[3], const LMat& m, float out[3]) {

@@ -21,6 +21,9 @@ struct CallInfo {
   SQInteger _ncalls = 1;
   SQInteger _vargs_size = 0;
   bool _root = false;  // the first frame of an interpreter invocation
+  // A class's constructor called by the interpreter: the call gives the instance, the frame's
+  // `this`, in place of what the constructor returns.
+  bool _constructor = false;
 };
 
 // The records outlive their frames: a frame left by a return hands its record to the next call
@@ -51,6 +54,7 @@ class SQCallStack {
     c._ncalls = 1;
     c._vargs_size = 0;
     c._root = false;
+    c._constructor = false;
     return c;
   }
   // A native's frame: only what the debug functions and the collector read of it (the

@@ -45,10 +45,7 @@ class NestingGuard {
 class SQCompiler {
  public:
   SQCompiler(SQVM* v, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, bool lineinfo)
-      : _vm(v),
-        _ss(v->_ss),
-        _lex(rg, up, [this](const std::string& m) { Error(m); }),
-        _lineinfo(lineinfo) {
+      : _ss(v->_ss), _lex(rg, up, [this](const std::string& m) { Error(m); }), _lineinfo(lineinfo) {
     _sourcename = SQObjectPtr(SQString::Create(_ss, sourcename));
   }
 
@@ -1393,7 +1390,6 @@ class SQCompiler {
     _fs->PopChildState();
   }
 
-  SQVM* _vm;
   SQSharedState* _ss;
   SQLexer _lex;
   bool _lineinfo;

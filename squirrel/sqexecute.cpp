@@ -55,7 +55,7 @@
 
 // Frame push and pop sit next to the loop so that it can inline them.
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase) {
-  return StartPlainCall(closure, target, nargs, stackbase) ||
+  return (_shortpaths && StartPlainCall(closure, target, nargs, stackbase)) ||
          StartCallGeneral(closure, target, nargs, stackbase, false);
 }
 
@@ -162,9 +162,10 @@ bool SQVM::StartCallGeneral(SQClosure* closure, SQInteger target, SQInteger narg
 void SQVM::NullSlots(SQInteger from, SQInteger to) {
   // Plain values are overwritten in place; a counted value is released through the stack
   // afresh, because whatever its release runs may move the stack.
+  const bool inplace = _shortpaths;
   SQObjectPtr* slots = _stack.data();
   for (SQInteger i = from; i < to; i++) {
-    if (ISREFCOUNTED(sq_type(slots[i]))) [[unlikely]] {
+    if (!inplace || ISREFCOUNTED(sq_type(slots[i]))) [[unlikely]] {
       _stack[static_cast<size_t>(i)].Null();
       slots = _stack.data();
     } else {
@@ -194,7 +195,9 @@ bool SQVM::Return(SQInteger _arg0, SQInteger _arg1, SQObjectPtr& retval) {
   if (sq_type(_debughook) != OT_NULL) {
     for (SQInteger i = 0; i < _callsstack.back()._ncalls; i++) CallDebugHook('r');
   }
-  if (_arg0 != MAX_FUNC_STACKSIZE) {
+  if (_callsstack.back()._constructor) {
+    retval = _stack[static_cast<size_t>(_stackbase)];
+  } else if (_arg0 != MAX_FUNC_STACKSIZE) {
     retval = std::move(_stack[static_cast<size_t>(_stackbase + _arg1)]);
   } else {
     retval.Null();
@@ -247,6 +250,15 @@ inline SQMemberCache* InstanceMemberCache(const CallInfo& frame, const SQInstruc
 
 bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                    SQBool raiseerror, bool resume) {
+  return _shortpaths ? Interpret<true>(closure, nargs, stackbase, outres, raiseerror, resume)
+                     : Interpret<false>(closure, nargs, stackbase, outres, raiseerror, resume);
+}
+
+// The loop is built twice: with kShortPaths false every shortcut below is off and each
+// instruction takes its general path, which the test suites hold against the shortcuts.
+template <bool kShortPaths>
+bool SQVM::Interpret(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase,
+                     SQObjectPtr& outres, SQBool raiseerror, bool resume) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
     return false;
@@ -373,7 +385,7 @@ reload:
     // the two instructions run as one: the register ends with the result either way.
     const SQInstruction* next = ip;
     const SQInteger reg = ARG0;
-    if (next->_arg1 == reg && next->_arg0 == reg &&
+    if (kShortPaths && next->_arg1 == reg && next->_arg0 == reg &&
         (next->op == _OP_ARITH || next->op == _OP_CMP) && next->_arg2 != reg &&
         sq_type(R(next->_arg2)) == OT_INTEGER) {
       const SQInteger left = _integer(R(next->_arg2));
@@ -404,7 +416,8 @@ reload:
   HANDLER(_OP_TAILCALL) : {
     SAVE_IP();
     SQObjectPtr t = STK(ARG1);
-    if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator) {
+    // A constructor's frame stays: its `this` is what its call gives.
+    if (sq_type(t) == OT_CLOSURE && !_closure(t)->proto()->_bgenerator && !FRAME._constructor) {
       for (SQInteger i = 0; i < ARG3; i++) STK(i) = STK(ARG2 + i);
       THROW_IF(!StartCallGeneral(_closure(t), FRAME._target, ARG3, _stackbase, true));
       goto reload;
@@ -415,7 +428,7 @@ reload:
     if (sq_type(R(ARG1)) == OT_CLOSURE) {
       // The new frame takes its own reference to the closure: no copy needed here.
       SQClosure* callee = _closure(R(ARG1));
-      if (StartPlainCall(callee, ARG0, ARG3, _stackbase + ARG2)) {
+      if (kShortPaths && StartPlainCall(callee, ARG0, ARG3, _stackbase + ARG2)) {
         // The new frame starts at its first instruction; its state is at hand.
         const SQFunctionProto* func = callee->proto();
         literals = func->_literals.data();
@@ -444,19 +457,28 @@ reload:
     SQObjectPtr clo = STK(ARG1);
     switch (sq_type(clo)) {
       case OT_CLASS: {
-        // The target holds the instance from the start. A script constructor runs as a frame of
-        // this invocation with its result dropped (target -1), so that it nests no interpreter
-        // and counts no native call; any other constructor is called.
+        // A script constructor runs as a frame of this invocation, so that it nests no
+        // interpreter and counts no native call; its frame gives the instance, its `this`, to
+        // the target. The target may lie among the frame's slots (a class called from a local
+        // sits below its arguments), so it is written only when the frame is left. A
+        // constructor that would not keep the instance as `this` (bound to an environment, or
+        // a generator function), or one that is not a script closure, is called on its own.
         SQObjectPtr instance, constructor;
         CreateClassInstance(_class(clo), instance, constructor);
-        STK(ARG0) = instance;
-        if (sq_type(constructor) == OT_NULL) goto reload;
-        STK(ARG2) = std::move(instance);
-        if (sq_type(constructor) == OT_CLOSURE) {
-          THROW_IF(!StartCall(_closure(constructor), -1, ARG3, _stackbase + ARG2));
+        if (sq_type(constructor) == OT_NULL) {
+          STK(ARG0) = std::move(instance);
+          goto reload;
+        }
+        STK(ARG2) = instance;
+        if (sq_type(constructor) == OT_CLOSURE &&
+            sq_type(_closure(constructor)->_env) != OT_WEAKREF &&
+            !_closure(constructor)->proto()->_bgenerator) {
+          THROW_IF(!StartCall(_closure(constructor), ARG0, ARG3, _stackbase + ARG2));
+          FRAME._constructor = true;
         } else {
           SQObjectPtr ignored;
           THROW_IF(!Call(constructor, ARG3, _stackbase + ARG2, ignored, SQFalse));
+          STK(ARG0) = std::move(instance);
         }
         goto reload;
       }
@@ -492,7 +514,7 @@ prepcall : {
   const SQObjectPtr& key = *lookupkey;
   // The callee lands in ARG0 and `this` in ARG3; the shortcut keeps to the usual register
   // layout, where neither store overwrites the object before the other reads it.
-  if (ARG0 != ARG2 && ARG0 != ARG3) {
+  if (kShortPaths && ARG0 != ARG2 && ARG0 != ARG3) {
     if (const SQObject* v =
             sq_directvalue(R(ARG2), key, InstanceMemberCache(FRAME, INST, R(ARG2)))) {
       R(ARG0) = *v;
@@ -526,7 +548,9 @@ prepcall : {
 get : {
   const SQObjectPtr& key = *lookupkey;
   const SQObjectPtr& self = *lookupself;
-  if (const SQObject* v = sq_directvalue(self, key, InstanceMemberCache(FRAME, INST, self))) {
+  if (const SQObject* v = kShortPaths
+                              ? sq_directvalue(self, key, InstanceMemberCache(FRAME, INST, self))
+                              : nullptr) {
     R(ARG0) = *v;
     DISPATCH();
   }
@@ -555,7 +579,9 @@ get : {
   }
   HANDLER(_OP_SET)
       : if (SQObjectPtr* slot =
-                sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(FRAME, INST, R(ARG1)))) {
+                kShortPaths
+                    ? sq_directslot(R(ARG1), R(ARG2), InstanceMemberCache(FRAME, INST, R(ARG1)))
+                    : nullptr) {
     *slot = R(ARG3);
     if (ARG0 != ARG3) R(ARG0) = R(ARG3);
     DISPATCH();
@@ -575,7 +601,8 @@ get : {
   HANDLER(_OP_ARITH) : {
     const SQObjectPtr& o1 = R(ARG2);
     const SQObjectPtr& o2 = R(ARG1);
-    if (sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
+    if (kShortPaths && sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER &&
+        (ARG3 == '+' || ARG3 == '-')) {
       R(ARG0) = WrapAddSub(ARG3, _integer(o1), _integer(o2));
       DISPATCH();
     }
@@ -689,7 +716,7 @@ get : {
     const SQInteger selfidx =
         static_cast<SQInteger>((static_cast<uint32_t>(ARG1) & 0xFFFF0000u) >> 16);
     const SQObjectPtr& incr = R(ARG1 & 0xFFFF);
-    if (sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
+    if (kShortPaths && sq_type(incr) == OT_INTEGER && (ARG3 == '+' || ARG3 == '-')) {
       SQObjectPtr* slot =
           sq_directslot(R(selfidx), R(ARG2), InstanceMemberCache(FRAME, INST, R(selfidx)));
       if (slot && sq_type(*slot) == OT_INTEGER) {
@@ -724,7 +751,7 @@ get : {
   HANDLER(_OP_INCL) : HANDLER(_OP_PINCL) : {
     // The target is written before the local: when both are one register (a free variable
     // loaded into the slot of the local being declared) it ends with the new value.
-    if (sq_type(R(ARG1)) == OT_INTEGER) {
+    if (kShortPaths && sq_type(R(ARG1)) == OT_INTEGER) {
       const SQInteger before = _integer(R(ARG1));
       const SQInteger after = WrapAddSub('+', before, static_cast<signed char>(ARG3));
       R(ARG0) = INST->op == _OP_PINCL ? before : after;
@@ -741,7 +768,7 @@ get : {
   HANDLER(_OP_CMP) : {
     const SQObjectPtr& o1 = R(ARG2);
     const SQObjectPtr& o2 = R(ARG1);
-    if (sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER &&
+    if (kShortPaths && sq_type(o1) == OT_INTEGER && sq_type(o2) == OT_INTEGER &&
         CompareIntegers(ARG3, _integer(o1), _integer(o2), compared)) {
       goto integers_compared;
     }

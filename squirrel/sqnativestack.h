@@ -25,6 +25,12 @@ inline SQUserPointer sq_nativeuserdata(HSQUIRRELVM v, SQInteger idx) {
   return sq_type(o) == OT_USERDATA ? _userdata(o)->data() : nullptr;
 }
 
+// Whether the running native may take the short paths its wrapper keeps beside the API calls
+// (SQSharedState::_shortpaths).
+inline bool sq_nativeshortpaths(HSQUIRRELVM v) {
+  return v->_shortpaths;
+}
+
 // Stores a plain value (integer, float or bool) over the top of the running native's stack,
 // which must not be empty, releasing what was there: what sq_pop(v, 1) then a push gives.
 template <typename Plain>

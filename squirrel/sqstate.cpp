@@ -1,5 +1,7 @@
 #include "squirrel/sqstate.h"
 
+#include "platform/os/general_paths.h"
+
 #include "squirrel/sqlibhelpers.h"
 #include "squirrel/sqtable.h"
 
@@ -9,7 +11,7 @@ SQObjectPtr sq_str(SQSharedState* ss, const char* ascii) {
   return SQObjectPtr(SQString::CreateAscii(ss, ascii));
 }
 
-SQSharedState::SQSharedState() {
+SQSharedState::SQSharedState() : _shortpaths(!platform::os::generalPathsOnly()) {
   _stringtable = new SQStringTable(this);
 }
 

@@ -38,6 +38,9 @@ struct SQSharedState {
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;
   bool _notifyallexceptions = false;
+  // Whether the interpreter takes its fast paths: false when TESSERA_GENERAL_PATHS=1 at sq_open,
+  // so that tests can hold the general paths against them. Every thread of the state follows it.
+  const bool _shortpaths;
 
  private:
   std::vector<SQChar> _scratchpad;

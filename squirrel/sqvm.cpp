@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-SQVM::SQVM(SQSharedState* ss) : _ss(ss) {}
+SQVM::SQVM(SQSharedState* ss) : _shortpaths(ss->_shortpaths), _ss(ss) {}
 
 SQVM::~SQVM() {
   RemoveFromChain();
@@ -91,7 +91,7 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   // below may overwrite the slot the closure was called from.
   _callsstack.PushNative(nclosure, oldbase);
   // Most natives are unbound and registered without checks: one flag lets them through.
-  if (nclosure->_checked && !CheckNativeCall(this, nclosure, nargs, newbase)) {
+  if ((nclosure->_checked || !_shortpaths) && !CheckNativeCall(this, nclosure, nargs, newbase)) {
     _callsstack.Pop();
     return {};
   }
@@ -104,7 +104,7 @@ SQVM::NativeResult SQVM::RunNative(SQNativeClosure* nclosure, SQInteger nargs, S
   GrowStack(newtop);
   SQObjectPtr* slot = _stack.data() + first;
   for (const SQObjectPtr& value : outers) {
-    if (ISREFCOUNTED(sq_type(*slot))) [[unlikely]] {
+    if (!_shortpaths || ISREFCOUNTED(sq_type(*slot))) [[unlikely]] {
       const SQInteger at = first + (&value - outers.data());
       _stack[static_cast<size_t>(at)] = value;
       slot = _stack.data() + at;
@@ -274,7 +274,7 @@ bool SQVM::DerefInc(SQInteger op, SQObjectPtr& target, const SQObjectPtr& self,
                     const SQObjectPtr& key, const SQObjectPtr& incr, bool postfix) {
   // A number held directly by the object: one look-up serves both the read and the store, and
   // numeric arithmetic runs no script that could change the object in between.
-  if (SQObjectPtr* slot = sq_directslot(self, key)) {
+  if (SQObjectPtr* slot = _shortpaths ? sq_directslot(self, key) : nullptr) {
     if ((sq_type(*slot) & SQOBJECT_NUMERIC) && (sq_type(incr) & SQOBJECT_NUMERIC)) {
       const SQObjectPtr before = *slot;
       SQObjectPtr result;

@@ -176,6 +176,8 @@ struct SQVM : SQCollectable {
   SQUserPointer _foreignptr = nullptr;
   bool _inside_debughook = false;
   bool _suspended = false;
+  // False: every fast path is off and the general one runs (SQSharedState::_shortpaths).
+  const bool _shortpaths;
   SQInteger _suspended_target = -1;  // register of the suspending call, -1 for none
   size_t _suspended_entrytraps = 0;
   SQSharedState* _ss;
@@ -185,6 +187,10 @@ struct SQVM : SQCollectable {
   // `resume` continues a suspended one.
   bool Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                SQBool raiseerror, bool resume = false);
+  // Execute's loop, with its short paths or without.
+  template <bool kShortPaths>
+  bool Interpret(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
+                 SQBool raiseerror, bool resume);
   // The frame machinery is defined inline in sqexecute.cpp, its only user, next to the loop.
   // A new frame for a call; tail calls go to StartCallGeneral.
   inline bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);

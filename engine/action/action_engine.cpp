@@ -242,6 +242,11 @@ L3DEffectManager* Engine::effectManager() const {
     return renderer ? renderer->effectManager.Get() : nullptr;
 }
 
+void Engine::clearRuntimeResources() {
+    if (BulletManager* bullets = bulletManager()) bullets->removeAll();
+    scoretips_.stopAll(effectManager());
+}
+
 void Engine::startSystem() {
     scoretips_.stopAll(effectManager());
     scoretips_.sets.clear();

@@ -12,6 +12,7 @@
 #include "engine/action/parameters.h"
 #include "engine/action/scoretips.h"
 #include "engine/engine.h"
+#include "engine/script_engines/runtime_resource_host.h"
 #include "engine/script_engines/shared_native_host.h"
 #include "engine/spriterect/sprite_rect_natives.h"
 #include "sound/LSeManager.h"
@@ -33,7 +34,10 @@ class Stage;
 enum class Context : uint32_t { Common, Camera, Ctrl, Global, Guide, Player, Stage, Count };
 inline constexpr uint32_t kContextCount = static_cast<uint32_t>(Context::Count);
 
-class Engine : public ::Engine, public SpriteRectHost, public SharedNativeHost {
+class Engine : public ::Engine,
+               public SpriteRectHost,
+               public SharedNativeHost,
+               public RuntimeResourceHost {
 public:
     Engine();
     // Contexts, parameters, the system task, the players, the stage, the replay file, then the
@@ -58,6 +62,8 @@ public:
     // the viewport (restored afterwards); one full view in single-view mode.
     void draw() override;
     void addStateHash(StateHash& hash) const override;
+    // Every bullet and every score tip in flight.
+    void clearRuntimeResources() override;
 
     // The layer the sprite natives work on: the running guide's while a guide script runs,
     // else the engine's own.

@@ -52,9 +52,11 @@ void BulletManager::erase(Bullet& bullet, int32_t toward) {
     for (const NotifyPair& pair : bullet.motion->eraseScoretips()) {
         if (pair.index < 0) break;
         if (static_cast<size_t>(pair.index) >= sets.size()) continue;
+        // A script's count may be huge; a full set takes no more tips and draws nothing.
         for (int32_t i = 0; i < pair.delta; ++i)
-            spawnScoretip(sets[static_cast<size_t>(pair.index)], toward, bullet.position,
-                          engine_.seededRandom());
+            if (!spawnScoretip(sets[static_cast<size_t>(pair.index)], toward, bullet.position,
+                               engine_.seededRandom()))
+                break;
     }
 }
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/action/bullet_manager.h"
 #include "engine/action/native_support.h"
 #include "engine/action/slot_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
+#include "engine/script_engines/runtime_resource_host.h"
 #include "engine/script_engines/shared_natives.h"
 #include "engine/system/system.h"
 #include "engine/system/system_input.h"
@@ -43,13 +43,6 @@ bool systemIsInputPressed(HSQUIRRELVM vm, int32_t row) {
 
 void systemSetDrawTypeNormal(HSQUIRRELVM vm, bool single) {
     if (Engine* engine = callingKelEngine(vm)) engine->setSingleView(single);
-}
-
-void systemClearRuntimeResources(HSQUIRRELVM vm) {
-    Engine* engine = callingKelEngine(vm);
-    if (!engine) return;
-    if (BulletManager* bullets = engine->bulletManager()) bullets->removeAll();
-    engine->scoretips().stopAll(engine->effectManager());
 }
 
 void systemSetScoretipDefineCount(HSQUIRRELVM vm, int32_t count) {
@@ -146,7 +139,7 @@ void registerGlobalNatives(const ScriptObject& table) {
         .addFunction(u"systemSetTaskEnable", &systemSetTaskEnable)
         .addFunction(u"systemSetDrawTypeNormal", &systemSetDrawTypeNormal)
         .addFunction(u"systemResetFrameController", &::engineResetFrameController)
-        .addFunction(u"systemClearRuntimeResources", &systemClearRuntimeResources)
+        .addFunction(u"systemClearRuntimeResources", &::systemClearRuntimeResources)
         .addFunction(u"systemSetScoretipDefineCount", &systemSetScoretipDefineCount)
         .addFunction(u"systemDefineScoretip", &systemDefineScoretip)
         .addFunction(u"systemSetParameterCount", &systemSetParameterCount)

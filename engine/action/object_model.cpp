@@ -112,9 +112,8 @@ void ObjectModel::addAnimation(AnimationEntry* entry) {
         return;
     }
     stopKeyed();
-    if (!entry || !entry->geometry) return;
-    if (L3DObjectInstance* own = entry->geometry->model.instance.Get())
-        own->SetCurrentAnim(entry->animation, 0);
+    if (!entry) return;
+    if (L3DObjectInstance* target = instance()) target->SetCurrentAnim(entry->animation, 0);
 }
 
 void ObjectModel::place(const LVec& previous, const LVec& position, const LQuat& rotation) const {

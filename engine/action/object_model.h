@@ -65,7 +65,7 @@ public:
     // animation current from the start.
     void setAnimation(AnimationEntry* entry);
     // With a current geometry: stops what is keyed to its instance and puts the entry's
-    // animation on its own instance without a restart (current geometry and entry stay);
+    // animation on that instance without a restart (current geometry and entry stay);
     // without one: setAnimation.
     void addAnimation(AnimationEntry* entry);
     // The effects and sounds keyed to the current instance stop.

@@ -42,10 +42,10 @@ void stopKeyed(const Scoretip& tip, L3DEffectManager* effects) {
 
 }  // namespace
 
-void spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position, PEL_RAND* random) {
-    if (target < 0 || target >= kPlayerSlots) return;
+bool spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position, PEL_RAND* random) {
+    if (target < 0 || target >= kPlayerSlots) return false;
     int32_t& active = set.active[target];
-    if (active >= set.count || static_cast<size_t>(active) >= set.tips[target].size()) return;
+    if (active >= set.count || static_cast<size_t>(active) >= set.tips[target].size()) return false;
     Scoretip& tip = set.tips[target][static_cast<size_t>(active++)];
     if (tip.object.instance) tip.object.instance->ResetAnim();
     tip.position = position.toFloat();
@@ -56,6 +56,7 @@ void spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position, 
     tip.velocity = atLength(direction, set.step0Speed);
     tip.state = 0;
     tip.frame = 0;
+    return true;
 }
 
 bool stepScoretip(Scoretip& tip, const ScoretipSet& set, const LVec& target) {

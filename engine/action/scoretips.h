@@ -36,8 +36,8 @@ struct ScoretipSet {
 };
 
 // A tip toward target t from the position (1/1024 units), in a direction drawn from the
-// generator; nothing when count tips fly already.
-void spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position, PEL_RAND* random);
+// generator; false, with nothing drawn, when count tips fly already.
+bool spawnScoretip(ScoretipSet& set, int32_t target, const FixedVec3& position, PEL_RAND* random);
 
 // One frame of a tip; true when it has arrived (a homing tip whose step2 speed reaches the
 // squared distance to the target, in world units).

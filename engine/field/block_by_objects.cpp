@@ -36,7 +36,7 @@ bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3&
                          std::max(start.z, end.z) + radius};
     const CollCylinder* best = nullptr;
     float bestWhen = 0;
-    for (IndexNode* node : index.indexCollect(low, high, kIndexLanded)) {
+    for (IndexNode* node : index.indexCollect(low, high, kIndexLanded, IndexNode::Kind::Body)) {
         const CollCylinder* other = CollCylinder::of(node);
         if (other == self) continue;
         const float cx = units(int64_t{other->x} - start.x);

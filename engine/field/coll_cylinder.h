@@ -10,6 +10,8 @@ namespace vor {
 // those in the air.
 constexpr uint32_t kIndexLanded = 1u << 24;
 constexpr uint32_t kIndexAirborne = 1u << 25;
+// Both: bits that only bodies carry, kept out of every mask a script gives a shot.
+constexpr uint32_t kIndexBodies = kIndexLanded | kIndexAirborne;
 
 class CollEntity;
 

@@ -130,7 +130,7 @@ void leaveFan(CollTriangle** fan, const CollTriangle* entry) {
 std::vector<CollEntity*> entitiesIn(ObjectIndex& objects, const FixedVec3& low,
                                     const FixedVec3& high, uint32_t flags) {
     std::vector<CollEntity*> found;
-    for (IndexNode* node : objects.indexCollect(low, high, flags))
+    for (IndexNode* node : objects.indexCollect(low, high, flags, IndexNode::Kind::Body))
         if (CollEntity* entity = CollCylinder::of(node)->entity) found.push_back(entity);
     return found;
 }

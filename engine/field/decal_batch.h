@@ -11,7 +11,7 @@
 #include "render3d/L3DRendererVertex.h"
 #include "render3d/LMat.h"
 
-class L3DTexture;
+struct L3DTexture;
 
 namespace vor {
 

@@ -235,19 +235,29 @@ World& Engine::buildWorld(const char16_t* mapName, const char16_t* layoutName) {
     world_ = std::make_unique<World>(World{
         joinDirectory(maps, mapName ? mapName : u""), joinDirectory(baseDirectory_, u"object/"),
         vm()->internName(layoutName ? layoutName : u""), nullptr, nullptr, nullptr});
-    world_->bullets = std::make_unique<BulletManager>(*this);
-    world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
-    world_->objects = std::make_unique<ObjectManager>(*this, *world_->map, world_->objectDirectory);
+    // The bullets and the objects exist before the map is set up, so that the map script's
+    // "init" finds a whole world. A fatal report on the way leaves no half-built world behind.
+    try {
+        world_->bullets = std::make_unique<BulletManager>(*this);
+        world_->map = std::make_unique<Map>(*this, world_->mapDirectory, world_->layoutName);
+        world_->objects =
+            std::make_unique<ObjectManager>(*this, *world_->map, world_->objectDirectory);
+        world_->map->setup();
+    } catch (...) {
+        releaseWorld();
+        throw;
+    }
     setEffectSeGroups(true);
     return *world_;
 }
 
 // Bullets and dynamic attacks hold references to objects, and objects return their dynamic
 // attacks to the bullet manager: every bullet goes first, then the objects, then the manager.
+// A world whose building stopped on a fatal report lacks its later parts.
 void Engine::releaseWorld() {
     if (world_) {
-        world_->bullets->removeAll(false);
-        world_->objects->clear();
+        if (world_->bullets) world_->bullets->removeAll(false);
+        if (world_->objects) world_->objects->clear();
         world_->bullets.reset();
     }
     world_.reset();
@@ -263,6 +273,10 @@ void Engine::releaseWorld() {
         setEffectSeGroups(false);
     }
     objectIndex_.destroyObjectIndex();
+}
+
+void Engine::clearRuntimeResources() {
+    if (world_) world_->bullets->removeAll(false);
 }
 
 void Engine::releaseAll() {

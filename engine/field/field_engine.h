@@ -17,6 +17,7 @@
 #include "engine/field/world.h"
 #include "engine/script/handle_table.h"
 #include "engine/script/script_object.h"
+#include "engine/script_engines/runtime_resource_host.h"
 #include "engine/script_engines/shared_native_host.h"
 #include "engine/system/controller.h"
 #include "engine/system/system.h"
@@ -33,7 +34,7 @@ class Camera;
 // delegate to the system table.
 enum class Context : uint32_t { System, Global, Camera, Map, Object, Count };
 
-class Engine : public ::Engine, public SharedNativeHost {
+class Engine : public ::Engine, public SharedNativeHost, public RuntimeResourceHost {
 public:
     using SeGroup = mirel::LSeManager::_GROUPINFO;
     static constexpr uint32_t kControllerSlots = kSystemControllers;
@@ -65,6 +66,8 @@ public:
     // Replaces the world by a new one for that map and layout.
     World& buildWorld(const char16_t* mapName, const char16_t* layoutName);
     void releaseWorld();
+    // Every flying bullet removed without recording; nothing without a world.
+    void clearRuntimeResources() override;
     // Tears down what startField and buildWorld made.
     void releaseAll();
 

@@ -5,6 +5,7 @@
 #include "engine/script/script_native.h"
 #include "engine/script/value_buffer.h"
 #include "engine/script_engines/engine_switch.h"
+#include "engine/script_engines/runtime_resource_host.h"
 #include "engine/script_engines/shared_natives.h"
 #include "engine/sprite_natives/sprite_natives.h"
 #include "engine/system/system_input.h"
@@ -86,6 +87,7 @@ void registerGlobalNatives(const ScriptObject& table) {
     registerSystemEngineNatives(table);
     table.addFunction(u"systemIsTaskEnable", &systemIsTaskEnable)
         .addFunction(u"systemSetTaskEnable", &systemSetTaskEnable)
+        .addFunction(u"systemClearRuntimeResources", &::systemClearRuntimeResources)
         .addFunction(u"systemIsDrawZsort", &systemIsDrawZsort)
         .addFunction(u"systemGetFps", &systemGetFps)
         .addFunction(u"systemResetMap", &systemResetMap)

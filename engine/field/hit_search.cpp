@@ -45,8 +45,8 @@ void shotsNear(ObjectIndex& index, const HitReceiver& receiver, std::vector<Shot
     found.clear();
     const L3DBoundingSphere& bounds = receiver.volume.bounds;
     if (receiver.mask == 0 || !(bounds.radius > 0.0f)) return;
-    for (IndexNode* node :
-         index.indexCollect(receiver.volume.boxMin, receiver.volume.boxMax, receiver.mask)) {
+    for (IndexNode* node : index.indexCollect(receiver.volume.boxMin, receiver.volume.boxMax,
+                                              receiver.mask, IndexNode::Kind::Shot)) {
         Shot& shot = *static_cast<Shot*>(node->owner);
         if (shot.flags & Shot::kIgnored) continue;
         const float reach = bounds.radius + shot.volume.bounds.radius;

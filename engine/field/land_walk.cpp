@@ -213,7 +213,8 @@ bool pushApart(MapSpace& space, PushRequest& request) {
     const FixedVec3 low{p.x - request.radius, p.y, p.z - request.radius};
     const FixedVec3 high{p.x + request.radius, p.y + request.height, p.z + request.radius};
     const CollCylinder* other = nullptr;
-    for (IndexNode* node : space.objects.indexCollect(low, high, kIndexLanded)) {
+    for (IndexNode* node :
+         space.objects.indexCollect(low, high, kIndexLanded, IndexNode::Kind::Body)) {
         const CollCylinder* c = CollCylinder::of(node);
         if (c == request.entity) continue;
         const int64_t dx = int64_t{p.x} - c->x, dz = int64_t{p.z} - c->z;

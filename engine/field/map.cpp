@@ -54,9 +54,7 @@ Map::Map(Engine& engine, const char16_t* directory, const char16_t* layoutName)
       layoutName_(layoutName),
       batch_([this](L3DTexture* texture, const L3D_RENDERER_VERTEX* vertices, uint32_t count) {
           drawBatch(texture, vertices, count);
-      }) {
-    setup();
-}
+      }) {}
 
 Map::~Map() { releaseMap(); }
 
@@ -132,6 +130,11 @@ void Map::loadWater() {
         waterLayer_.load(*engine(), path(u"_waterC").c_str(), {});
 }
 
+void Map::freeWaterSurface() {
+    PostEffect::freeWater(water_);
+    water_ = nullptr;
+}
+
 uint32_t Map::layerCount() const {
     uint32_t count = 0;
     while (count < kLayerCount && layers_[count].loaded()) ++count;
@@ -145,8 +148,7 @@ void Map::releaseMap() {
     collision.release();
     Engine& e = *engine();
     waterLayer_.release(e);
-    PostEffect::freeWater(water_);
-    water_ = nullptr;
+    freeWaterSurface();
     for (MapLayer& layer : layers_) layer.release(e);
     L3DRenderer* renderer = e.system() ? e.system()->renderer().Get() : nullptr;
     for (SeGroup** group : {&voiceGroup_, &seGroup_}) {

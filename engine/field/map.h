@@ -51,7 +51,7 @@ public:
     static constexpr uint32_t kHidden = 1u << 0;
     static constexpr uint32_t kClearBack = 1u << 1;
 
-    // The map of the world's directory and layout, set up at once.
+    // The map of the world's directory and layout, empty and without a script until setup.
     Map(Engine& engine, const char16_t* directory, const char16_t* layoutName);
     ~Map();
 
@@ -97,6 +97,8 @@ public:
     uint32_t layerCount() const;
     const MapLayer& waterLayer() const { return waterLayer_; }
     bool hasWaterSurface() const { return water_ != nullptr; }
+    // The water surface is freed; the water layer, if any, stays.
+    void freeWaterSurface();
     // What the movement solvers and collision parts of this map work on.
     MapSpace space();
 

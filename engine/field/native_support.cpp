@@ -32,12 +32,6 @@ World* worldArg(Engine& engine, const char16_t* native) {
         scriptReportError(PEL_REPORT_MESSAGE, u"%ls: no map (systemResetMap first)", native);
         return nullptr;
     }
-    // The map's script starts while the map is being made, before the world holds it and its
-    // objects.
-    if (!world->map || !world->objects) {
-        scriptReportError(PEL_REPORT_MESSAGE, u"%ls: the map is still being built", native);
-        return nullptr;
-    }
     return world;
 }
 

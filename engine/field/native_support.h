@@ -16,7 +16,7 @@ const char16_t* callingDirectory(HSQUIRRELVM vm);
 
 // The entity of the id (0: the current entity), or null: a stale or forged id is reported.
 Base* entityArg(Engine& engine, const char16_t* native, int32_t id);
-// The world, or null when none has been built yet or it is still being built (reported).
+// The world, or null when none has been built yet (reported).
 World* worldArg(Engine& engine, const char16_t* native);
 // The controller of slot 0 to 3, or null for another index (reported).
 Controller* controllerArg(Engine& engine, const char16_t* native, int32_t index);

@@ -19,7 +19,7 @@
 #include "sound/LSeManager.h"
 
 class L3DRenderer;
-class L3DTexture;
+struct L3DTexture;
 
 namespace vor {
 
@@ -57,7 +57,7 @@ struct HitReceiver {
     ScriptObject systemDamageNotify;
 };
 
-class Object : public Base, public CollEntity {
+class Object final : public Base, public CollEntity {
 public:
     enum State : int32_t { Active = 0, Pending = 1, Free = 2 };
     enum MoveMode : int32_t { MoveNone = 0, MoveLand = 1, MoveAir = 2, MoveMap = 3 };

@@ -215,8 +215,10 @@ void Object::clearShadow() {
 // The shadow widens by c = 1 + height above the ground x heightScale (within its limits).
 LMat Object::shadowMatrix() const {
     const float height = static_cast<float>(int64_t{position_.y} - groundHeight);
+    // A script may give the limits in either order.
     const float c =
-        std::clamp(1.0f + height * heightScale / 1024.0f, heightScaleMin, heightScaleMax);
+        std::clamp(1.0f + height * heightScale / 1024.0f, std::min(heightScaleMin, heightScaleMax),
+                   std::max(heightScaleMin, heightScaleMax));
     const float half = -(static_cast<float>(facing) / 1024.0f) / 2.0f;
     LMat placement;
     LMat::FromScaleRotTrans(

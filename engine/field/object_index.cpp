@@ -76,7 +76,8 @@ void ObjectIndex::indexSetMask(uint32_t mask, IndexNode& node) {
 }
 
 std::span<IndexNode* const> ObjectIndex::indexCollect(const FixedVec3& cornerA,
-                                                      const FixedVec3& cornerB, uint32_t mask) {
+                                                      const FixedVec3& cornerB, uint32_t mask,
+                                                      IndexNode::Kind kind) {
     // Without a tree the result is empty: the entries of an earlier collection may belong to a
     // world that has been torn down since.
     result_.count = 0;
@@ -92,7 +93,14 @@ std::span<IndexNode* const> ObjectIndex::indexCollect(const FixedVec3& cornerA,
         const int32_t b[3] = {high.x, high.y, high.z};
         pelOctreeCollect(a, &result_, &octree_, b, mask);
     }
-    return {static_cast<IndexNode* const*>(result_.data), result_.count};
+    // Bodies and shots share the tree and the mask bits; a caller casts what it gets to its
+    // kind's record, so the other kind never reaches it.
+    auto** entries = static_cast<IndexNode**>(result_.data);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < result_.count; ++i)
+        if (entries[i]->kind == kind) entries[kept++] = entries[i];
+    result_.count = kept;
+    return {entries, kept};
 }
 
 }  // namespace vor

@@ -14,11 +14,15 @@ namespace vor {
 
 using kel::FixedVec3;
 
-// What every entry of the index embeds: its place in a cell (cell, link, mask) and the record
-// that owns it, which collections hand back.
+// What every entry of the index embeds: its place in a cell (cell, link, mask), the record
+// that owns it, which collections hand back, and what kind of record that is.
 struct IndexNode {
+    // An object's body cylinder or the hit volume of a shot (bullet or dynamic attack).
+    enum class Kind : uint8_t { Body, Shot };
+
     PEL_SPATIAL_LINK link{};
     void* owner = nullptr;
+    Kind kind = Kind::Body;
 };
 
 class ObjectIndex {
@@ -44,10 +48,10 @@ public:
     void indexInsert(const FixedVec3& cornerA, const FixedVec3& cornerB, IndexNode& node);
     void indexRemove(IndexNode& node);
     void indexSetMask(uint32_t mask, IndexNode& node);
-    // The entries of the cells that may overlap the clamped box whose mask shares a bit with
-    // the given one. The result stays valid until the next collection.
+    // The entries of that kind in the cells that may overlap the clamped box whose mask shares
+    // a bit with the given one. The result stays valid until the next collection.
     std::span<IndexNode* const> indexCollect(const FixedVec3& cornerA, const FixedVec3& cornerB,
-                                             uint32_t mask);
+                                             uint32_t mask, IndexNode::Kind kind);
 
     int32_t kind() const { return kind_; }
     // The levels of the tree; 0 without one.

@@ -13,21 +13,8 @@ uint32_t PostEffectIds::issue(POSTEFFECT_REQUEST* request, bool updatedInPlace) 
     return id;
 }
 
-uint32_t PostEffectIds::issueWater(POSTEFFECT_WATER* water) {
-    const auto known = ids_.find(water);
-    if (known != ids_.end()) {
-        if (waters_.find(known->second) == water) return known->second;
-        forget(known->second);
-    }
-    const uint32_t id = waters_.insert(water);
-    if (id) ids_[water] = id;
-    return id;
-}
-
 void PostEffectIds::forget(uint32_t id) {
-    const void* record = requests_.remove(id);
-    if (!record) record = waters_.remove(id);
-    if (record) ids_.erase(record);
+    if (const void* record = requests_.remove(id)) ids_.erase(record);
 }
 
 void PostEffectIds::clear() {

@@ -1,8 +1,7 @@
 #pragma once
-// Ids of the post-effect requests and water settings that scripts hold. A request the post
-// effect updated in place (its kept zoom blur and shimmer, the water settings) keeps its id; a pool
-// element reused for a new request gets a new id, and the old one goes stale, so an old id never
-// reaches it.
+// Ids of the post-effect requests that scripts hold. A request the post effect updated in place
+// (its kept zoom blur and shimmer) keeps its id; a pool element reused for a new request gets a
+// new id, and the old one goes stale, so an old id never reaches it.
 #include <cstdint>
 #include <unordered_map>
 
@@ -15,16 +14,13 @@ class PostEffectIds {
 public:
     // The id of a request just queued or updated; `updatedInPlace` for the kept kinds.
     uint32_t issue(POSTEFFECT_REQUEST* request, bool updatedInPlace);
-    uint32_t issueWater(POSTEFFECT_WATER* water);
     POSTEFFECT_REQUEST* request(uint32_t id) const { return requests_.find(id); }
-    POSTEFFECT_WATER* water(uint32_t id) const { return waters_.find(id); }
     void forget(uint32_t id);
     // Every id goes stale.
     void clear();
 
 private:
     HandleTable<POSTEFFECT_REQUEST> requests_;
-    HandleTable<POSTEFFECT_WATER> waters_;
     std::unordered_map<const void*, uint32_t> ids_;
 };
 

@@ -1,6 +1,7 @@
 // The post-effect requests of the field engine's scripts: an option table becomes the request
-// record of one of nine kinds, queued on the engine's screen post effects; three natives take
-// requests out again. Without post effects every native answers 0 and does nothing.
+// record of one of nine kinds, queued on the engine's screen post effects; two natives take
+// requests out again, and one the map's water surface. Without post effects every native
+// answers 0 and does nothing.
 #include <algorithm>
 
 #include "engine/field/native_support.h"
@@ -60,6 +61,33 @@ POSTEFFECT_COLOR_PARAMS colour(const RequestTable& t) {
             t.number(EngineKey::Alpha)};
 }
 
+POSTEFFECT_WATER_PARAMS doubleNoiseParams(const RequestTable& t) {
+    POSTEFFECT_WATER_PARAMS p{};
+    p.redPowerX = t.number(u"powerRedX");
+    p.redPowerY = t.number(u"powerRedY");
+    p.greenPowerX = t.number(u"powerGreenX");
+    p.greenPowerY = t.number(u"powerGreenY");
+    p.bluePowerX = t.number(u"powerBlueX");
+    p.bluePowerY = t.number(u"powerBlueY");
+    p.brightMin = t.number(u"brightMin");
+    p.brightMax = t.number(u"brightMax");
+    const char16_t* names[2] = {u"noiseName0", u"noiseName1"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        char16_t slot[16];
+        POSTEFFECT_WATER_PARAMS::Noise& noise = p.noise[i];
+        t.name(names[i], noise.name);
+        pelSprintf(slot, 16, u"sizeX%u", i);
+        noise.sizeX = t.number(slot);
+        pelSprintf(slot, 16, u"sizeY%u", i);
+        noise.sizeY = t.number(slot);
+        pelSprintf(slot, 16, u"speedX%u", i);
+        noise.speedX = t.number(slot);
+        pelSprintf(slot, 16, u"speedY%u", i);
+        noise.speedY = t.number(slot);
+    }
+    return p;
+}
+
 POSTEFFECT_REQUEST* queueRequest(PostEffect& effect, int32_t kind, const RequestTable& t) {
     switch (kind) {
     case 1: {
@@ -97,6 +125,8 @@ POSTEFFECT_REQUEST* queueRequest(PostEffect& effect, int32_t kind, const Request
         p.alpha = t.number(EngineKey::Alpha);
         return effect.addShimmerRequest(p);
     }
+    case 8:
+        return effect.addDoubleNoiseRequest(doubleNoiseParams(t));
     case 9: {
         POSTEFFECT_LEVEL_PARAMS p{};
         t.levels(p.levels);
@@ -107,43 +137,11 @@ POSTEFFECT_REQUEST* queueRequest(PostEffect& effect, int32_t kind, const Request
     }
 }
 
-POSTEFFECT_WATER_PARAMS waterParams(const RequestTable& t) {
-    POSTEFFECT_WATER_PARAMS p{};
-    p.redPowerX = t.number(u"powerRedX");
-    p.redPowerY = t.number(u"powerRedY");
-    p.greenPowerX = t.number(u"powerGreenX");
-    p.greenPowerY = t.number(u"powerGreenY");
-    p.bluePowerX = t.number(u"powerBlueX");
-    p.bluePowerY = t.number(u"powerBlueY");
-    p.brightMin = t.number(u"brightMin");
-    p.brightMax = t.number(u"brightMax");
-    const char16_t* names[2] = {u"noiseName0", u"noiseName1"};
-    for (uint32_t i = 0; i < 2; ++i) {
-        char16_t slot[16];
-        POSTEFFECT_WATER_PARAMS::Noise& noise = p.noise[i];
-        t.name(names[i], noise.name);
-        pelSprintf(slot, 16, u"sizeX%u", i);
-        noise.sizeX = t.number(slot);
-        pelSprintf(slot, 16, u"sizeY%u", i);
-        noise.sizeY = t.number(slot);
-        pelSprintf(slot, 16, u"speedX%u", i);
-        noise.speedX = t.number(slot);
-        pelSprintf(slot, 16, u"speedY%u", i);
-        noise.speedY = t.number(slot);
-    }
-    return p;
-}
-
 int32_t systemRegistPostEffect(HSQUIRRELVM vm, int32_t kind, ScriptObject table) {
     Engine* engine = callingFieldEngine(vm);
     PostEffect* effect = engine ? screenEffect(*engine) : nullptr;
     if (!effect || kind < 1 || kind > 9) return 0;
-    const RequestTable t(*engine, table);
-    if (kind == 8) {
-        POSTEFFECT_WATER* water = effect->setWaterEffect(waterParams(t));
-        return water ? static_cast<int32_t>(engine->postEffectIds().issueWater(water)) : 0;
-    }
-    POSTEFFECT_REQUEST* request = queueRequest(*effect, kind, t);
+    POSTEFFECT_REQUEST* request = queueRequest(*effect, kind, RequestTable(*engine, table));
     if (!request) return 0;
     return static_cast<int32_t>(engine->postEffectIds().issue(request, kind == 6 || kind == 7));
 }
@@ -156,8 +154,6 @@ void systemClearPostEffect(HSQUIRRELVM vm, int32_t id) {
     PostEffectIds& ids = engine->postEffectIds();
     const uint32_t key = static_cast<uint32_t>(id);
     if (POSTEFFECT_REQUEST* request = ids.request(key)) effect->removeRequest(request);
-    if (POSTEFFECT_WATER* water = ids.water(key); water && water == effect->waterEffect())
-        effect->dropWaterEffect();
     ids.forget(key);
 }
 
@@ -169,11 +165,11 @@ void systemClearPostEffectAll(HSQUIRRELVM vm) {
     engine->postEffectIds().clear();
 }
 
+// The water surface the map's water layer made goes; the map then draws no post-effect water.
 void systemClearPostEffectWater(HSQUIRRELVM vm) {
     Engine* engine = callingFieldEngine(vm);
-    PostEffect* effect = engine ? screenEffect(*engine) : nullptr;
-    if (!effect || !effect->waterEffect()) return;
-    effect->dropWaterEffect();
+    if (!engine || !screenEffect(*engine) || !engine->world()) return;
+    engine->world()->map->freeWaterSurface();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/field/bullet_manager.h"
+#include "engine/field/coll_cylinder.h"
 #include "engine/field/field_engine.h"
 #include "engine/field/object.h"
 #include "engine/script/script_vm.h"
@@ -31,6 +32,9 @@ void Shot::init(uint32_t flag, int32_t settingTimeout, const ScriptObject& setti
     bestValue = 0;
     chosen = nullptr;
     receiverIndex = 0;
+    // A script's mask may hold any bits; the body bits would let the body queries find the
+    // shot.
+    mask &= ~kIndexBodies;
     if (mask != 0) {
         flags |= kIndexed;
         node.owner = this;

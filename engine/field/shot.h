@@ -35,7 +35,8 @@ struct Shot {
     static constexpr uint32_t kIgnored = 1u << 4;
 
     // Settings (the motion's or the definition's flag and timeout and its notifies), a new
-    // serial, a counted owner and, when the mask is nonzero, the index entry with that mask.
+    // serial, a counted owner and, when the mask without the body bits is nonzero, the index
+    // entry with that mask.
     void init(uint32_t settingsFlag, int32_t settingsTimeout, const ScriptObject& settingsNotifies,
               Object* newOwner, uint32_t mask, bool isBullet);
     // Out of the index, the owner dropped, the header cleared.
@@ -60,7 +61,7 @@ struct Shot {
     Object* owner = nullptr;  // counted
     LVec step{0, 0, 0};
     HitVolume volume;
-    IndexNode node;
+    IndexNode node{{}, nullptr, IndexNode::Kind::Shot};
     float bestValue = 0;
     Object* chosen = nullptr;
     uint32_t receiverIndex = 0;

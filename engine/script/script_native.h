@@ -5,7 +5,8 @@
 //
 // Parameters are read from the last to the first (parameter k at position k + 1) and converted
 // by type: int32_t, float, bool, const char16_t* (string), any other pointer (a user pointer)
-// and ScriptObject (any value). A function whose first parameter is HSQUIRRELVM receives the
+// and ScriptObject (any value); native_signature.h describes each registered native by the same
+// types. A function whose first parameter is HSQUIRRELVM receives the
 // calling VM there; a member function whose only parameter is const ScriptArgs& reads the stack
 // itself. A missing or mistyped argument is a level-0 report naming its position, and the
 // parameter takes 0, 0.0, false or null.
@@ -14,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/script/native_signature.h"
 #include "engine/script/script_object.h"
 #include "framework/core/report.h"
 #include "squirrel/sqnativestack.h"
@@ -25,6 +27,49 @@ using Stored = std::remove_cvref_t<T>;
 
 template <typename T>
 constexpr bool kIsString = std::is_same_v<Stored<T>, const char16_t*>;
+
+// The kind a parameter type is read as.
+template <typename T>
+constexpr NativeParam paramKind() {
+    using S = Stored<T>;
+    if constexpr (std::is_same_v<S, int32_t>) {
+        return NativeParam::Integer;
+    } else if constexpr (std::is_same_v<S, float>) {
+        return NativeParam::Float;
+    } else if constexpr (std::is_same_v<S, bool>) {
+        return NativeParam::Bool;
+    } else if constexpr (kIsString<S>) {
+        return NativeParam::String;
+    } else if constexpr (std::is_same_v<S, ScriptObject>) {
+        return NativeParam::Value;
+    } else {
+        return NativeParam::UserPointer;
+    }
+}
+
+// The signature of a native taking the parameters A (after the VM, when it takes the VM). The
+// list has one unused entry more, so that it is never empty.
+template <bool Method, typename... A>
+struct Signature {
+    static constexpr NativeParam kParams[sizeof...(A) + 1] = {paramKind<A>()...,
+                                                              NativeParam::Value};
+    static constexpr NativeSignature kValue{kParams, sizeof...(A), Method, false};
+};
+
+// A method's signature: of its parameters after the VM, or that of a stack reader.
+template <typename... A>
+struct MethodSignature {
+    static constexpr const NativeSignature* value = &Signature<true, A...>::kValue;
+};
+template <typename... A>
+struct MethodSignature<HSQUIRRELVM, A...> {
+    static constexpr const NativeSignature* value = &Signature<true, A...>::kValue;
+};
+inline constexpr NativeSignature kStackReader{nullptr, 0, true, true};
+template <>
+struct MethodSignature<const ScriptArgs&> {
+    static constexpr const NativeSignature* value = &kStackReader;
+};
 
 // The value at a position of the call's stack, read in place; null outside the stack.
 inline const SQObject* argAt(const ScriptArgs& args, int32_t position) {
@@ -61,7 +106,7 @@ SQInteger pushResult(const ScriptArgs& args, R&& result) {
     HSQUIRRELVM vm = args.vm;
     if constexpr (std::is_same_v<S, int32_t> || std::is_same_v<S, float> ||
                   std::is_same_v<S, bool>) {
-        if (sq_nativetop(vm) == args.top) {
+        if (sq_nativeshortpaths(vm) && sq_nativetop(vm) == args.top) {
             sq_nativereplacetop(vm, S{result});
         } else {
             vm->PushPlain(S{result});
@@ -140,6 +185,8 @@ struct ScriptNative;
 template <typename R, typename... A>
 struct ScriptNative<R (*)(A...)> {
     using Function = R (*)(A...);
+    static constexpr const NativeSignature* kSignature =
+        &script_native::Signature<false, A...>::kValue;
     static SQInteger invoke(const ScriptArgs& args, Function function) {
         return script_native::readAndCall<A...>(args, function, std::index_sequence_for<A...>{});
     }
@@ -152,6 +199,8 @@ struct ScriptNative<R (*)(A...)> {
 template <typename R, typename... A>
 struct ScriptNative<R (*)(HSQUIRRELVM, A...)> {
     using Function = R (*)(HSQUIRRELVM, A...);
+    static constexpr const NativeSignature* kSignature =
+        &script_native::Signature<false, A...>::kValue;
     static SQInteger invoke(const ScriptArgs& args, Function function) {
         auto call = [&](auto&&... values) { return function(args.vm, values...); };
         return script_native::readAndCall<A...>(args, call, std::index_sequence_for<A...>{});
@@ -193,6 +242,8 @@ SQInteger methodTrampoline(HSQUIRRELVM vm, Invoke invoke) {
 template <typename C, typename R, typename... A>
 struct ScriptMethod<C, R (C::*)(A...)> {
     using Method = R (C::*)(A...);
+    static constexpr const NativeSignature* kSignature =
+        script_native::MethodSignature<A...>::value;
     static SQInteger invoke(const ScriptArgs& args, C* instance, Method method) {
         if constexpr (sizeof...(A) == 1 &&
                       std::is_same_v<std::tuple<A...>, std::tuple<const ScriptArgs&>>) {
@@ -222,7 +273,8 @@ private:
 
 template <typename Function>
 const ScriptObject& ScriptObject::addFunction(const char16_t* name, Function function) const {
-    addClosure(name, &ScriptNative<Function>::trampoline, &function, sizeof(function));
+    addClosure(name, &ScriptNative<Function>::trampoline, &function, sizeof(function),
+               ScriptNative<Function>::kSignature);
     return *this;
 }
 
@@ -235,6 +287,7 @@ struct ScriptMethodOf<R (C::*)(A...)> {
 
 template <typename Method>
 const ScriptObject& ScriptObject::addMethod(const char16_t* name, Method method) const {
-    addClosure(name, &ScriptMethodOf<Method>::type::trampoline, &method, sizeof(method));
+    using Native = typename ScriptMethodOf<Method>::type;
+    addClosure(name, &Native::trampoline, &method, sizeof(method), Native::kSignature);
     return *this;
 }

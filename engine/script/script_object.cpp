@@ -471,13 +471,15 @@ void ScriptObject::setDelegate(const ScriptObject& delegate) const {
 }
 
 void ScriptObject::addClosure(const char16_t* name, SQFUNCTION trampoline, const void* address,
-                              size_t size) const {
+                              size_t size, const NativeSignature* signature) const {
     if (!vm_) return;
     StackGuard guard(vm_);
     sq_pushobject(vm_, object_);
     sq_pushstring(vm_, name, -1);
-    void* holder = sq_newuserdata(vm_, static_cast<SQUnsignedInteger>(size));
+    auto* holder = static_cast<char*>(
+        sq_newuserdata(vm_, static_cast<SQUnsignedInteger>(size + sizeof(signature))));
     std::memcpy(holder, address, size);
+    std::memcpy(holder + size, &signature, sizeof(signature));
     sq_newclosure(vm_, trampoline, 1);
     sq_newslot(vm_, -3, SQFalse);
 }

@@ -5,6 +5,7 @@
 
 class File;
 class ScriptVM;
+struct NativeSignature;
 
 // Reports "[] Script Error: " followed by the formatted text at the given level (the empty
 // pair of brackets is the context, which the engine always leaves empty).
@@ -135,8 +136,9 @@ private:
     ScriptObject getKeyedOrError(const Key& key) const;
     bool setKeyed(const Key& key, const ScriptObject& value) const;
     void reportKey(const char16_t* what, const Key& key) const;
-    void addClosure(const char16_t* name, SQFUNCTION trampoline, const void* address,
-                    size_t size) const;
+    // The closure's holder keeps the function address and, after it, the signature.
+    void addClosure(const char16_t* name, SQFUNCTION trampoline, const void* address, size_t size,
+                    const NativeSignature* signature) const;
 
     HSQUIRRELVM vm_;
     HSQOBJECT object_;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,9 +242,9 @@ void ScriptValueBuffer::appendBytes(size_t count, const void* bytes) {
 }
 
 ScriptValueBuffer* ScriptValueBuffer::create(HSQUIRRELVM source, const ScriptObject& value) {
-    auto* buffer = new ScriptValueBuffer();
+    auto buffer = std::make_unique<ScriptValueBuffer>();
     Writer(*buffer, source).write(value, 0);
-    return buffer;
+    return buffer.release();
 }
 
 ScriptObject ScriptValueBuffer::load(const ScriptValueBuffer* buffer, ScriptVM& target) {

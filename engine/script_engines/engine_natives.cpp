@@ -2,6 +2,7 @@
 // the engine's seeded random numbers.
 #include "engine/script/core_natives.h"
 #include "engine/script/script_native.h"
+#include "engine/script_engines/runtime_resource_host.h"
 #include "engine/script_engines/scripted_engine.h"
 #include "engine/script_engines/shared_natives.h"
 #include "render3d/L3DRenderer.h"
@@ -49,6 +50,11 @@ void engineRequestExit(HSQUIRRELVM vm) {
 
 void engineResetFrameController(HSQUIRRELVM vm) {
     if (Engine* engine = callingEngine(vm)) engine->requestResync();
+}
+
+void systemClearRuntimeResources(HSQUIRRELVM vm) {
+    if (auto* host = dynamic_cast<RuntimeResourceHost*>(callingEngine(vm)))
+        host->clearRuntimeResources();
 }
 
 float engineGetRandomValue(HSQUIRRELVM vm) {

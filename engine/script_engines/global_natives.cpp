@@ -6,6 +6,7 @@
 #include "engine/script/script_native.h"
 #include "engine/script_engines/scripted_engine.h"
 #include "engine/script_engines/shared_natives.h"
+#include "engine/system/parameters.h"
 #include "engine/system/system.h"
 #include "net/net.h"
 
@@ -41,12 +42,20 @@ std::u16string* stringParameter(HSQUIRRELVM vm, int32_t index) {
     return &values->strings[static_cast<size_t>(index)];
 }
 
+// A count past the bound is refused with a message and changes nothing.
+bool countAllowed(int32_t count, const char16_t* native) {
+    if (count <= kMaxScriptParameterCount) return true;
+    scriptReportError(PEL_REPORT_MESSAGE, u"%ls: count out of range(%d)", native, count);
+    return false;
+}
+
 int32_t globalGetIntegerParameterCount(HSQUIRRELVM vm) {
     SystemParameters* values = parameters(vm);
     return values ? static_cast<int32_t>(values->ints.size()) : 0;
 }
 
 void globalSetIntegerParameterCount(HSQUIRRELVM vm, int32_t count) {
+    if (!countAllowed(count, u"globalSetIntegerParameterCount")) return;
     if (System* system = callingSystem(vm))
         system->resizeIntParams(static_cast<uint32_t>(std::max(count, 0)));
 }
@@ -69,6 +78,7 @@ void globalUnsetIntegerParameterFlag(HSQUIRRELVM vm, int32_t index, int32_t bits
 }
 
 void globalSetStringParameterCount(HSQUIRRELVM vm, int32_t count) {
+    if (!countAllowed(count, u"globalSetStringParameterCount")) return;
     if (System* system = callingSystem(vm))
         system->resizeStringParams(static_cast<uint32_t>(std::max(count, 0)));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/system/system.h"
 #include "model3d/object/Da3dObject.h"
@@ -119,10 +120,12 @@ SpriteRectImage* SpriteRectLayer::createLoadedImage(mirel::rcptr<L3DTexture> tex
 }
 
 SpriteRectImage* SpriteRectLayer::createDynamicImage(uint32_t width, uint32_t height) {
-    auto* image = new SpriteRectImage;
+    // Held until listed: a size the device refuses ends in the game exception.
+    auto owned = std::make_unique<SpriteRectImage>();
+    owned->texture = target_.device->CreateTexture(nullptr, width, height);
+    SpriteRectImage* image = owned.release();
     image->layer = this;
     image->dynamic = 1;
-    image->texture = target_.device->CreateTexture(nullptr, width, height);
     if (image->texture) {
         image->width = image->texture->width;
         image->height = image->texture->height;

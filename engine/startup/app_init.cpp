@@ -10,6 +10,8 @@
 #include "engine/startup/app_state.h"
 #include "engine/startup/base_script.h"
 #include "engine/startup/data_streams.h"
+#include "engine/startup/display_check.h"
+#include "engine/startup/early_fatal_reports.h"
 #include "engine/startup/resource_packs.h"
 #include "engine/system/system.h"
 #include "foundation/DDebug.h"
@@ -114,10 +116,13 @@ bool appInit() {
     pelReportSetExitHook(appReportExitHook);
     pelReportUnlock();
 
-    appStep("loadResource system");
-    loadRequiredResource(u"system");
-    appStep("runBaseScript");
-    runBaseScript();
+    {
+        const EarlyFatalReports early;
+        appStep("loadResource system");
+        loadRequiredResource(u"system");
+        appStep("runBaseScript");
+        runBaseScript();
+    }
 
     appStep("setGameFloatMode");
     platform::os::setGameFloatMode();
@@ -148,6 +153,8 @@ bool appInit() {
     sprite2Init();
 
     appStep("Config::init");
+    // The settings dialog is the first window.
+    requireDisplay();
     state.config = new Config;
     MswSettingsDialog settingsDialog;
     TcpUpdaterConnection updaterConnection;

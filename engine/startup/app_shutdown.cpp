@@ -81,4 +81,5 @@ void shutdown() {
     });
     l3dSetClientSizeQuery(nullptr);
     platform::input::setSdlWindowLookup(nullptr);
+    state.video.release();
 }

@@ -5,6 +5,7 @@
 #include "engine/startup/lfm_pellam.h"
 #include "foundation/DFile.h"
 #include "foundation/rcptr.h"
+#include "platform/window/video_subsystem.h"
 
 class Config;
 class System;
@@ -16,6 +17,8 @@ struct AppState {
     // The 3D library's log stream; the foundation's DDebug file is a view of it.
     mirel::DFile logStream;
     mirel::rcptr<LFmPellam> provider;
+    // SDL's video for the whole run of a game shown in a window (requireDisplay).
+    platform::window::VideoHold video;
     void (*stepObserver)(const char* step) = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include "engine/system/system_input.h"
 #include "framework/core/report.h"
 
+#include <memory>
+
 namespace {
 
 SystemInput& input(HSQUIRRELVM vm) { return *static_cast<SystemInput*>(scriptContext(vm)->owner); }
@@ -71,16 +73,13 @@ void inputSetButtonState(HSQUIRRELVM vm, int32_t player, int32_t button, float v
 }  // namespace
 
 void registerInputNatives(SystemInput* input, const char16_t* path, ScriptValueBuffer* arguments) {
+    // The buffer is ours on every way out, a fatal report while it is loaded included.
+    const std::unique_ptr<ScriptValueBuffer, decltype(&ScriptValueBuffer::free)> owned(
+        arguments, &ScriptValueBuffer::free);
     input->dropScript();
-    if (!path || !path[0]) {
-        ScriptValueBuffer::free(arguments);
-        return;
-    }
+    if (!path || !path[0]) return;
     ScriptVM& vm = *input->vm_;
-    if (arguments) {
-        input->arguments_ = ScriptValueBuffer::load(arguments, vm);
-        ScriptValueBuffer::free(arguments);
-    }
+    if (arguments) input->arguments_ = ScriptValueBuffer::load(arguments, vm);
     const ScriptObject table = ScriptObject::newTableWithDelegate(vm, &vm.root());
     table.addFunction(u"inputGetArgsVar", &inputGetArgsVar)
         .addFunction(u"inputGetDeviceKeyboard", &inputGetDeviceKeyboard)

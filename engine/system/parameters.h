@@ -4,6 +4,10 @@
 #include <string_view>
 #include <vector>
 
+// Scripts may grow either parameter array to this many entries: they live in memory and in the
+// parameter file, which is read whole at start-up.
+inline constexpr int32_t kMaxScriptParameterCount = 65536;
+
 // The script parameters that persist from one run to the next: integers and strings by index,
 // kept in the parameter file. Big-endian: N, N x i32, M, then M x {u32 length L, L x u16}.
 struct SystemParameters {

@@ -231,6 +231,18 @@ void System::saveParameters() {
     parameters_.save(parameterFilePath().c_str());
 }
 
+// The session's thread reads the input's shared row until the session ends, and its close still
+// pumps the main window and talks to the lobby: it ends before any of them goes. A lobby that
+// fails as it is told makes a fatal report; the release goes on.
+void System::endSession() {
+    if (!net_) return;
+    try {
+        net_->close();
+    } catch (...) {
+    }
+    net_.reset();
+}
+
 System::~System() {
     // A failed save has been reported; the release goes on, as a throw out of a destructor
     // would end the program on the spot.
@@ -250,13 +262,13 @@ System::~System() {
     pelMswSetMessageBoxOwner(nullptr);
     l3dOwnerWindow = nullptr;
     for (uint32_t slot = 0; slot < kSystemControllers; ++slot) destroyController(slot);
+    endSession();
     if (input_) input_->release();
     input_.reset();
     renderer_.Reset();
     sound_.Release();
     device_.ReleaseAll();
     destroyMainWindow();
-    net_.reset();
     vm_.reset();
     flags_ = 0;
 }

@@ -94,6 +94,7 @@ private:
     void saveParameters();
     void destroyMainWindow();
     void destroyController(uint32_t slot);
+    void endSession();
 
     Config* config_ = nullptr;
     uint32_t flags_ = 0;

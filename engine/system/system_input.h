@@ -26,7 +26,7 @@ struct SystemSharedRow {
 // The keyboard and up to four game pads, read once a frame into 4 x 16 button values (row =
 // player slot). Without an input script pad n drives row n and the keyboard also drives row 0;
 // an input script in the system VM may map the devices to the rows as it likes.
-class SystemInput : public ScriptHost {
+class SystemInput final : public ScriptHost {
 public:
     SystemInput() = default;
     ~SystemInput();

@@ -10,6 +10,7 @@
 #include "framework/file/path.h"
 #include "framework/msw/window_module.h"
 #include "platform/os/file_lock.h"
+#include "platform/os/large_file.h"
 #include "platform/os/module_path.h"
 #include "platform/os/profile_file.h"
 #include "platform/os/utf8.h"
@@ -109,6 +110,14 @@ void openLog(const char16_t* settingsPath) {
         platform::os::getPrivateProfileInt(u"debug", u"fileFlush", 0, settingsPath) != 0;
 }
 
+// The start creates the game's folder of the roaming settings, which the runtime itself never
+// fills: left empty, it goes again, so a run leaves no empty folder behind.
+void removeUnusedConfigFolder() {
+    char16_t folder[kPelMswPathSize];
+    pelPathToNative(folder, kPelMswPathSize, u"//<userappdata>/");
+    if (folder[0]) platform::os::largeFileRemoveEmptyDirectory(platform::os::utf16ToUtf8(folder));
+}
+
 }  // namespace
 
 void pelMswInitialize() {
@@ -156,6 +165,7 @@ void pelMswFinalize() {
         m.messageBoxOwner = nullptr;
     }
     pelMswWindowStopModule();
+    removeUnusedConfigFolder();
 }
 
 void pelMswGetDataFilePath(char16_t* output, const char16_t* extension) {

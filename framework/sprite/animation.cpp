@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,12 @@ void unrefAnimation(PEL_SPRITE_ANIMATION* animation) {
 namespace {
 
 constexpr uint32_t kNoLoop = 0xFFFFFFFFu;
+
+// One update advances an animation by at most 256 of its frames. Sound animations stay far
+// below; without the bound a fast speed (or a fast parent) hands one update up to 2^24 frames,
+// and speed commands whose rounding regrows the budget could refill it for ever, while the
+// command loop runs a record per frame of it.
+constexpr uint32_t kMaxStepTime = 256 * 256;
 
 // Words per key record of tracks 1 to 6, and the channels they carry.
 constexpr uint32_t kKeyChannels[kPelSpriteTrackCount] = {0, 2, 2, 3, 1, 3, 1};
@@ -75,10 +82,10 @@ uint32_t commandWords(uint32_t code) {
 }
 
 struct Step {
-    float scale;      // c
-    uint32_t budget;  // b
-    uint32_t advanced;
-    bool endNow;  // a command 1 with 0 frames ran in this step
+    float scale;        // c
+    uint32_t budget;    // b
+    uint32_t advanced;  // with the budget, within kMaxStepTime
+    bool endNow;        // a command 1 with 0 frames ran in this step
 };
 
 // Runs one command record of a code that commandWords knows.
@@ -132,7 +139,8 @@ void runCommand(PEL_SPRITE* sprite, const uint32_t* record, float parentSpeed, S
         sprite->animationSpeed = speed;
         const float scale = speed * parentSpeed;
         if (step.scale != 0.0f) {
-            step.budget = roundTime(scale / step.scale * static_cast<float>(step.budget));
+            step.budget = std::min(roundTime(scale / step.scale * static_cast<float>(step.budget)),
+                                   kMaxStepTime - step.advanced);
         }
         step.scale = scale;
         break;
@@ -369,7 +377,7 @@ bool pelSpriteAnimationRun(PEL_SPRITE* sprite, float parentSpeed) {
     cursor.consumed = 0;
     Step step{};
     step.scale = sprite->animationSpeed * parentSpeed;
-    step.budget = roundTime(step.scale * 256.0f);
+    step.budget = std::min(roundTime(step.scale * 256.0f), kMaxStepTime);
     const bool firstRun = (cursor.flags & PEL_SPRITE_CURSOR_FIRST_RUN) != 0;
     const bool ended = runCommands(sprite, parentSpeed, step);
     runKeys(sprite, step.advanced, firstRun);

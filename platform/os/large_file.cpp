@@ -96,4 +96,8 @@ bool largeFileMakeDirectory(const std::string& utf8Path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool largeFileRemoveEmptyDirectory(const std::string& utf8Path) {
+    return rmdir(utf8Path.c_str()) == 0;
+}
+
 }  // namespace platform::os

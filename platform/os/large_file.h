@@ -30,5 +30,7 @@ bool largeFileTruncate(LargeFile file, uint64_t length);
 bool largeFileIsRegular(const std::string& utf8Path);
 // Creates the directory (mode 0700) unless it exists as one; true when it exists afterwards.
 bool largeFileMakeDirectory(const std::string& utf8Path);
+// Removes the directory when it is empty; false when it is not, or cannot be removed.
+bool largeFileRemoveEmptyDirectory(const std::string& utf8Path);
 
 }  // namespace platform::os

@@ -91,7 +91,7 @@ void SingleInstance::release() {
         listener_ = -1;
         socketPath_.clear();
     }
-    lock_.release();
+    lock_.releaseAndRemove();
 }
 
 bool SingleInstance::takeRaiseRequests() {

@@ -39,8 +39,8 @@ public:
     virtual void moveBy(int dx, int dy) = 0;
 };
 
-// The SDL2 window when one can be opened; a HeadlessWindow when the run is headless or SDL has
-// no display; null when SDL has a display but the window cannot be created.
+// The SDL2 window when one can be opened; a HeadlessWindow when the run is headless or names no
+// display; null when a display is named but the window cannot be shown on it.
 std::unique_ptr<MainWindow> openMainWindow(const MainWindowDesc& desc);
 
 }  // namespace platform::window

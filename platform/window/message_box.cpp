@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/os/cp932.h"
-#include "platform/os/headless.h"
 #include "platform/os/utf8.h"
 #include "platform/window/message_box_dialog.h"
 #include "platform/window/sdl_dialog_toolkit.h"
 #include "platform/window/sdl_window.h"
+#include "platform/window/video_subsystem.h"
 
 namespace platform::window {
 namespace {
@@ -93,7 +93,7 @@ std::string StandardErrorLine(std::string caption, const std::string& text) {
 int Show(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style,
          bool observed) {
     const std::string utf8Text = os::utf16ToUtf8(text), utf8Caption = os::utf16ToUtf8(caption);
-    if (!observed && !platform::os::headlessRun()) {
+    if (!observed && displayNamed()) {
         SDL_Window* parent = owner ? static_cast<SdlWindow*>(owner)->sdlWindow() : nullptr;
         if (const int pressed = ShowWithToolkit(parent, text, caption, style)) return pressed;
         if (const int pressed = ShowWithSdl(parent, utf8Text, utf8Caption, style)) return pressed;

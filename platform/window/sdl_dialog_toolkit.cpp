@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/os/headless.h"
 #include "platform/os/utf8.h"
 #include "platform/window/dialog_icons.h"
 #include "platform/window/message_box.h"
 #include "platform/window/message_box_dialog.h"
+#include "platform/window/video_subsystem.h"
 
 namespace platform::window {
 namespace {
@@ -42,14 +42,13 @@ DialogRect intersect(const DialogRect& a, const DialogRect& b) {
 }  // namespace
 
 std::unique_ptr<SdlDialogToolkit> SdlDialogToolkit::open() {
-    if (platform::os::headlessRun()) return nullptr;
+    if (!displayNamed()) return nullptr;
     std::unique_ptr<DialogFont> font = DialogFont::open(kFontPixels);
     if (!font) return nullptr;
     // The watch starts before SDL's video, so that SDL installs no signal handlers of its own
     // and a signal before the first loop still reaches it.
     std::unique_ptr<SdlDialogToolkit> toolkit(new SdlDialogToolkit);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    toolkit->videoStarted_ = true;
+    if (!toolkit->video_.acquire()) return nullptr;
     toolkit->font_ = std::move(font);
     toolkit->unit_ = toolkit->font_->lineHeight();
     SDL_AddEventWatch(watch, toolkit.get());
@@ -63,9 +62,6 @@ SdlDialogToolkit::~SdlDialogToolkit() {
         SDL_SetCursor(SDL_GetDefaultCursor());
         SDL_FreeCursor(hand_);
     }
-    if (!videoStarted_) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 int SdlDialogToolkit::watch(void* user, SDL_Event* event) {

@@ -22,6 +22,7 @@
 #include "platform/window/dialog_font.h"
 #include "platform/window/dialog_toolkit.h"
 #include "platform/window/sdl_window.h"
+#include "platform/window/video_subsystem.h"
 
 namespace platform::window {
 
@@ -104,7 +105,8 @@ private:
 
     // Declared first, so that it outlives SDL's video, whose start it precedes.
     platform::os::TerminationWatch termination_;
-    bool videoStarted_ = false;
+    // Released after the windows, which hold references of their own.
+    VideoHold video_;
     SDL_Window* foreignOwner_ = nullptr;
     std::unique_ptr<DialogFont> font_;
     int32_t unit_ = 0;

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "platform/os/headless.h"
 #include "platform/window/headless_window.h"
+#include "platform/window/video_subsystem.h"
 #include "platform/window/window_icon.h"
 
 namespace platform::window {
@@ -17,9 +17,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& utf8Title, int wid
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const MainWindowDesc& desc) {
-    if (platform::os::headlessRun() || desc.width <= 0 || desc.height <= 0) return nullptr;
+    if (desc.width <= 0 || desc.height <= 0) return nullptr;
     // Each window holds one reference to the video subsystem.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (!acquireVideo()) return nullptr;
     std::unique_ptr<SdlWindow> window(new SdlWindow);
     // Full screen covers the desktop at its current mode; windowed is not resizable.
     const Uint32 flags =
@@ -49,10 +49,7 @@ SdlWindow::~SdlWindow() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last user of SDL also releases what SDL set up for all subsystems (its D-Bus
-    // connection among them).
-    if (SDL_WasInit(0) == 0) SDL_Quit();
+    releaseVideo();
 }
 
 bool SdlWindow::clientSize(int& width, int& height) const {
@@ -164,12 +161,8 @@ std::vector<std::uint32_t> SdlWindow::capture(int& width, int& height) {
 }
 
 std::unique_ptr<MainWindow> openMainWindow(const MainWindowDesc& desc) {
-    bool display = !platform::os::headlessRun() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!display) return std::make_unique<HeadlessWindow>(desc);
-    std::unique_ptr<MainWindow> window = SdlWindow::open(desc);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) SDL_Quit();
-    return window;
+    if (!displayNamed()) return std::make_unique<HeadlessWindow>(desc);
+    return SdlWindow::open(desc);
 }
 
 }  // namespace platform::window

@@ -18,8 +18,9 @@ namespace platform::window {
 
 class SdlWindow : public MainWindow {
 public:
-    // Opens a window with a client area of width x height; null when SDL has no display (or
-    // the run is headless), so that callers fall back to their headless doubles.
+    // Opens a window with a client area of width x height; null when no display is named, the
+    // run is headless or SDL's video driver shows no window (video_subsystem.h), so that
+    // callers fall back to their headless doubles.
     static std::unique_ptr<SdlWindow> open(const std::string& utf8Title, int width, int height);
     static std::unique_ptr<SdlWindow> open(const MainWindowDesc& desc);
     ~SdlWindow() override;

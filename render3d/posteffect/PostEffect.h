@@ -3,8 +3,10 @@
 // full-size render texture; after the scene each request runs its chain of passes over that
 // texture and a pyramid of smaller ones, and the result is copied to the back buffer. The
 // object also keeps the water settings with which the field engine draws its water surfaces.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "foundation/rcptr.h"
@@ -49,6 +51,8 @@ public:
     POSTEFFECT_REQUEST* addHardlightRequest(const POSTEFFECT_COLOR_PARAMS& params);
     POSTEFFECT_REQUEST* addZoomBlurRequest(const POSTEFFECT_ZOOMBLUR_PARAMS& params);
     POSTEFFECT_REQUEST* addShimmerRequest(const POSTEFFECT_SHIMMER_PARAMS& params);
+    // Null when either noise texture cannot be had.
+    POSTEFFECT_REQUEST* addDoubleNoiseRequest(const POSTEFFECT_WATER_PARAMS& params);
     POSTEFFECT_REQUEST* addAlphaBloomRequest(const POSTEFFECT_LEVEL_PARAMS& params);
     // Takes a queued request out; a handle that is not in the queue changes nothing.
     void removeRequest(POSTEFFECT_REQUEST* request);
@@ -81,6 +85,8 @@ public:
     POSTEFFECT_REQUEST* shimmerRequest() const { return shimmer_; }
     POSTEFFECT_WATER* waterEffect() const { return water_; }
     const Texture& shimmerTexture() const { return shimmerTexture_; }
+    // The two noise textures of a queued double-noise request; null handles for another one.
+    std::array<Texture, 2> noiseTextures(const POSTEFFECT_REQUEST* request) const;
     const Texture& textureA() const { return textureA_; }
     const Texture& textureB() const { return textureB_; }
     const Texture& pyramid(uint32_t shift, uint32_t index) const;
@@ -123,10 +129,17 @@ public:
                       Texture target, Texture source);
     void passShimmer(const POSTEFFECT_RECT2& rect, const POSTEFFECT_REQUEST& request,
                      Texture target, Texture scene, Texture noise);
+    // The scene with each channel read at a place shifted by the two scrolling noises times
+    // its powers, every channel then held within brightMin to brightMax.
+    void passDoubleNoise(const POSTEFFECT_RECT& rect, const POSTEFFECT_REQUEST& request,
+                         Texture target, Texture scene);
 
 private:
     static void freeRequest(void* user, void* element);
     POSTEFFECT_REQUEST* queueRequest(uint32_t kind);
+    // The two noise textures the parameters name, from "sys/posteffect/"; false when either
+    // cannot be had.
+    bool loadNoisePair(const POSTEFFECT_WATER_PARAMS& params, Texture (&noise)[2]);
     bool queued(const POSTEFFECT_REQUEST* request);
     void animateZoomBlur();
 
@@ -146,6 +159,8 @@ private:
     POSTEFFECT_WATER* water_ = nullptr;
     POSTEFFECT_SHADERS shaders_;
     Texture shimmerTexture_;
+    // The noise textures of the queued double-noise requests, dropped with their request.
+    std::map<const POSTEFFECT_REQUEST*, std::array<Texture, 2>> noiseTextures_;
     Texture textureA_;
     Texture textureB_;
     Texture q4_[4], q8_[4], q16_[4], q32_[4];

@@ -213,6 +213,10 @@ void PostEffect::runChain(POSTEFFECT_REQUEST& request) {
         passBlend(whole, s.alpha, textureA_, textureB_);
         break;
     }
+    case POSTEFFECT_REQUEST::DoubleNoise:
+        passDoubleNoise(whole, request, textureB_, textureA_);
+        swapScene();
+        break;
     case POSTEFFECT_REQUEST::AlphaBloom:
         passAlphaDown4(down, q4_[0], textureA_);
         runPyramid(request.alphaBloom.levels);

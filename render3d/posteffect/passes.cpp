@@ -265,3 +265,30 @@ void PostEffect::passShimmer(const POSTEFFECT_RECT2& rect, const POSTEFFECT_REQU
     device_->SetStateSampler(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device_->SetStateSampler(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
+
+void PostEffect::passDoubleNoise(const POSTEFFECT_RECT& rect, const POSTEFFECT_REQUEST& request,
+                                 Texture target, Texture scene) {
+    const std::array<Texture, 2> noise = noiseTextures(&request);
+    if (!noise[0] || !noise[1]) return;
+    beginPass("doubleNoise", target, shaders_.through1Vs.Get(), shaders_.doubleNoisePs.Get());
+    const auto& d = request.doubleNoise;
+    const float c1[4] = {d.powers[4], d.powers[5], d.brightMin, d.brightMax};
+    setPixelConstants(*device_, 0, d.powers, 1);
+    setPixelConstants(*device_, 1, c1, 1);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto& n = d.noise[i];
+        const float scale[4] = {n.invSizeX, n.invSizeY, 0.0f, 0.0f};
+        const float offset[4] = {n.offsetX, n.offsetY, 0.0f, 0.0f};
+        setPixelConstants(*device_, 2 + 2 * i, scale, 1);
+        setPixelConstants(*device_, 3 + 2 * i, offset, 1);
+        device_->SetStateTexture(1 + i, noise[i]->texture);
+        device_->SetStateSampler(1 + i, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device_->SetStateSampler(1 + i, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    drawTexturedQuad(*device_, rect, 1.0f, 1.0f, scene);
+    for (uint32_t stage = 1; stage <= 2; ++stage) {
+        device_->SetStateTexture(stage, nullptr);
+        device_->SetStateSampler(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device_->SetStateSampler(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+}

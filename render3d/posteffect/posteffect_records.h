@@ -59,6 +59,7 @@ struct POSTEFFECT_SHIMMER_PARAMS {
     char16_t name[32];
     float sizeX, sizeY, powerX, powerY, speedX, speedY, alpha;
 };
+// The parameters of the eighth kind: the water settings, and the double-noise request.
 struct POSTEFFECT_WATER_PARAMS {
     float redPowerX, redPowerY, greenPowerX, greenPowerY, bluePowerX, bluePowerY;
     float brightMin, brightMax;
@@ -78,6 +79,7 @@ struct POSTEFFECT_REQUEST {
         Hardlight = 5,
         ZoomBlur = 6,
         Shimmer = 7,
+        DoubleNoise = 8,
         AlphaBloom = 9,
     };
 
@@ -118,6 +120,17 @@ struct POSTEFFECT_REQUEST {
         float alpha;
         float offsetX, offsetY;
     } shimmer;
+    // The two noise textures are kept by the post effect beside the request.
+    struct {
+        float powers[8];  // red x, red y, green x, green y, blue x, blue y, 0, 0
+        float brightMin, brightMax;
+        struct {
+            char16_t name[32];
+            float invSizeX, invSizeY;  // noise UV per screen UV
+            float speedX, speedY;      // noise UV per frame
+            float offsetX, offsetY;
+        } noise[2];
+    } doubleNoise;
     struct {
         POSTEFFECT_LEVEL levels[4];
     } alphaBloom;

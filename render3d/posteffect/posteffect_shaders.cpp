@@ -40,7 +40,8 @@ bool POSTEFFECT_SHADERS::load(L3DDevice& target) {
            loadPixel(target, "hardlightColor", hardlightColorPs) &&
            loadPixel(target, "diffuse", diffusePs) && loadPixel(target, "zoomblur", zoomblurPs) &&
            loadPixel(target, "shimmer", shimmerPs) && loadVertex(target, "water", waterVs) &&
-           loadPixel(target, "water", waterPs) && loadPixel(target, "alphaDown4", alphaDown4Ps);
+           loadPixel(target, "water", waterPs) && loadPixel(target, "alphaDown4", alphaDown4Ps) &&
+           loadPixel(target, "doubleNoise", doubleNoisePs);
 }
 
 void POSTEFFECT_SHADERS::release() { *this = POSTEFFECT_SHADERS{}; }

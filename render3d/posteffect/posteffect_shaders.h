@@ -1,5 +1,5 @@
 #pragma once
-// The shader set of a post effect: the 25 programs of "sys/posteffect/".
+// The shader set of a post effect: the 26 programs of "sys/posteffect/".
 #include "foundation/rcptr.h"
 #include "render3d/L3DShaders.h"
 
@@ -27,6 +27,7 @@ struct POSTEFFECT_SHADERS {
     mirel::rcptr<L3DVShader> waterVs;
     mirel::rcptr<L3DPShader> waterPs;
     mirel::rcptr<L3DPShader> alphaDown4Ps;
+    mirel::rcptr<L3DPShader> doubleNoisePs;
 
     // Loads every program from the default pack in the listed order; false at the first one
     // the device refuses (the handles loaded so far stay until release).

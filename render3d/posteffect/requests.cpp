@@ -1,6 +1,8 @@
 // The request queue: requests come from a pool and run in queue order; the zoom blur and the
 // shimmer are singletons that a second add updates in place.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "render3d/posteffect/PostEffect.h"
 #include "render3d/posteffect/noise_path.h"
@@ -30,7 +32,9 @@ float softlightFactor(float x) { return x < 0.5f ? 2.0f * (1.0f - x) : 1.0f / (2
 }  // namespace
 
 void PostEffect::freeRequest(void* user, void* element) {
-    pelMempoolFreeBlock(element, &static_cast<PostEffect*>(user)->pool_);
+    auto* self = static_cast<PostEffect*>(user);
+    self->noiseTextures_.erase(static_cast<POSTEFFECT_REQUEST*>(element));
+    pelMempoolFreeBlock(element, &self->pool_);
 }
 
 POSTEFFECT_REQUEST* PostEffect::firstRequest() {
@@ -110,6 +114,32 @@ POSTEFFECT_REQUEST* PostEffect::addHardlightRequest(const POSTEFFECT_COLOR_PARAM
     for (int i = 0; i < 4; ++i)
         request->hardlight.step[i] = request->hardlight.colour[i] >= 0.5f ? 1.0f : 0.0f;
     return request;
+}
+
+POSTEFFECT_REQUEST* PostEffect::addDoubleNoiseRequest(const POSTEFFECT_WATER_PARAMS& params) {
+    Texture noise[2];
+    if (!active() || !loadNoisePair(params, noise)) return nullptr;
+    POSTEFFECT_REQUEST* request = queueRequest(POSTEFFECT_REQUEST::DoubleNoise);
+    if (!request) return nullptr;
+    auto& d = request->doubleNoise;
+    const float powers[6] = {params.redPowerX,   params.redPowerY,  params.greenPowerX,
+                             params.greenPowerY, params.bluePowerX, params.bluePowerY};
+    std::copy(std::begin(powers), std::end(powers), d.powers);
+    // A script may give the limits in either order.
+    d.brightMin = std::min(params.brightMin, params.brightMax);
+    d.brightMax = std::max(params.brightMin, params.brightMax);
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(d.noise[i].name, params.noise[i].name, sizeof d.noise[i].name);
+        postEffectStartNoise(params.noise[i], d.noise[i]);
+    }
+    noiseTextures_[request] = {noise[0], noise[1]};
+    return request;
+}
+
+std::array<PostEffect::Texture, 2> PostEffect::noiseTextures(
+    const POSTEFFECT_REQUEST* request) const {
+    const auto found = noiseTextures_.find(request);
+    return found == noiseTextures_.end() ? std::array<Texture, 2>{} : found->second;
 }
 
 POSTEFFECT_REQUEST* PostEffect::addZoomBlurRequest(const POSTEFFECT_ZOOMBLUR_PARAMS& params) {
@@ -223,10 +253,13 @@ void PostEffect::animate() {
         s.offsetX = scroll(s.offsetX, s.speedX, static_cast<float>(shimmerTexture_->width));
         s.offsetY = scroll(s.offsetY, s.speedY, static_cast<float>(shimmerTexture_->height));
     }
-    if (water_) {
-        for (auto& noise : water_->noise) {
-            noise.offsetX = scroll(noise.offsetX, noise.speedX, 1.0f);
-            noise.offsetY = scroll(noise.offsetY, noise.speedY, 1.0f);
-        }
-    }
+    const auto scrollNoise = [](auto& noise) {
+        noise.offsetX = scroll(noise.offsetX, noise.speedX, 1.0f);
+        noise.offsetY = scroll(noise.offsetY, noise.speedY, 1.0f);
+    };
+    if (water_)
+        for (auto& noise : water_->noise) scrollNoise(noise);
+    for (POSTEFFECT_REQUEST* r = firstRequest(); r; r = nextRequest(r))
+        if (r->kind == POSTEFFECT_REQUEST::DoubleNoise)
+            for (auto& noise : r->doubleNoise.noise) scrollNoise(noise);
 }

@@ -7,14 +7,8 @@
 #include "render3d/posteffect/noise_path.h"
 
 POSTEFFECT_WATER* PostEffect::setWaterEffect(const POSTEFFECT_WATER_PARAMS& params) {
-    if (!active()) return nullptr;
     Texture noise[2];
-    for (int i = 0; i < 2; ++i) {
-        char16_t path[48];
-        postEffectNoisePath(params.noise[i].name, path);
-        noise[i] = host_->loadTexture(path);
-        if (!noise[i]) return nullptr;
-    }
+    if (!active() || !loadNoisePair(params, noise)) return nullptr;
     if (!water_) water_ = new POSTEFFECT_WATER{};
     POSTEFFECT_WATER& w = *water_;
     w.redPowerX = params.redPowerX;
@@ -30,14 +24,19 @@ POSTEFFECT_WATER* PostEffect::setWaterEffect(const POSTEFFECT_WATER_PARAMS& para
         const auto& from = params.noise[i];
         auto& to = w.noise[i];
         to.texture = noise[i];
-        to.invSizeX = 1.0f / from.sizeX;
-        to.invSizeY = 1.0f / from.sizeY;
-        to.speedX = from.speedX;
-        to.speedY = from.speedY;
-        to.offsetX = -from.speedX;
-        to.offsetY = -from.speedY;
+        postEffectStartNoise(from, to);
     }
     return water_;
+}
+
+bool PostEffect::loadNoisePair(const POSTEFFECT_WATER_PARAMS& params, Texture (&noise)[2]) {
+    for (int i = 0; i < 2; ++i) {
+        char16_t path[48];
+        postEffectNoisePath(params.noise[i].name, path);
+        noise[i] = host_->loadTexture(path);
+        if (!noise[i]) return false;
+    }
+    return true;
 }
 
 void PostEffect::releaseWaterEffect(POSTEFFECT_WATER* water) {

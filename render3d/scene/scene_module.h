@@ -9,7 +9,7 @@
 class L3DObjectData;
 class L3DObjectInstance;
 class L3DRenderer;
-class L3DTexture;
+struct L3DTexture;
 struct L3DTextureContext;
 
 void l3dRegisterSceneModule();

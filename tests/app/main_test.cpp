@@ -2,6 +2,7 @@
 // folder without game data, and with the exit probe's entry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -37,12 +38,24 @@ ProgramRun RunProgram(const std::string& environment, const std::string& program
 // names stay inside the temporary folder.
 class GameRun : public testing::Test {
 protected:
-    std::string environment(const std::string& programDir) const {
+    std::string environment(const std::string& programDir, bool headless = true) const {
         std::filesystem::create_directories(home_.path() + "/run");
         std::filesystem::permissions(home_.path() + "/run", std::filesystem::perms::owner_all);
-        return "TESSERA_HEADLESS=1 XDG_DATA_HOME='" + home_.path() + "/data' XDG_CONFIG_HOME='" +
-               home_.path() + "/config' XDG_RUNTIME_DIR='" + home_.path() +
-               "/run' TESSERA_PROGRAM_DIR='" + programDir + "'";
+        return std::string("TESSERA_HEADLESS=") + (headless ? "1" : "0") + " XDG_DATA_HOME='" +
+               home_.path() + "/data' XDG_CONFIG_HOME='" + home_.path() +
+               "/config' XDG_RUNTIME_DIR='" + home_.path() + "/run' TESSERA_PROGRAM_DIR='" +
+               programDir + "'";
+    }
+    // What a clean exit must not leave behind: the single-instance files and an empty folder
+    // of settings.
+    void expectNothingLeftBehind() const {
+        // The runtime folder also holds what the system's sound server client makes there.
+        for (const auto& entry : std::filesystem::directory_iterator(home_.path() + "/run")) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".lock" || extension == ".sock")
+                ADD_FAILURE() << "left behind: " << entry.path();
+        }
+        EXPECT_FALSE(std::filesystem::exists(home_.path() + "/config/tessera-fixture"));
     }
 
     TempDir home_;
@@ -68,6 +81,7 @@ TEST_F(GameRun, FixtureGameRunsItsFramesAndExitsNormally) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(log.find("[Err]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[Warn]"), std::string::npos) << log;
+    expectNothingLeftBehind();
 
     // Frames 60 and 120 of the bootstrap engine's run.
     for (const char* name : {"run0-0", "run0-1"}) {
@@ -133,13 +147,13 @@ struct DamagedGame {
     const char* named;  // what the fatal report names
 };
 
-// Before the log opens the report reaches standard error as it stands; after, as the headless
-// message box: "[Err] " once, then the report.
+// Every fatal report reaches the log and the message box, headless on standard error: "[Err] "
+// once, then the report.
 const DamagedGame kDamagedGames[] = {
     {"system.dat", Damage::Missing,
-     "\nError: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
+     "\n[Err] Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
     {"system.dat", Damage::Cut,
-     "\nError: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
+     "\n[Err] Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
     {"res.dat", Damage::Missing,
      "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
     {"res.dat", Damage::Cut,
@@ -160,6 +174,101 @@ TEST_F(GameRun, BrokenGameFolderEndsWithTheReportNamingThePackAndExitCode1) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(("\n" + run.errors).find(c.named), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find("[[Err]"), std::string::npos) << run.errors;
+        // Without a system pack to name the game's folder, the log is kept in the default one,
+        // named after the executable.
+        const std::string log =
+            readFileBytes(home_.path() + "/data/" +
+                          (c.pack == std::string("system.dat") ? "tessera/tessera.log"
+                                                               : "tessera-fixture/tessera.log"));
+        EXPECT_NE(log.find(std::string(c.named + 1, std::strlen(c.named) - 2)), std::string::npos)
+            << log;
+        std::filesystem::remove_all(home_.path() + "/data/tessera");
+    }
+}
+
+// Neither DISPLAY nor WAYLAND_DISPLAY and not headless: no window could be seen, so the run ends
+// at once with one report saying how to run without a display, after the reports that come
+// before it (a missing system pack among them).
+TEST_F(GameRun, NoDisplayEndsWithOneReportNamingTheWaysToRunHeadless) {
+    const std::string dataDir = home_.path() + "/data/tessera-fixture/";
+    tessera::test::writeWindowSettings(dataDir + "tessera.ini", 640, 480);
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    {
+        const ProgramRun run =
+            RunProgram(noDisplay + environment(TESSERA_FIXTURE_GAME_DIR, false), TESSERA_APP_PATH);
+        EXPECT_EQ(run.exitCode, 1);
+        const size_t report = run.errors.find("[Err] Error: [appInit] no display");
+        ASSERT_NE(report, std::string::npos) << run.errors;
+        const std::string line = run.errors.substr(report);
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << run.errors;
+        EXPECT_NE(line.find("TESSERA_HEADLESS=1"), std::string::npos) << line;
+        EXPECT_NE(line.find("scripts/run"), std::string::npos) << line;
+        EXPECT_EQ(run.errors.find("[Err]"), report) << run.errors;
+        EXPECT_NE(readFileBytes(dataDir + "tessera.log").find("no display"), std::string::npos);
+        expectNothingLeftBehind();
+    }
+    TempDir program;
+    copyDamagedGame(program, "system.dat", Damage::Missing);
+    const ProgramRun run =
+        RunProgram(noDisplay + environment(program.path(), false), TESSERA_APP_PATH);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("リソースファイル\"system.dat\"を開けませんでした。"),
+              std::string::npos)
+        << run.errors;
+}
+
+// One start in a window system, as a player makes it: Enter on the settings dialog, which
+// carries the game's title too and is known by its size of 450×450 (a key on the game's window
+// while it is still being sized could end the game), until the game's window appears, known by
+// its configured size of 640×480; then its geometry goes to
+// `geometry` and Z (the fixture's OK button) ends the game. The exit status is the game's, or 10
+// when it ended without its window.
+std::string windowStartScript(const std::string& environment, const std::string& geometry) {
+    return "(" + environment +
+           " '" TESSERA_APP_PATH
+           "' & app=$!\n"
+           "shown=\n"
+           "while kill -0 $app 2>/dev/null; do\n"
+           "  for window in $(xdotool search --onlyvisible --name .); do\n"
+           "    size=$(xdotool getwindowgeometry $window)\n"
+           "    case $size in\n"
+           "      *'Geometry: 640x480'*)\n"
+           "        [ -n \"$shown\" ] || echo \"$size\" > '" +
+           geometry +
+           "'\n"
+           "        shown=1\n"
+           "        xdotool windowfocus $window key z ;;\n"
+           "      *'Geometry: 450x450'*) xdotool windowfocus $window key Return ;;\n"
+           "    esac\n"
+           "  done\n"
+           "  sleep 0.2\n"
+           "done 2>/dev/null\n"
+           "wait $app; status=$?\n"
+           "[ -n \"$shown\" ] || exit 10\n"
+           "exit $status)";
+}
+
+// Under a display (the window tests' Xvfb run, whose server resets whenever its last client
+// leaves): every start shows the game's window at the configured size after the dialog, and
+// ends cleanly.
+TEST_F(GameRun, EveryStartInAWindowSystemShowsTheGameWindow) {
+    const char* required = std::getenv("TESSERA_REQUIRE_DISPLAY");
+    if (!required || std::string(required) != "1")
+        GTEST_SKIP() << "runs on its own display: ctest's app_window_under_xvfb";
+    REQUIRE_TOOL("xdotool");
+    tessera::test::writeWindowSettings(home_.path() + "/data/tessera-fixture/tessera.ini", 640,
+                                       480);
+    const std::string geometry = home_.path() + "/geometry.txt";
+    for (int start = 0; start < 30; ++start) {
+        SCOPED_TRACE(start);
+        std::filesystem::remove(geometry);
+        const int status = commandExitStatus(
+            windowStartScript(environment(TESSERA_FIXTURE_GAME_DIR, false), geometry));
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(readFileBytes(geometry).find("Geometry: 640x480"), std::string::npos)
+            << readFileBytes(geometry);
+        expectNothingLeftBehind();
+        if (HasFailure()) break;
     }
 }
 

@@ -2,10 +2,12 @@
 // plays the other side on a real loopback session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "net/net_error.h"
+#include "tests/framework/support/report_capture.h"
 #include "tests/net/support/play_bench.h"
 
 namespace tessera::test {
@@ -136,6 +138,14 @@ TEST(HostStates, RoundResetWaitsForTheParticipantsAcknowledgement) {
 // leaving resetRound. Its leaving fails the session only when the game starts another round.
 TEST(HostStates, AClientLeavingBetweenRoundsFailsOnlyTheNextStart) {
     HostBench b(0);
+    const ReportCapture reports(ReportCapture::Fatal::Return);
+    const auto clientErrors = [] {
+        return std::count_if(ReportCapture::entries().begin(), ReportCapture::entries().end(),
+                             [](const ReportCapture::Entry& entry) {
+                                 return entry.text.find(u"クライアント1エラー") !=
+                                        std::u16string::npos;
+                             });
+    };
     playHostRound(b);
     b.data->flags |= kNetFlagResetRequest;
     ASSERT_TRUE(sendMessage(b.pair.client, {kNetResetAcknowledged}));
@@ -147,9 +157,11 @@ TEST(HostStates, AClientLeavingBetweenRoundsFailsOnlyTheNextStart) {
     ASSERT_EQ(b.data->clients[0].error, kNetDisconnected);
     b.tick(5);
     EXPECT_EQ(b.data->error, kNetOk) << "between rounds";
+    EXPECT_EQ(clientErrors(), 0) << "a clean leave is no error";
     b.data->flags |= kNetFlagStartRequest;
-    b.tick();
+    b.tick(3);
     EXPECT_EQ(b.data->error, kNetDisconnected);
+    EXPECT_EQ(clientErrors(), 1);
 }
 
 TEST(HostStates, AStallLastsTheCountdownAfterEveryoneDrained) {

@@ -144,7 +144,9 @@ struct ModelMorphGroup {
 struct ModelMotion {
     uint32_t part = 1;
     uint32_t bone = 0;
-    std::vector<ModelKey> keys{ModelKey{}};
+    // One default key, built in place: a braced list would copy it from a temporary array,
+    // which GCC 12 at -O3 takes for a read of uninitialised memory.
+    std::vector<ModelKey> keys = std::vector<ModelKey>(1);
     std::vector<ModelMorphGroup> morphGroups;
 };
 

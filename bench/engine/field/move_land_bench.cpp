@@ -132,7 +132,8 @@ struct World {
             const int32_t reach = requests[i].radius + requests[i].budget;
             const FixedVec3 low{p.x - reach, p.y, p.z - reach};
             const FixedVec3 high{p.x + reach, p.y + requests[i].height, p.z + reach};
-            found += objects.indexCollect(low, high, vor::kIndexLanded).size();
+            found += objects.indexCollect(low, high, vor::kIndexLanded, vor::IndexNode::Kind::Body)
+                         .size();
             found += map.mesh.query(low, high, vor::KindWall).size();
         }
         return found;

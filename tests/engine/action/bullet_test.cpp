@@ -7,6 +7,7 @@
 
 #include "engine/action/bullet_manager.h"
 #include "engine/action/player.h"
+#include "engine/action/scoretips.h"
 #include "engine/action/stage.h"
 #include "engine/simulation/rotation.h"
 #include "tests/engine/action/action_fixture.h"
@@ -220,6 +221,31 @@ TEST_F(BulletTest, ALimitedErosionCostIsUsedUpByTheVictimsCosts) {
                                              kel::kPendingErase, 0}));
     EXPECT_EQ(bullets->live(0)[0]->erosionLeft, 0);
     EXPECT_EQ(bullets->live(0)[0]->pendingEvents, kel::kPendingErase);
+}
+
+// A script may ask for billions of tips per erased bullet; the set's size is all it gets, and
+// the erosion does not loop over the rest.
+TEST_F(BulletTest, AnErasedBulletsHugeScoretipCountFillsTheSetOnly) {
+    kel::ScoretipSet set;
+    set.count = 2;
+    for (auto& tips : set.tips) tips.resize(2);
+    engine->scoretips().sets.push_back(std::move(set));
+    kel::DamageNotify eroding;
+    eroding.erosionLevel = 5;
+    eroding.erosionCost = kel::kEndless;
+    BulletMotion& big = makeMotion(makeType(0, u"shot", 1, eroding));
+    kel::DamageNotify victim;
+    victim.victimLevel = 1;
+    victim.victimCost = 1;
+    victim.eraseScoretips = {{0, INT_MAX}, {-1, 0}};
+    BulletMotion& small = makeMotion(makeType(1, u"shot", 3, victim));
+    ASSERT_TRUE(add(big));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(add(small));
+    bullets->update();
+    bullets->checkErosion();
+    const kel::ScoretipSet& tips = engine->scoretips().sets[0];
+    EXPECT_EQ(tips.active[0], 2);
+    EXPECT_EQ(tips.active[1], 0);
 }
 
 TEST_F(BulletTest, TheReportKeepsTheFourNearestAndIsBuiltOncePerFrame) {

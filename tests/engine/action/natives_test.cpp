@@ -10,6 +10,7 @@
 #include "engine/action/player_natives.h"
 #include "engine/script/script_vm.h"
 #include "engine/simulation/angles.h"
+#include "model3d/L3DObjectInstance.h"
 #include "tests/engine/action/action_fixture.h"
 #include "tests/model3d/model_builders.h"
 #include "tools/writers/model_file_writer.h"
@@ -73,6 +74,39 @@ TEST_F(NativesTest, PlayerNativesTurnMoveAndKeepParametersAnimationsAndButtons) 
     EXPECT_FALSE(s.getBool(u"owner"));
     EXPECT_FALSE(s.getBool(u"drawn"));
     EXPECT_EQ(p.linkFlags & kel::kLinkHidden, kel::kLinkHidden);
+}
+
+size_t eventSetCount(L3DObjectInstance& instance) {
+    size_t count = 0;
+    for (auto it = instance.eventSets._GetFirstNode(); it != instance.eventSets._GetEndNode();
+         it = it.Next())
+        ++count;
+    return count;
+}
+
+// "playerAddCurrentAnimation" (ObjectModel::addAnimation) with a current geometry plays the entry's
+// animation on the current instance, whichever geometry the entry belongs to; the current geometry,
+// entry and the entry's own instance stay as they were.
+TEST_F(NativesTest, AnAddedAnimationPlaysOnTheCurrentInstance) {
+    tools::writers::ModelFile file = sphereModel(3, 0.5f, {"default", "walk"}, 6);
+    tools::writers::ModelEvent event;
+    event.frame = 2;
+    event.word = 1;
+    file.anims[1].events = {event};  // its event set shows where the animation went
+    writeBesideExecutable("p/natives/other.dgo", tools::writers::writeModelFile(file));
+    kel::Player& p = *engine->player(0);
+    kel::Geometry* current = p.model.current;
+    kel::AnimationEntry* currentEntry = p.model.currentAnimation;
+    ASSERT_NE(current, nullptr);
+    kel::Geometry* other = p.model.load(*engine, p.directory(), u"other");
+    ASSERT_NE(other, nullptr);
+    const size_t currentSets = eventSetCount(*current->model.instance);
+    const size_t otherSets = eventSetCount(*other->model.instance);
+    p.model.addAnimation(other->findAnimation(u"walk"));
+    EXPECT_EQ(p.model.current, current);
+    EXPECT_EQ(p.model.currentAnimation, currentEntry);
+    EXPECT_EQ(eventSetCount(*current->model.instance), currentSets + 1);
+    EXPECT_EQ(eventSetCount(*other->model.instance), otherSets);
 }
 
 TEST_F(NativesTest, AnEffectTakesRotOverRots) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/field/block_by_objects.h"
+#include "engine/field/coll_cylinder.h"
 #include "engine/script/script_vm.h"
 #include "tests/engine/field/bullet_fixture.h"
 
@@ -136,6 +138,41 @@ TEST_F(BulletNativesTest, RemoveAllWithRecordFillsTheHistoryScriptsRead) {
     frame();
     EXPECT_EQ(run(u"return bulletGetRemoveHistory().len();"), 1);
     EXPECT_EQ(run(u"return bulletGetTaskCount();"), 0);
+}
+
+// The global context clears the flying bullets without recording them; a frame later their
+// pool takes requests again.
+TEST_F(BulletNativesTest, ClearRuntimeResourcesRemovesFlyingBulletsWithoutRecord) {
+    ASSERT_TRUE(add(u"pos = Vec3(0, 1, 0)"));
+    ASSERT_TRUE(add(u"pos = Vec3(1, 1, 0)"));
+    frame();
+    ASSERT_EQ(bullets().flying().size(), 2u);
+    runSystem(u"systemClearRuntimeResources();");
+    frame();
+    EXPECT_EQ(bullets().flying().size(), 0u);
+    EXPECT_EQ(runSystem(u"return bulletGetRemoveHistory();").getType(), OT_NULL);
+    EXPECT_EQ(run(u"return bulletGetTaskCount();"), 0);
+    EXPECT_TRUE(add(u""));
+}
+
+// A mask of -1 keeps the bullet in the index for every receiver bit, but never with the bits
+// that mark bodies: the body queries, which read what they find as a cylinder, never meet it.
+TEST_F(BulletNativesTest, AShotsMaskNeverCarriesTheBodyBits) {
+    ASSERT_TRUE(add(u"collAttackMask = -1, pos = Vec3(5, 1, 5)"));
+    frame();
+    ASSERT_EQ(bullets().flying().size(), 1u);
+    const vor::Bullet& bullet = *bullets().flying().front();
+    EXPECT_TRUE(bullet.flags & vor::Shot::kIndexed);
+    EXPECT_EQ(bullet.node.link.flags, ~vor::kIndexBodies);
+    ASSERT_NE(bullet.node.link.cell, nullptr);
+    vor::ObjectIndex& index = engine_->objectIndex();
+    const kel::FixedVec3 low{2048, 0, 2048}, high{8192, 4096, 8192};
+    EXPECT_TRUE(
+        index.indexCollect(low, high, vor::kIndexBodies, vor::IndexNode::Kind::Body).empty());
+    EXPECT_EQ(index.indexCollect(low, high, 1, vor::IndexNode::Kind::Shot).size(), 1u);
+    kel::FixedVec3 position, remaining;
+    EXPECT_FALSE(vor::blockByObjects(index, {2048, 0, 5120}, {8192, 0, 5120}, 512, 2048, nullptr,
+                                     position, remaining));
 }
 
 TEST_F(BulletNativesTest, ObjectsTakeAndClearTheirDynamicAttack) {

@@ -78,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     walk(map);
     // The object index the load built goes with it, so that the next input starts without one.
     objects->destroyObjectIndex();
+    // The file and its folder go with each input, so that no run leaves them in the temporary
+    // directory.
+    std::filesystem::remove_all(directory);
     return 0;
 }

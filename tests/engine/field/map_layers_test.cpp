@@ -30,7 +30,9 @@ protected:
                               writeModelFile(animatedModel("start")));
     }
     std::unique_ptr<vor::Map> makeMap() {
-        return std::make_unique<vor::Map>(*engine_, u"trace/map/room/", u"room");
+        auto map = std::make_unique<vor::Map>(*engine_, u"trace/map/room/", u"room");
+        map->setup();
+        return map;
     }
 };
 

@@ -28,7 +28,9 @@ protected:
     std::unique_ptr<vor::Map> makeMap() {
         startField("trace");
         writeBesideExecutable("trace/map/room/room.cpvm", tools::writers::writeCpvm(roomFile()));
-        return std::make_unique<vor::Map>(*engine_, u"trace/map/room/", u"room");
+        auto map = std::make_unique<vor::Map>(*engine_, u"trace/map/room/", u"room");
+        map->setup();
+        return map;
     }
 
     // Sets the map script's global to the integer and calls the function.

@@ -24,9 +24,10 @@ protected:
         FieldTest::TearDown();
     }
 
-    std::vector<int> collect(const FixedVec3& a, const FixedVec3& b, uint32_t mask) {
+    std::vector<int> collect(const FixedVec3& a, const FixedVec3& b, uint32_t mask,
+                             IndexNode::Kind kind = IndexNode::Kind::Body) {
         std::vector<int> out;
-        for (IndexNode* node : index_.indexCollect(a, b, mask))
+        for (IndexNode* node : index_.indexCollect(a, b, mask, kind))
             out.push_back(static_cast<int>(static_cast<int*>(node->owner) - owners_));
         std::sort(out.begin(), out.end());
         return out;
@@ -81,6 +82,22 @@ TEST_F(ObjectIndexTest, OctreeSeparatesEntriesByHeight) {
     EXPECT_EQ(collect({11000, 91000, 11000}, {11500, 91000, 11500}, 1), (std::vector<int>{1}));
 }
 
+// Bodies and shots share the tree and the mask bits: a collection hands back only entries of
+// the kind asked for, whatever bits their masks hold.
+TEST_F(ObjectIndexTest, CollectionsHandBackOnlyTheKindAskedFor) {
+    index_.buildObjectIndex(min_, max_, ObjectIndex::Quadtree, 10);
+    nodes_[1].kind = IndexNode::Kind::Shot;
+    nodes_[2].kind = IndexNode::Kind::Shot;
+    for (int i = 0; i < 3; ++i)
+        index_.indexInsert({10240, 0, 10240}, {12288, 2048, 12288}, nodes_[i]);
+    index_.indexSetMask(1u << 24, nodes_[0]);
+    index_.indexSetMask(~0u, nodes_[1]);
+    index_.indexSetMask(1, nodes_[2]);
+    EXPECT_EQ(collect(min_, max_, 1u << 24), (std::vector<int>{0}));
+    EXPECT_EQ(collect(min_, max_, 1u << 24, IndexNode::Kind::Shot), (std::vector<int>{1}));
+    EXPECT_EQ(collect(min_, max_, ~0u, IndexNode::Kind::Shot), (std::vector<int>{1, 2}));
+}
+
 TEST_F(ObjectIndexTest, AnEntryWhollyOutsideSitsOnTheBoundaryItCollapsesOnto) {
     index_.buildObjectIndex(min_, max_, ObjectIndex::Quadtree, 10);
     index_.indexInsert({200000, 0, -300000}, {210000, 0, -290000}, nodes_[0]);
@@ -105,7 +122,7 @@ TEST_F(ObjectIndexTest, WithoutATreeNothingIsStoredAndCollectionsAreEmpty) {
         index_.indexSetMask(1, nodes_[1]);
         EXPECT_EQ(nodes_[1].link.cell, nullptr);
         EXPECT_EQ(nodes_[1].link.flags, 0u);
-        EXPECT_TRUE(index_.indexCollect(min_, max_, ~0u).empty()) << kind;
+        EXPECT_TRUE(index_.indexCollect(min_, max_, ~0u, IndexNode::Kind::Body).empty()) << kind;
         index_.indexRemove(nodes_[1]);
     }
 }

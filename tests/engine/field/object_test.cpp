@@ -110,7 +110,9 @@ TEST_F(ObjectTest, TheBodyCylinderIsComputedOnceAndIndexedUnlessSwitchedOff) {
 
     vor::ObjectIndex& index = engine_->objectIndex();
     const auto found = [&] {
-        return index.indexCollect({-1024, -1024, -1024}, {1024, 4096, 1024}, vor::kIndexLanded)
+        return index
+            .indexCollect({-1024, -1024, -1024}, {1024, 4096, 1024}, vor::kIndexLanded,
+                          vor::IndexNode::Kind::Body)
             .size();
     };
     EXPECT_EQ(found(), 1u);
@@ -172,8 +174,8 @@ TEST_F(ObjectTest, AnUnknownAnimationNameGivesTheDefaultRecord) {
     EXPECT_TRUE(geometry->flags & vor::Geometry::kHasBody);
 }
 
-// c = 1 + height x heightScale within its limits: the shadow's x and z shrink by 1 / c in
-// decal space, so that it covers c times the width on the map.
+// c = 1 + height x heightScale within its limits, given in either order: the shadow's x and z
+// shrink by 1 / c in decal space, so that it covers c times the width on the map.
 TEST_F(ObjectTest, ShadowsWidenWithTheHeightAboveTheGround) {
     ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("objects/sys/shadow.png", ""), 2, 2,
                                          {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
@@ -183,12 +185,14 @@ TEST_F(ObjectTest, ShadowsWidenWithTheHeightAboveTheGround) {
     struct Case {
         float heightScale;
         int32_t height;
-        float limit;
+        float minimum, maximum;
         float inverseC;
     };
-    for (const Case& c : {Case{0, 1024, 10, 1}, Case{1, 1024, 10, 0.5f}, Case{1, 0, 10, 1},
-                          Case{1, 4096, 2, 0.5f}, Case{1, -4096, 10, 1 / -3.0f}}) {
-        object->setShadow({1, 1, 1}, 0, decal, 0.5f, c.heightScale, -10, c.limit);
+    for (const Case& c : {Case{0, 1024, -10, 10, 1}, Case{1, 1024, -10, 10, 0.5f},
+                          Case{1, 0, -10, 10, 1}, Case{1, 4096, -10, 2, 0.5f},
+                          Case{1, -4096, -10, 10, 1 / -3.0f}, Case{1, 4096, 2, -10, 0.5f},
+                          Case{1, -4096, 10, -10, 1 / -3.0f}, Case{1, -4096, 2, -1, -1}}) {
+        object->setShadow({1, 1, 1}, 0, decal, 0.5f, c.heightScale, c.minimum, c.maximum);
         object->setPos({0, c.height, 0});
         object->groundHeight = 0;
         const LMat m = object->shadowMatrix();

@@ -146,19 +146,20 @@ TEST_F(FieldResourcesTest, MapDecalsTakeTheirOptionsOrTheDefaults) {
     EXPECT_EQ(map.decalOffset.y, 2.0f);
 }
 
-// The map's script starts while its map is being made: the world's natives called from its
-// "init" find no half-built world. They report it and make nothing, and the map is built.
-TEST_F(FieldResourcesTest, TheMapsOwnInitReachesNoHalfBuiltWorld) {
+// The bullets and the objects are made before the map is set up: the map script's "init"
+// reaches a whole world, and its decal, offset and object are made without a report.
+TEST_F(FieldResourcesTest, TheMapsOwnInitReachesAWholeWorld) {
+    ASSERT_TRUE(tools::writers::writePng(writeBesideExecutable("natives/sys/shadow.png", ""), 2, 2,
+                                         {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
     vor::Engine& engine = startField("natives");
     log_.entries.clear();
     engine.buildWorld(u"early", u"first");
-    EXPECT_EQ(log_.text(), "map 0 object 0");
-    for (const char16_t* native : {u"mapRegistDecal", u"mapSetDecalOffset", u"objectCreate"})
-        EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"[] Script Error: " + std::u16string(native) +
-                                                     u": the map is still being built"));
-    ASSERT_NE(engine.world()->map, nullptr);
-    EXPECT_EQ(engine.world()->map->decalCount(), 0u);
-    EXPECT_EQ(engine.world()->objects->list(vor::Object::Active).size(), 0u);
+    const vor::Map& map = *engine.world()->map;
+    EXPECT_EQ(log_.text(),
+              "map " + std::to_string(map.id()) + " bullets 0 objects ../../object/ object true");
+    EXPECT_EQ(map.decalCount(), 1u);
+    EXPECT_EQ(map.decalOffset.z, 3.0f);
+    EXPECT_EQ(engine.world()->objects->list(vor::Object::Active).size(), 1u);
 }
 
 // The texture loader stops the game on a file it cannot open.

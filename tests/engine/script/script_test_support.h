@@ -35,7 +35,7 @@ private:
     static bool startFramework();
 
     // The framework starts first: its start-up installs the default report sink.
-    bool started_ = startFramework();
+    [[maybe_unused]] bool started_ = startFramework();
     ReportCapture capture_{ReportCapture::Fatal::Return};
 };
 

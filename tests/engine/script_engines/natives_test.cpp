@@ -53,6 +53,16 @@ TEST_P(SharedNativesTest, ParametersGrowOnlyAndIndicesOutsideReadEmptyAndWriteNo
     EXPECT_TRUE(messaged(u"string parameter index out of range(2)"));
 }
 
+TEST_P(SharedNativesTest, ParameterCountsPastTheBoundAreRefused) {
+    startSystem();
+    std::unique_ptr<ScriptedEngine> engine = startEngine();
+    const ScriptObject result = call(*engine, u"hugeParameterCounts");
+    EXPECT_EQ(result.getInt(u"intCount"), 65536);  // the bound itself is allowed
+    EXPECT_TRUE(system_->parameters().strings.empty());
+    EXPECT_TRUE(messaged(u"globalSetIntegerParameterCount: count out of range(65537)"));
+    EXPECT_TRUE(messaged(u"globalSetStringParameterCount: count out of range(2147483647)"));
+}
+
 TEST_P(SharedNativesTest, SystemNativesOfflineAndInASession) {
     struct Case {
         bool session;

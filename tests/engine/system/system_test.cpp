@@ -287,6 +287,27 @@ TEST_F(SystemTest, CloseRequestQuitsOfflineAndIsDroppedDuringANetworkGame) {
     EXPECT_EQ(online.window()->closeRequested, 0);
 }
 
+// A session reads the local input row until it ends (its thread's last tick may come as it
+// closes); a round that a fatal error ends leaves it running until the System goes. The System
+// ends it before the input goes.
+TEST_F(SystemTest, TheSessionEndsBeforeTheInputItReads) {
+    struct ReadingSession final : FakeNet {
+        explicit ReadingSession(std::vector<float>& read) : read(read) {}
+        ~ReadingSession() override { close(); }
+        void close() override {
+            if (ended) return;
+            ended = true;
+            read = localValues();
+        }
+        std::vector<float>& read;
+        bool ended = false;
+    };
+    std::vector<float> read;
+    init(std::make_unique<ReadingSession>(read));
+    shutdown();
+    EXPECT_FALSE(read.empty());
+}
+
 TEST_F(SystemTest, WithoutASessionFromTheCallerTheLobbysRecordsDecide) {
     // Started by the lobby, whose records describe no session (one player): offline play.
     int toGame[2], fromGame[2];

@@ -156,6 +156,20 @@ TEST_F(LogSink, StartCreatesTheDataFolders) {
     EXPECT_TRUE(std::filesystem::exists(temp().path() + "/data/MyGame/game.log"));
 }
 
+// The settings folder the start made goes at the end while nothing was put in it; one that
+// holds something stays, and so does the data folder with the log.
+TEST_F(LogSink, FinalizeRemovesTheSettingsFolderOnlyWhenEmpty) {
+    pelFileSetAppDirectory(u"MyGame");
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        pelMswInitialize();
+        if (filled) temp().write("config/MyGame/keep", "x");
+        pelMswFinalize();
+        EXPECT_EQ(std::filesystem::is_directory(temp().path() + "/config/MyGame"), filled);
+        EXPECT_TRUE(std::filesystem::is_directory(temp().path() + "/data/MyGame"));
+    }
+}
+
 TEST_F(LogSink, DataFolderThatCannotBeMadeIsFatal) {
     const std::string blocked = temp().write("blocked", "a file where a folder should be");
     setenv("XDG_DATA_HOME", blocked.c_str(), 1);

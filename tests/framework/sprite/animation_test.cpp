@@ -132,6 +132,43 @@ TEST_F(AnimationTest, SpeedCommandRescalesTheRestOfTheStep) {
     EXPECT_EQ(sprite->state.speed, 3.0f);
 }
 
+// One update advances at most 256 frames: at 256 times the speed and above, the second update
+// moves a key of 1000 frames by 256 of them; below, by the speed as ever.
+TEST_F(AnimationTest, OneUpdateAdvancesAtMost256Frames) {
+    const struct {
+        float speed, parentSpeed, x;
+    } cases[] = {
+        {128.0f, 1.0f, 128.0f},
+        {256.0f, 1.0f, 256.0f},
+        {4096.0f, 4096.0f, 256.0f},
+        {3.0e38f, 1.0f, 256.0f},
+    };
+    for (const auto& c : cases) {
+        pelSpriteRendererSetSpeed(renderer, c.parentSpeed);
+        sprite->animationSpeed = c.speed;
+        sprite->x = 0;
+        play(AnimationBuilder().key(1, 1000, 1, {{0, 1000, 0, 0}, {0, 0, 0, 0}}));
+        pelSpriteRendererUpdate(renderer);
+        pelSpriteRendererUpdate(renderer);
+        EXPECT_FLOAT_EQ(sprite->x, c.x) << c.speed << " under " << c.parentSpeed;
+        EXPECT_LE(sprite->state.speed, 256.0f);
+        pelSpriteSetAnimation(sprite, nullptr);
+    }
+}
+
+// Speed commands whose rounding regrows the budget (1/512 of a frame rounds up to one unit,
+// which the next command scales back to two frames) no longer refill an update for ever.
+TEST_F(AnimationTest, SpeedCommandsCannotRefillTheBudgetForEver) {
+    play(AnimationBuilder()
+             .speedCommand(0, 1.0f / 512.0f)
+             .speedCommand(0, 1.0f)
+             .command(1, 0)
+             .loop(0, 0));
+    for (int update = 0; update < 3; ++update) pelSpriteRendererUpdate(renderer);
+    EXPECT_NE(sprite->animation, nullptr);
+    EXPECT_LE(sprite->state.speed, 256.0f);
+}
+
 TEST_F(AnimationTest, CommandsSetRectLevelModesAndMirrors) {
     PEL_SPRITE_RECT* first = makeRect(renderer, u"a.png");
     PEL_SPRITE_RECT* second = makeRect(renderer, u"b.png");

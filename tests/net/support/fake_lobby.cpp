@@ -42,6 +42,12 @@ void FakeLobby::sendTable(const std::vector<uint32_t>& ids) {
     if (!writeLobbyTable(toGame_[1], ids)) throw std::runtime_error("lobby write");
 }
 
+void FakeLobby::failGameEnd() {
+    const int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, toGame_[0]) < 0) throw std::runtime_error("lobby pipe");
+    close(null);
+}
+
 std::vector<uint32_t> FakeLobby::answers() {
     std::vector<uint32_t> all = std::move(kept_);
     kept_.clear();

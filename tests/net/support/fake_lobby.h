@@ -32,6 +32,10 @@ public:
     // Relay, count and players: the records every role reads first (no relay path).
     void sendTable(const std::vector<uint32_t>& ids);
 
+    // Makes every later read of the game's end of the lobby's pipe fail, as a pipe whose
+    // descriptor has gone does (it is replaced by one that cannot tell its waiting bytes).
+    void failGameEnd();
+
     // The types of every record the game has written since the last call.
     std::vector<uint32_t> answers();
     // Waits (bounded: about 20 s) until the game has written a record of that type; what it

@@ -13,7 +13,6 @@
 namespace tessera::test {
 namespace {
 
-void refreshNothing(void*) {}
 uint32_t sixteen(void*) { return 16; }
 
 }  // namespace
@@ -42,9 +41,13 @@ PlayParty::~PlayParty() { join(); }
 
 void PlayParty::join() { joinParty(thread_, ended_, lobby); }
 
+void PlayParty::refreshPattern(void* user) {
+    auto* party = static_cast<PlayParty*>(user);
+    party->pressed_ = (party->frame_ + party->offset_) % 16;
+}
+
 float PlayParty::patternValue(void* user, uint32_t index) {
-    const auto* party = static_cast<const PlayParty*>(user);
-    return index == (party->frame_ + party->offset_) % 16 ? 1.0f : 0.0f;
+    return index == static_cast<const PlayParty*>(user)->pressed_ ? 1.0f : 0.0f;
 }
 
 void PlayParty::start(int rounds, int frames) {
@@ -68,7 +71,7 @@ void PlayParty::play(int rounds, int frames) {
         created = true;
         localIndex = net->getLocalPlayerIndex();
         delay = net->getInputDelay();
-        net->setLocalInput(NetInputSource{this, refreshNothing, sixteen, nullptr, patternValue});
+        net->setLocalInput(NetInputSource{this, refreshPattern, sixteen, nullptr, patternValue});
         playing = true;
         for (int round = 0; round < rounds; ++round) {
             call = "start";

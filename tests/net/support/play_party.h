@@ -73,10 +73,14 @@ public:
 
 private:
     void play(int rounds, int frames);
+    // The pattern as the session samples it: the button is taken once per sample, so that a
+    // frame the game finishes meanwhile cannot press two buttons or none.
+    static void refreshPattern(void* user);
     static float patternValue(void* user, uint32_t index);
 
     const uint32_t offset_;
     std::atomic<uint32_t> frame_{0};
+    uint32_t pressed_ = 0;  // the sampling thread's
     std::atomic<bool> ended_{false};
     std::thread thread_;
 };

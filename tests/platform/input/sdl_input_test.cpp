@@ -353,12 +353,14 @@ protected:
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // Gives a window the keyboard focus and waits for the display server to confirm it.
+    // Gives a window the keyboard focus and waits for the display server to confirm it (the
+    // wait for each event is long enough for a display server on a busy machine and only
+    // guards against a hang).
     void focus(SDL_Window* window) {
         SDL_SetWindowInputFocus(window);
         for (int events = 0; events < 1000 && SDL_GetKeyboardFocus() != window; ++events) {
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 5000)) break;
+            if (!SDL_WaitEventTimeout(&event, 30000)) break;
         }
         ASSERT_EQ(SDL_GetKeyboardFocus(), window);
     }

@@ -30,6 +30,40 @@ TEST(FileLock, SecondHolderIsRefusedAndTheFileIsNeverCut) {
     EXPECT_EQ(FileLock().tryAcquire(temp.file("no/folder/x.lock")), FileLock::Result::Unavailable);
 }
 
+// A lock file that means nothing without its holder goes with the lock; a file opened before
+// it went is never locked again, so two holders never share a name.
+TEST(FileLock, ReleaseAndRemoveLeavesNoFileAndTheNextHolderLocksAFreshOne) {
+    TempDir temp;
+    const std::string path = temp.file("game.lock");
+    FileLock first, next;
+    ASSERT_EQ(first.tryAcquire(path), FileLock::Result::Acquired);
+    first.releaseAndRemove();
+    EXPECT_FALSE(first.held());
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    first.releaseAndRemove();  // nothing held: nothing removed
+    ASSERT_EQ(next.tryAcquire(path), FileLock::Result::Acquired);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(FileLock().tryAcquire(path), FileLock::Result::HeldElsewhere);
+    next.release();
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+}
+
+TEST(SingleInstance, ReleaseRemovesTheLockAndTheSocket) {
+    TempDir temp;
+    setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
+    {
+        SingleInstance instance;
+        ASSERT_EQ(instance.acquire("PELLAM_MSW_WINDOW_CLASS_game"), SingleInstance::Result::First);
+        EXPECT_EQ(access(temp.file("PELLAM_MSW_WINDOW_CLASS_game.lock").c_str(), F_OK), 0);
+    }
+    for (const char* left :
+         {"PELLAM_MSW_WINDOW_CLASS_game.lock", "PELLAM_MSW_WINDOW_CLASS_game.sock"})
+        EXPECT_NE(access(temp.file(left).c_str(), F_OK), 0) << left;
+    SingleInstance again;
+    EXPECT_EQ(again.acquire("PELLAM_MSW_WINDOW_CLASS_game"), SingleInstance::Result::First);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(SingleInstance, HolderInAnotherProcessRefusesAndReceivesTheRaiseRequest) {
     TempDir temp;
     setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);

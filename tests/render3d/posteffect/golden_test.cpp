@@ -1,6 +1,7 @@
 // Every request kind over the test scene at 160 × 120, against golden frames that were looked
 // at: glows around the bright block and bars, the blurred diffuse look, the three colourings,
-// the zoom blur toward the centre and the shimmer's distortion.
+// the zoom blur toward the centre, the shimmer's distortion and the double noise's channels
+// pulled apart within its brightness limits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@ const POSTEFFECT_LEVEL kGlow[4] = {{0, 0.6f}, {2, 0.5f}, {4, 0.5f}, {6, 0.5f}};
 TEST_F(PostEffectGolden, EveryKindOverTheTestScene) {
     start(160, 120);
     addNoise(u"noise0", 16, 16, 11);
+    addNoise(u"noise1", 16, 16, 23);
     POSTEFFECT_BRIGHT_PARAMS bright{0.6f, {}};
     POSTEFFECT_BIAS_PARAMS diffuse{{}, 0.1f};
     POSTEFFECT_LEVEL_PARAMS alpha{};
@@ -26,6 +28,16 @@ TEST_F(PostEffectGolden, EveryKindOverTheTestScene) {
     std::memcpy(alpha.levels, kGlow, sizeof kGlow);
     const POSTEFFECT_SHIMMER_PARAMS shimmer{u"noise0", 0.25f, 0.25f, 0.03f,
                                             0.03f,     0.01f, 0.02f, 1.0f};
+    const POSTEFFECT_WATER_PARAMS doubleNoise{
+        0.03f,
+        0.0f,
+        0.0f,
+        0.03f,
+        -0.03f,
+        -0.03f,
+        0.15f,
+        0.8f,
+        {{u"noise0", 0.25f, 0.25f, 0.01f, 0.0f}, {u"noise1", 0.5f, 0.5f, 0.0f, 0.02f}}};
     struct Case {
         const char* name;
         std::function<void(PostEffect&)> add;
@@ -54,6 +66,11 @@ TEST_F(PostEffectGolden, EveryKindOverTheTestScene) {
         {"shimmer",
          [&](PostEffect& e) {
              e.addShimmerRequest(shimmer);
+             e.animate();
+         }},
+        {"doublenoise",
+         [&](PostEffect& e) {
+             e.addDoubleNoiseRequest(doubleNoise);
              e.animate();
          }},
         {"alphabloom", [&](PostEffect& e) { e.addAlphaBloomRequest(alpha); }},

@@ -42,6 +42,13 @@ public:
         return std::uniform_int_distribution<uint32_t>(0, n - 1)(random_);
     }
     bool chance(uint32_t percent) { return below(100) < percent; }
+    // A register's name: its file's letter and number. Built by appending, since GCC 12 at -O3
+    // wrongly reports the insert that "c" + std::string makes as an overlapping copy.
+    static std::string reg(char file, uint32_t number) {
+        std::string name(1, file);
+        name += std::to_string(number);
+        return name;
+    }
 
     // Mostly small values, some whole numbers (a0 offsets that land in the constant file)
     // and the specials every instruction must carry the same way.
@@ -122,20 +129,19 @@ private:
     }
 
     std::string constant(ShaderKind kind) {
-        if (kind == ShaderKind::Pixel)
-            return "c" + std::to_string(chance(80) ? below(8) : 30 + below(2));
+        if (kind == ShaderKind::Pixel) return reg('c', chance(80) ? below(8) : 30 + below(2));
         if (chance(25))
             return "c[a0." + std::string(1, "xyzw"[below(4)]) + " + " + std::to_string(below(20)) +
                    "]";
-        return "c" + std::to_string(chance(80) ? below(16) : 250 + below(2));
+        return reg('c', chance(80) ? below(16) : 250 + below(2));
     }
 
     std::string registerName(ShaderKind kind) {
         const uint32_t file = below(3);
-        if (file == 0) return "r" + std::to_string(below(12));
+        if (file == 0) return reg('r', below(12));
         if (file == 1) return constant(kind);
-        if (kind == ShaderKind::Vertex) return "v" + std::to_string(below(4));
-        return chance(30) ? "v" + std::to_string(below(2)) : "t" + std::to_string(below(4));
+        if (kind == ShaderKind::Vertex) return reg('v', below(4));
+        return chance(30) ? reg('v', below(2)) : reg('t', below(4));
     }
 
     std::string source(bool scalar, ShaderKind kind = ShaderKind::Vertex) {
@@ -145,7 +151,7 @@ private:
 
     std::string destination(ShaderKind kind, bool& fog) {
         fog = false;
-        if (chance(75)) return "r" + std::to_string(below(12));
+        if (chance(75)) return reg('r', below(12));
         if (kind == ShaderKind::Pixel) return "oC0";
         static const char* const kOutputs[] = {"oPos", "oD0", "oD1", "oT0",
                                                "oT1",  "oT2", "oT3", "oFog"};
@@ -171,8 +177,7 @@ private:
         if (info.opcode == Opcode::Mova)
             return "mova a0" + mask(false) + ", " + source(false, kind) + "\n";
         if (info.opcode == Opcode::Tex) {
-            const std::string coordinates =
-                chance(50) ? "r" + std::to_string(below(12)) : "t" + std::to_string(below(4));
+            const std::string coordinates = chance(50) ? reg('r', below(12)) : reg('t', below(4));
             return "texld r" + std::to_string(below(12)) + ", " + coordinates + ", s" +
                    (chance(50) ? "0" : "3") + "\n";
         }
@@ -180,11 +185,11 @@ private:
             const std::string full = info.opcode == Opcode::M4x4 ? "" : ".xyz";
             std::string matrix;
             const uint32_t file = below(3);
-            if (file == 0) matrix = "r" + std::to_string(below(12 - rows + 1));
-            if (file == 1) matrix = "c" + std::to_string(below(12));
+            if (file == 0) matrix = reg('r', below(12 - rows + 1));
+            if (file == 1) matrix = reg('c', below(12));
             if (file == 2) matrix = kind == ShaderKind::Vertex && chance(50) ? "c[a0.x + 4]" : "c4";
             const std::string target =
-                kind == ShaderKind::Pixel || chance(70) ? "r" + std::to_string(below(12)) : "oT2";
+                kind == ShaderKind::Pixel || chance(70) ? reg('r', below(12)) : "oT2";
             return name + (chance(20) ? "_sat " : " ") + target + full + ", " +
                    source(false, kind) + ", " + matrix + "\n";
         }

@@ -21,6 +21,15 @@ function parameters() {
     };
 }
 
+function hugeParameterCounts() {
+    globalSetIntegerParameterCount(65536);
+    globalSetIntegerParameterCount(65537);
+    globalSetStringParameterCount(0x7FFFFFFF);
+    return {
+        intCount = globalGetIntegerParameterCount()
+    };
+}
+
 function system() {
     return {
         debug = globalIsDebugBuild(),

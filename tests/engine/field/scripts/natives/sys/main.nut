@@ -33,6 +33,7 @@ function sees() {
 function regist() { return systemRegistPostEffect(kind, options); }
 function clearEffect() { systemClearPostEffect(id); }
 function clearEffects() { systemClearPostEffectAll(); }
+function clearWater() { systemClearPostEffectWater(); }
 function decal() { return systemCreateDecal(name, options); }
 function notifies() { return systemGetDamageNotifies(); }
 function music() {

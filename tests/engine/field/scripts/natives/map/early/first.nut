@@ -1,10 +1,13 @@
-// A map script that reaches for the world while its map is still being built: the world's
-// natives report it and make nothing.
+// A map script that fills its world from its "init": the objects and the bullets exist before
+// the map is set up, so a decal, the decal offset and an object are made, and the bullet and
+// directory natives answer.
 function init() {
     trace("map " + mapGetBaseId());
-    mapRegistDecal(1, null);
+    mapRegistDecal(systemCreateDecal("shadow.png", null), null);
     mapSetDecalOffset(1, 2, 3);
-    trace("object " + objectCreate("props", "none", {flag = 1}));
+    trace("bullets " + bulletGetTaskCount());
+    trace("objects " + systemGetObjectDir());
+    trace("object " + (objectCreate("props", "still", {flag = 1}) > 0));
 }
 function work() {
     while (true) suspend();

@@ -1,0 +1,51 @@
+#include "engine/startup/early_fatal_reports.h"
+
+#include <string>
+
+#include "framework/core/report.h"
+#include "framework/file/path.h"
+#include "framework/msw/msw.h"
+#include "platform/os/module_path.h"
+#include "platform/os/utf8.h"
+
+namespace {
+
+// Touched under the report lock only.
+bool logStarted = false;
+
+// The executable's file name without its extension.
+std::u16string executableStem() {
+    const std::string path = platform::os::moduleFileName();
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return platform::os::utf8ToUtf16(name.empty() ? "tessera" : name);
+}
+
+void earlySink(int32_t level, const char16_t* text) {
+    if (level != PEL_REPORT_ERROR) {
+        pelReportDefaultSink(level, text);
+        return;
+    }
+    if (!logStarted) {
+        logStarted = true;
+        pelFileSetAppDirectory(executableStem().c_str());
+        pelMswInitialize();
+    }
+    pelMswLogSink(level, text);
+}
+
+}  // namespace
+
+EarlyFatalReports::EarlyFatalReports() {
+    pelReportLock();
+    logStarted = false;
+    pelReportUnlock();
+    pelReportSetSink(earlySink);
+}
+
+EarlyFatalReports::~EarlyFatalReports() {
+    pelReportLock();
+    if (!logStarted) pelReportSetSink(nullptr);
+    pelReportUnlock();
+}

@@ -1,0 +1,10 @@
+#include "net/thread_guard.h"
+
+#include "framework/core/report.h"
+
+void netReportThreadOutOfMemory() {
+    try {
+        pelReportOutOfMemory();
+    } catch (...) {
+    }
+}

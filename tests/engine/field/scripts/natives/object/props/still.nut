@@ -1,0 +1,5 @@
+// An object that only stands.
+function init() {}
+function work() {
+    while (true) suspend();
+}

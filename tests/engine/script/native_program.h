@@ -1,0 +1,33 @@
+#pragma once
+// A fuzz input read as a program of native calls and frames, run against an engine:
+//   step  := frame | call
+//   frame := one byte b with b % 8 == 0: one update and one draw of the engine
+//   call  := op (b % 8 != 0), context (1 byte), native (2 bytes), argument count (1 byte, % 9),
+//            then per argument: kind (1 byte), integer (4 bytes), float bits (4 bytes) and a
+//            size byte (the string or array size from a table; with 0x80 set an integer takes
+//            the last integer a call returned, an id most often)
+// Contexts and natives are taken modulo their counts, in the order listNatives gives them. A
+// level-0 report from a native or a frame ends the program, as it ends a game; one made while
+// the arguments were read does not (the native never ran).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tests/engine/script/native_sweep.h"
+
+namespace tessera::test {
+
+// The bytes of one call.
+std::vector<uint8_t> encodeNativeCall(uint8_t context, uint16_t native,
+                                      const std::vector<ArgSpec>& args);
+// The bytes of a frame step.
+inline constexpr uint8_t kFrameStep = 0;
+
+// Runs the program on the engine as it is; the engine is left as the program left it.
+void runNativeProgram(const SweepEngine& engine, const uint8_t* data, size_t size);
+
+// The seed programs of a fuzz target: valid calls of every native of every context, `perFile`
+// of them to a program, each call followed by a frame.
+std::vector<std::vector<uint8_t>> nativeSeedPrograms(const SweepEngine& engine, size_t perFile);
+
+}  // namespace tessera::test
