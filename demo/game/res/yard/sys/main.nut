@@ -6,8 +6,7 @@
 //   attract = true   this script drives the hero itself by writing controller 0's buttons,
 //                    following the tour below, while controller 1 reads input slot 0 to
 //                    watch for a press; afterwards, or at once when a button is pressed, it
-//                    goes back to the title, or ends the program when no input device exists
-//                    to play with.
+//                    goes back to the title.
 // The yard's music loops from the system folder in every mode.
 // In a network session the yard is the session's last round: two heroes, each walked by one
 // player's inputs (controller i reads the session's input slot i), for a fixed number of
@@ -127,17 +126,16 @@ function pressed() {
     return false;
 }
 
-// False when a press cut the tour short.
+// The tour, cut short by a press.
 function takeTour() {
     foreach (step in tour) {
         for (local frame = 0; frame < step[1]; frame++) {
-            if (pressed()) return false;
+            if (pressed()) return;
             drive(step[0]);
             suspend();
         }
     }
     drive([]);
-    return true;
 }
 
 // Back to the title, its cursor on the yard after a walk there.
@@ -152,8 +150,8 @@ function work() {
         return;
     }
     if (attract) {
-        if (!takeTour() || systemIsInputDeviceExist(0)) backToTitle();
-        else systemRequestExit();
+        takeTour();
+        backToTitle();
         return;
     }
     while (!(ctrlGetStatus(0, buttons.jump) && ctrlGetStatus(0, buttons.fire))) suspend();
