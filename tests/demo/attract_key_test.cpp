@@ -30,13 +30,6 @@ constexpr int kPressAt = 90;
 // Frames of the title after the press before the test ends the run.
 constexpr int kTitleFrames = 30;
 
-// Where the press falls: the engine runs up to the one pressed in (the last), which the title
-// follows.
-struct AttractPress {
-    const char* name;
-    std::vector<EngineKind> runs;
-};
-
 // Presses Z in the given engine run (counted from 1) and ends the run a little into the engine
 // that follows it, which it records.
 class PressDuringAttract final : public EngineRunObserver {
@@ -71,9 +64,9 @@ private:
     size_t pressedRun_;
 };
 
-class DemoAttractPress : public testing::TestWithParam<AttractPress> {};
-
-TEST_P(DemoAttractPress, BringsTheTitleBackAtOnceAndKeepsTheRecording) {
+// Starts the demo and presses Z in the last of the engine runs `pressedIn` lists (the ones the
+// run goes through up to the press); the title must follow it at once.
+void pressDuringAttract(const std::vector<EngineKind>& pressedIn) {
     TempDir home;
     std::filesystem::create_directories(demoDataFolder(home));
     writeWindowSettings(demoDataFolder(home) + "/tessera.ini", 640, 480);
@@ -89,7 +82,6 @@ TEST_P(DemoAttractPress, BringsTheTitleBackAtOnceAndKeepsTheRecording) {
     auto input = std::make_shared<platform::input::FakeInput>();
     platform::input::setDirectInput8CreateOverride(
         [input](platform::input::DWORD) { return platform::input::createFakeDirectInput(input); });
-    const std::vector<EngineKind>& pressedIn = GetParam().runs;
     PressDuringAttract observer(input, pressedIn.size());
     Engine::setRunObserver(&observer);
     mirel::DMathInitTables();
@@ -117,15 +109,16 @@ TEST_P(DemoAttractPress, BringsTheTitleBackAtOnceAndKeepsTheRecording) {
     EXPECT_GT(readFileBytes(demoDataFolder(home) + "/attract.rep").size(), 8u);
 }
 
-// The splash and the title, then the attract duel; or also its replay and the yard's tour.
-INSTANTIATE_TEST_SUITE_P(
-    DemoAttract, DemoAttractPress,
-    testing::Values(AttractPress{"InTheDuel",
-                                 {EngineKind::Simple, EngineKind::Basic, EngineKind::Action}},
-                    AttractPress{"InTheYard",
-                                 {EngineKind::Simple, EngineKind::Basic, EngineKind::Action,
-                                  EngineKind::Action, EngineKind::Field}}),
-    [](const testing::TestParamInfo<AttractPress>& info) { return info.param.name; });
+// The splash, the title and the attract duel.
+TEST(DemoAttractPress, InTheDuelBringsTheTitleBackAtOnceAndKeepsTheRecording) {
+    pressDuringAttract({EngineKind::Simple, EngineKind::Basic, EngineKind::Action});
+}
+
+// Also the duel's replay and the yard's tour.
+TEST(DemoAttractPress, InTheYardBringsTheTitleBackAtOnceAndKeepsTheRecording) {
+    pressDuringAttract({EngineKind::Simple, EngineKind::Basic, EngineKind::Action,
+                        EngineKind::Action, EngineKind::Field});
+}
 
 }  // namespace
 }  // namespace tessera::test

@@ -1,18 +1,15 @@
-// The attract sequence run headless as scripts/run runs it, looked at and listened to: the duel
-// keeps both fighters in view and ends with its result, in the live match as in its replay,
-// and every engine run of the sequence plays sound.
+// The attract sequence run headless as scripts/run runs it, listened to: every engine run of the
+// sequence plays sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "tests/demo/demo_run.h"
-#include "tests/support/golden_image.h"
 
 namespace tessera::test {
 namespace {
@@ -71,49 +68,6 @@ TEST(DemoAttract, EveryEngineRunOfTheSequencePlaysSound) {
         ASSERT_GT(wav.size(), 44u + 44100 * 4 * 3);
         EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
         EXPECT_GT(loudestTail(wav, 3.0), 300.0);
-    }
-}
-
-// The captures of one engine run, in the order they were taken.
-std::vector<std::string> capturesOf(const std::string& folder, int run) {
-    const std::string prefix = "run" + std::to_string(run) + "-";
-    std::vector<std::pair<int, std::string>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0)
-            found.emplace_back(std::stoi(name.substr(prefix.size())), entry.path().string());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> paths;
-    for (const auto& [index, path] : found) paths.push_back(path);
-    return paths;
-}
-
-// Engine run 2 is the attract duel, drawn side by side, each half from behind its own fighter
-// with the other in view; its last capture lies in the result's three seconds, and the replay
-// (run 3) ends on the same picture.
-TEST(DemoAttract, TheDuelShowsBothFightersAndEndsWithItsResultAlsoInTheReplay) {
-    TempDir home;
-    const std::string captures = home.file("captures");
-    const DemoRun run =
-        runDemo(home, captures, kSplashAndTitle + 2 * kDuel + 30, 29, "TESSERA_SEED=5 ");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
-
-    const std::vector<std::string> live = capturesOf(captures, 2);
-    const std::vector<std::string> replay = capturesOf(captures, 3);
-    ASSERT_GT(live.size(), 6u);
-    ASSERT_EQ(replay.size(), live.size());
-    const struct {
-        std::string capture;
-        const char* golden;
-    } shots[] = {{live[3], "duel"}, {live.back(), "result"}, {replay.back(), "result"}};
-    for (const auto& shot : shots) {
-        SCOPED_TRACE(shot.capture);
-        const auto frame = readFrame(shot.capture);
-        ASSERT_TRUE(frame);
-        EXPECT_TRUE(matchesGolden(boxScale4(*frame), "demo", shot.golden));
     }
 }
 

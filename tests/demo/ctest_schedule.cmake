@@ -3,23 +3,22 @@
 # longest of all, and started last they would trail every other test. The two session runs
 # take one another's time and wait for each other on a lock; RESOURCE_LOCK keeps ctest from
 # running them at once, so that neither waits in a slot another test could use.
-set_tests_properties(DemoSession.AFailureEndsEveryGameWithoutAHang PROPERTIES COST 260
-  RESOURCE_LOCK demo_session_runs)
-set_tests_properties(DemoSession.ThreePeersPlayInStepAndReportInOrder PROPERTIES COST 240
-  RESOURCE_LOCK demo_session_runs)
-set_tests_properties(DemoRun.TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame
-  PROPERTIES COST 175)
-set_tests_properties(DemoDeterminism.RunsOfOneSeedAgreeFrameByFrameInEveryEngineRun
-  PROPERTIES COST 80)
-set_tests_properties(DemoRun.TwoStartsWithOneSeedTourTheYardAlike PROPERTIES COST 70)
-set_tests_properties(DemoDeterminism.RunsOfTwoSeedsPartAndTheComparerNamesFrameAndComponent
-  PROPERTIES COST 40)
-set_tests_properties(DemoAttract.EveryEngineRunOfTheSequencePlaysSound PROPERTIES COST 150)
-set_tests_properties(DemoAttract.TheDuelShowsBothFightersAndEndsWithItsResultAlsoInTheReplay
-  PROPERTIES COST 120)
-set_tests_properties(
-  DemoAttract/DemoAttractPress.BringsTheTitleBackAtOnceAndKeepsTheRecording/InTheDuel
-  PROPERTIES COST 90)
-set_tests_properties(
-  DemoAttract/DemoAttractPress.BringsTheTitleBackAtOnceAndKeepsTheRecording/InTheYard
-  PROPERTIES COST 110)
+# Each run ends after a fixed number of frames, so the timeout only guards against a hang: on a
+# loaded machine a run of several thousand frames under the sanitizers takes several times its
+# unloaded length, which must not fail it.
+set(demo_runs
+  DemoSession.AFailureEndsEveryGameWithoutAHang 260
+  DemoSession.ThreePeersPlayInStepAndReportInOrder 240
+  DemoRun.TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame 175
+  DemoAttract.EveryEngineRunOfTheSequencePlaysSound 150
+  DemoAttractPress.InTheYardBringsTheTitleBackAtOnceAndKeepsTheRecording 110
+  DemoAttractPress.InTheDuelBringsTheTitleBackAtOnceAndKeepsTheRecording 90
+  DemoDeterminism.RunsOfOneSeedAgreeFrameByFrameInEveryEngineRun 80
+  DemoRun.TwoStartsWithOneSeedTourTheYardAlike 70
+  DemoDeterminism.RunsOfTwoSeedsPartAndTheComparerNamesFrameAndComponent 40)
+while(demo_runs)
+  list(POP_FRONT demo_runs name cost)
+  set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 2400)
+endwhile()
+set_tests_properties(DemoSession.AFailureEndsEveryGameWithoutAHang
+  DemoSession.ThreePeersPlayInStepAndReportInOrder PROPERTIES RESOURCE_LOCK demo_session_runs)

@@ -1,5 +1,6 @@
 #include "tests/demo/demo_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -40,6 +41,20 @@ DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, in
     run.log = readFileBytes(demoDataFolder(home) + "/tessera.log");
     run.errors = readFileBytes(home.file("stderr.txt"));
     return run;
+}
+
+std::vector<std::string> capturesOf(const std::string& folder, int run) {
+    const std::string prefix = "run" + std::to_string(run) + "-";
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            found.emplace_back(std::stoi(name.substr(prefix.size())), entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const auto& [index, path] : found) paths.push_back(path);
+    return paths;
 }
 
 }  // namespace tessera::test

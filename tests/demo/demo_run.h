@@ -3,6 +3,7 @@
 // there: temporary user folders with a settings file for a 640 x 480 window and the run harness
 // ending the run after a fixed number of frames.
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -20,6 +21,9 @@ struct DemoRun {
 // variables ("NAME=value ").
 DemoRun runDemo(const TempDir& home, const std::string& captures, int frames, int span = 19,
                 const std::string& environment = "");
+
+// The captures of one engine run in `folder`, in the order they were taken.
+std::vector<std::string> capturesOf(const std::string& folder, int run);
 
 // The user data folder of the demo in `home`, where its log, settings and replays are kept.
 std::string demoDataFolder(const TempDir& home);

@@ -98,13 +98,16 @@ std::vector<std::string> runHashes(const std::vector<HashLine>& lines, int run) 
 // Left alone, the title starts the attract sequence: a duel of two brains recorded to the user's
 // data folder (engine run 2), then its replay (run 3), then the field engine's yard (run 4). The
 // replay's state hashes equal the match's frame by frame, and a second start with the same
-// seed records the same bytes.
+// seed records the same bytes. The duel is drawn side by side, each half from behind its own
+// fighter with the other in view; its last capture lies in the result's three seconds, and the
+// replay ends on the same picture.
 TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     constexpr int kActionEngine = 3;
     TempDir home;
     const std::string seed = "TESSERA_SEED=5 ";
-    const DemoRun run =
-        runDemo(home, "", 3550, 0, seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
+    const std::string captures = home.file("captures");
+    const DemoRun run = runDemo(home, captures, 3550, 29,
+                                seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
@@ -121,6 +124,21 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
         if (line.run == 2 || line.run == 3) {
             EXPECT_EQ(line.kind, kActionEngine);
         }
+    }
+
+    const std::vector<std::string> live = capturesOf(captures, 2);
+    const std::vector<std::string> replayed = capturesOf(captures, 3);
+    ASSERT_GT(live.size(), 6u);
+    ASSERT_EQ(replayed.size(), live.size());
+    const struct {
+        std::string capture;
+        const char* golden;
+    } shots[] = {{live[3], "duel"}, {live.back(), "result"}, {replayed.back(), "result"}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.capture);
+        const auto frame = readFrame(shot.capture);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(matchesGolden(boxScale4(*frame), "demo", shot.golden));
     }
 
     const std::string recorded = readFileBytes(home.file("data/TesseraDemo/attract.rep"));
