@@ -95,8 +95,10 @@ void System::init(Config& config, std::unique_ptr<Net> net) {
     for (float& volume : soundVolumes_) volume = 1.0f;
     resetRenderer();
 
+    // The devices are bound to the main window. A headless window has no handle, and a headless
+    // run no devices but a test's fake ones: they are bound to the window record itself.
     input_ = std::make_unique<SystemInput>();
-    input_->init(vm_.get(), &config.input, window_->handle, !net_);
+    input_->init(vm_.get(), &config.input, window_->handle ? window_->handle : window_, !net_);
     if (!createControllers()) return;
     defaultPack_ = lfmRegistPack("");
     bgm_ = std::make_unique<BgmPlayer>(BgmSystemLink{&sound_, soundVolumes_, &defaultPack_});

@@ -40,8 +40,9 @@ public:
     void runStarting(Engine& engine) override {
         kinds.push_back(engine.kind());
         frames.push_back(0);
-        // The keyboard reads only while the main window has the focus.
-        input_->focusWindow = engine.system()->window()->handle;
+        // The keyboard reads only while the main window has the focus; a headless window's
+        // devices are bound to its record.
+        input_->focusWindow = engine.system()->window();
     }
     void frameUpdated(Engine&) override {
         const int frame = ++frames.back();
