@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/d3d9/api/d3d9_enums.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/vertex_poses.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/passes/vertex_poses.h"
 
 namespace kel {
 

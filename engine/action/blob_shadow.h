@@ -7,8 +7,8 @@
 #include "engine/action/color.h"
 #include "engine/simulation/fixed_point.h"
 #include "foundation/rcptr.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
+#include "render3d/passes/L3DRendererVertex.h"
 
 class L3DRenderer;
 

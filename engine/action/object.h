@@ -7,7 +7,7 @@
 #include "engine/action/color.h"
 #include "engine/action/object_model.h"
 #include "engine/simulation/fixed_point.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 
 class L3DRenderer;
 

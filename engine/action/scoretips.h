@@ -8,7 +8,7 @@
 #include "engine/action/player.h"
 #include "framework/core/random.h"
 #include "model3d/object/Da3dObject.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 class L3DEffectManager;
 

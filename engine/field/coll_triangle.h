@@ -9,7 +9,7 @@
 #include "engine/simulation/fixed_point.h"
 #include "framework/core/list.h"
 #include "framework/spatial/spatial.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 namespace vor {
 

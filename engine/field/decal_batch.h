@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/field/coll_triangle.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/passes/L3DRendererVertex.h"
 
 struct L3DTexture;
 

@@ -8,7 +8,7 @@
 
 #include "engine/script/handle_table.h"
 #include "foundation/rcptr.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 
 namespace vor {
 

@@ -3,8 +3,8 @@
 // bullets keep the last placement as the previous one, from which the renderer and the hit
 // volumes see the movement of the frame.
 #include "model3d/L3DObjectInstance.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace vor {
 

@@ -11,8 +11,8 @@
 #include "engine/field/map_collision.h"
 #include "engine/field/map_layer.h"
 #include "engine/field/move_requests.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 #include "render3d/posteffect/water_surface.h"
 #include "sound/LSeManager.h"
 

@@ -7,8 +7,8 @@
 #include "engine/field/object_manager.h"
 #include "engine/screen_post_effect.h"
 #include "engine/simulation/fixed_point.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace vor {
 

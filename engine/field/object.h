@@ -15,7 +15,7 @@
 #include "engine/field/move_requests.h"
 #include "engine/field/object_geometry.h"
 #include "engine/script/handle_table.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 #include "sound/LSeManager.h"
 
 class L3DRenderer;

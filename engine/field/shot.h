@@ -8,7 +8,7 @@
 #include "engine/field/hit_volume.h"
 #include "engine/field/object_index.h"
 #include "engine/script/script_object.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 class Da3dObject;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The earliest contact of two spheres that move in a straight line between two frames.
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 namespace vor {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 namespace vor {
 

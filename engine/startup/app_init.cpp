@@ -33,9 +33,9 @@
 #include "platform/os/float_mode.h"
 #include "platform/os/process_priority.h"
 #include "platform/window/sdl_window.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 #include "render3d/diagnostics/diagnostics.h"
-#include "render3d/window_client_size.h"
 
 namespace {
 

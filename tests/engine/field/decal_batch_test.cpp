@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 #include "tests/engine/field/field_test.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
