@@ -4,7 +4,7 @@
 #include "engine/config/msw_settings_dialog.h"
 #include "engine/config/tcp_updater_connection.h"
 #include "engine/config/version_check_dialogs.h"
-#include "engine/field/field_switch.h"
+#include "engine/field/natives/field_switch.h"
 #include "engine/sprite/sprite2.h"
 #include "engine/startup/app_main.h"
 #include "engine/startup/app_state.h"

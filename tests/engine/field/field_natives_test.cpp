@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/field/camera.h"
-#include "engine/field/relative_path.h"
+#include "engine/field/natives/relative_path.h"
 #include "engine/script/script_vm.h"
 #include "tests/engine/field/field_fixture.h"
 
