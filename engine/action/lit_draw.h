@@ -1,7 +1,7 @@
 #pragma once
 // Models drawn under the stage's light: its direction made a unit vector for the renderer, and
 // an instance drawn with the light and ambient colours.
-#include "engine/action/color.h"
+#include "engine/action/shapes/color.h"
 
 class L3DObjectInstance;
 class L3DRenderer;

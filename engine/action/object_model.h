@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/action/color.h"
+#include "engine/action/shapes/color.h"
 #include "foundation/rcptr.h"
 #include "model3d/object/Da3dObject.h"
 #include "render3d/maths/LQuat.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/action/engine_setup.h"
 #include "engine/action/player.h"
+#include "engine/action/setup/engine_setup.h"
 #include "framework/core/random.h"
 #include "model3d/object/Da3dObject.h"
 #include "render3d/maths/LVec.h"

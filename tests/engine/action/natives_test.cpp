@@ -6,8 +6,8 @@
 
 #include "engine/action/bullet_manager.h"
 #include "engine/action/controller_brain.h"
+#include "engine/action/natives/player_natives.h"
 #include "engine/action/player.h"
-#include "engine/action/player_natives.h"
 #include "engine/script/script_vm.h"
 #include "engine/simulation/angles.h"
 #include "model3d/L3DObjectInstance.h"

@@ -1,4 +1,4 @@
-#include "engine/action/sphere_set.h"
+#include "engine/action/shapes/sphere_set.h"
 
 #include "model3d/L3DObjectInstance.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/action/color.h"
+#include "engine/action/shapes/color.h"
 #include "engine/simulation/fixed_point.h"
 #include "foundation/rcptr.h"
 #include "render3d/device/L3DTexture.h"

@@ -1,4 +1,4 @@
-#include "engine/action/blob_shadow.h"
+#include "engine/action/shapes/blob_shadow.h"
 
 #include <algorithm>
 

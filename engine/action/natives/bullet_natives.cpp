@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/action/bullet_manager.h"
-#include "engine/action/native_support.h"
-#include "engine/action/player_natives.h"
+#include "engine/action/natives/native_support.h"
+#include "engine/action/natives/player_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"

@@ -1,4 +1,4 @@
-#include "engine/action/parameters.h"
+#include "engine/action/setup/parameters.h"
 
 #include <cstdint>
 

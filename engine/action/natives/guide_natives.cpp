@@ -4,8 +4,8 @@
 // stage and player directories, controller queries and music.
 #include "engine/action/camera.h"
 #include "engine/action/guide.h"
-#include "engine/action/native_support.h"
-#include "engine/action/slot_natives.h"
+#include "engine/action/natives/native_support.h"
+#include "engine/action/natives/slot_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"
 #include "engine/script_engines/shared_natives.h"

@@ -1,6 +1,6 @@
-#include "engine/action/slot_natives.h"
+#include "engine/action/natives/slot_natives.h"
 
-#include "engine/action/native_support.h"
+#include "engine/action/natives/native_support.h"
 #include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
 

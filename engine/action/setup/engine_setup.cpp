@@ -1,4 +1,4 @@
-#include "engine/action/engine_setup.h"
+#include "engine/action/setup/engine_setup.h"
 
 #include <algorithm>
 

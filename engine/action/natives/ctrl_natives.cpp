@@ -1,8 +1,8 @@
 // The ctrl context, where AI brains run: the brain's own level, slot and button values, and
 // what a brain may read of both players and the stage.
 #include "engine/action/controller_brain.h"
-#include "engine/action/native_support.h"
-#include "engine/action/slot_natives.h"
+#include "engine/action/natives/native_support.h"
+#include "engine/action/natives/slot_natives.h"
 #include "engine/action/stage.h"
 #include "engine/script/script_native.h"
 

@@ -1,6 +1,6 @@
 // The common context, the delegate of every other one: byte buffers, random numbers, the
 // "systemCommon" sound effects and the engine's system parameters.
-#include "engine/action/native_support.h"
+#include "engine/action/natives/native_support.h"
 #include "engine/script/bin_buffer.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/shared_natives.h"

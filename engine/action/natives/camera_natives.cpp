@@ -1,8 +1,8 @@
 // The camera context, where the "camera" script of a drawn slot runs: the camera's projection
 // and view, its slot, and what a camera may read (and the parameters it may set) of the players.
 #include "engine/action/camera.h"
-#include "engine/action/native_support.h"
-#include "engine/action/slot_natives.h"
+#include "engine/action/natives/native_support.h"
+#include "engine/action/natives/slot_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"
 

@@ -1,6 +1,6 @@
 // The stage context, where the stage script runs: start places, boxes, light, fog, the blob
 // shadow and the players' names.
-#include "engine/action/native_support.h"
+#include "engine/action/natives/native_support.h"
 #include "engine/action/stage.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"

@@ -1,4 +1,4 @@
-#include "engine/action/se_group_list.h"
+#include "engine/action/setup/se_group_list.h"
 
 #include <string>
 #include <string_view>

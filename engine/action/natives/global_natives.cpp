@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/action/native_support.h"
-#include "engine/action/slot_natives.h"
+#include "engine/action/natives/native_support.h"
+#include "engine/action/natives/slot_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/script_engines/runtime_resource_host.h"

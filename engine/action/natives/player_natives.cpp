@@ -1,10 +1,10 @@
 // The player context: the player's own id, its geometries and animations, effects, visibility
 // and parameters; the moves, attacks and bullets register from their own files.
-#include "engine/action/player_natives.h"
+#include "engine/action/natives/player_natives.h"
 
 #include <string>
 
-#include "engine/action/native_support.h"
+#include "engine/action/natives/native_support.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"

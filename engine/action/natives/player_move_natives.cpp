@@ -1,7 +1,7 @@
 // The player context's moves and turns, damage queries, the other player, the controller's
 // button flags and quiescence.
-#include "engine/action/native_support.h"
-#include "engine/action/player_natives.h"
+#include "engine/action/natives/native_support.h"
+#include "engine/action/natives/player_natives.h"
 #include "engine/script/script_native.h"
 #include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
