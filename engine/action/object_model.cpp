@@ -8,6 +8,7 @@
 #include "engine/action/action_engine.h"
 #include "engine/action/lit_draw.h"
 #include "engine/action/setup/se_group_list.h"
+#include "engine/simulation/world_draw.h"
 #include "engine/system/system.h"
 #include "foundation/DStr.h"
 #include "model3d/L3DAnimInstance.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/simulation/world_draw.h"
 #include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DRenderer.h"
 #include "render3d/device/L3DDevice.h"
@@ -20,12 +21,7 @@ void drawShadowBatch(L3DRenderer* renderer, const L3D_RENDERER_VERTEX* vertices,
                      void* user) {
     const auto& texture = *static_cast<const L3DTexture*>(user);
     L3DDevice& device = *renderer->device;
-    device.ResetStates();
-    device.SetStateRender(D3DRS_CULLMODE, D3DCULL_NONE);
-    device.SetStateRender(D3DRS_ZWRITEENABLE, FALSE);
-    device.SetStateRender(D3DRS_ALPHABLENDENABLE, TRUE);
-    device.SetStateRender(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device.SetStateRender(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    setFloorBlendStates(device);
     renderer->BeginObject(LMat::Identity(), renderer->view, renderer->projection);
     device.SetStateTexture(0, texture.texture);
     device.ApplyStates();
