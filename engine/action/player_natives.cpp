@@ -190,7 +190,16 @@ LQuat effectRotation(const ScriptObject& options) {
     return rotationFromStrings(texts);
 }
 
-Player* callingPlayer(HSQUIRRELVM vm) { return static_cast<Player*>(callingOwner(vm)); }
+// A player native carried out of the player context may be called from a task of another kind:
+// only a task owned by one of the engine's players has a calling player.
+Player* callingPlayer(HSQUIRRELVM vm) {
+    Engine* engine = callingKelEngine(vm);
+    void* owner = callingOwner(vm);
+    if (!engine || !owner) return nullptr;
+    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        if (engine->player(slot) == owner) return engine->player(slot);
+    return nullptr;
+}
 
 const char16_t* stringOrNull(const ScriptObject& table, const char16_t* key) {
     const ScriptObject value = table.getSlot(key);

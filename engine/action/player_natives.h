@@ -10,7 +10,7 @@
 
 namespace kel {
 
-// The player whose script runs the native; null outside an action engine.
+// The player whose script runs the native; null outside an action engine or a player's task.
 Player* callingPlayer(HSQUIRRELVM vm);
 
 // Values of option tables: the default when the key is absent or of another type.
