@@ -7,7 +7,6 @@
 #include "engine/action/natives/native_support.h"
 #include "engine/action/natives/player_natives.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
 #include "engine/simulation/rotation.h"
 
@@ -39,7 +38,7 @@ int32_t playerDefineAttack(HSQUIRRELVM vm, ScriptObject table) {
     Player* player = callingPlayer(vm);
     if (!player) return 0;
     DamageNotify damage;
-    DamageNotify::parse(damage, table, false);
+    DamageNotify::parse(damage, NativeOptions(u"playerDefineAttack", table), false);
     return static_cast<int32_t>(player->addAttackDefinition(damage));
 }
 
@@ -70,9 +69,10 @@ int32_t bulletDefineType(HSQUIRRELVM vm, ScriptObject table) {
     BulletTypeDefinition definition;
     definition.ownerSlot = player->slot();
     definition.ownerDirectory = player->directory();
-    definition.geometryName = stringOrNull(table, u"geometryName");
-    DamageNotify::parse(definition.damage, table, false);
-    definition.count = intOr(table, u"count", 0);
+    const NativeOptions options(u"bulletDefineType", table);
+    definition.geometryName = options.getString(u"geometryName", nullptr);
+    DamageNotify::parse(definition.damage, options, false);
+    definition.count = options.getInt(u"count", 0);
     if (definition.count > kMaxBulletInstances) {
         scriptReportError(PEL_REPORT_MESSAGE, u"%ls: count out of range(%d)", u"bulletDefineType",
                           definition.count);
@@ -81,23 +81,25 @@ int32_t bulletDefineType(HSQUIRRELVM vm, ScriptObject table) {
 }
 
 // Five entries per bind; a rest that does not fill a bind is dropped. A motion handle that
-// names no motion is reported and leaves the bind without one.
+// names no motion is reported and leaves the bind without one; the vectors may be null.
 std::vector<MotionBind> bindsOf(BulletManager& bullets, const ScriptObject& array) {
     std::vector<MotionBind> binds;
     if (array.getType() != OT_ARRAY) return binds;
+    const char16_t* native = u"bulletDefineMotion";
+    const Vec3 zero{0.0f, 0.0f, 0.0f};
     const int32_t count = array.size() / 5;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t at = 5 * i;
         MotionBind bind;
         const ScriptObject handle = array.getIndex(at);
-        if (BulletMotion* motion = motionArg(bullets, handle, u"bulletDefineMotion"))
-            bind.motion = motion->id;
-        bind.offset = fixedOr(array.getIndex(at + 1), FixedVec3{});
-        const Vec3* axis = vec3Of(array.getIndex(at + 2));
+        if (BulletMotion* motion = motionArg(bullets, handle, native)) bind.motion = motion->id;
+        bind.offset = fixedOf(vec3Or(native, array.getIndex(at + 1), zero));
+        const ScriptObject axisValue = array.getIndex(at + 2);
+        const Vec3* axis = vec3OrNull(native, axisValue);
         const float degrees = array.getFloatAtOr(at + 3, 0.0f);
         if (axis && !(std::fabs(degrees) < kNoTurn))
             bind.rotation = degreesRotation({axis->x, axis->y, axis->z}, degrees);
-        bind.targetOffset = fixedOr(array.getIndex(at + 4), FixedVec3{});
+        bind.targetOffset = fixedOf(vec3Or(native, array.getIndex(at + 4), zero));
         binds.push_back(bind);
     }
     return binds;
@@ -112,38 +114,40 @@ std::vector<const char16_t*> stringsOf(const ScriptObject& array) {
 }
 
 EventRow rowOf(BulletManager& bullets, const ScriptObject& table) {
+    const NativeOptions o(u"bulletDefineMotion", table);
     EventRow row;
-    row.frame = intOr(table, u"frame", 0);
-    row.move = stringOrNull(table, u"move");
-    row.lockon = stringOrNull(table, u"lockon");
-    row.rot = stringOrNull(table, u"rot");
-    if (!row.rot) row.rots = stringsOf(table.getSlot(u"rots"));
-    row.drot = stringOrNull(table, u"drot");
-    if (!row.drot) row.drots = stringsOf(table.getSlot(u"drots"));
-    row.rotYTop = boolOr(table, u"rotYTop", false);
-    row.genRand = stringOrNull(table, u"genRand");
-    row.genSet = stringOrNull(table, u"genSet");
-    row.genPat = stringOrNull(table, u"genPat");
-    row.genColl = stringOrNull(table, u"genColl");
-    row.binds = bindsOf(bullets, table.getSlot(u"binds"));
+    row.frame = o.getInt(u"frame", 0);
+    row.move = o.getString(u"move", nullptr);
+    row.lockon = o.getString(u"lockon", nullptr);
+    row.rot = o.getString(u"rot", nullptr);
+    if (!row.rot) row.rots = stringsOf(o.get(u"rots"));
+    row.drot = o.getString(u"drot", nullptr);
+    if (!row.drot) row.drots = stringsOf(o.get(u"drots"));
+    row.rotYTop = o.getBool(u"rotYTop", false);
+    row.genRand = o.getString(u"genRand", nullptr);
+    row.genSet = o.getString(u"genSet", nullptr);
+    row.genPat = o.getString(u"genPat", nullptr);
+    row.genColl = o.getString(u"genColl", nullptr);
+    row.binds = bindsOf(bullets, o.get(u"binds"));
     return row;
 }
 
 int32_t bulletDefineMotion(HSQUIRRELVM vm, ScriptObject table) {
     BulletManager* bullets = managerOf(callingPlayer(vm));
     if (!bullets) return 0;
-    const int32_t typeId = intOr(table, u"type", 0);
+    const NativeOptions options(u"bulletDefineMotion", table);
+    const int32_t typeId = options.getInt(u"type", 0);
     BulletMotionDefinition definition;
     definition.type = bullets->type(static_cast<uint32_t>(typeId));
     if (!definition.type) {
         reportInvalid(u"bulletDefineMotion", u"bullet type", typeId);
         return 0;
     }
-    definition.flags = intOr(table, u"flags", 0);
-    definition.timeout = intOr(table, u"timeout", 0);
-    DamageNotify::parse(definition.damage, table, true);
+    definition.flags = options.getInt(u"flags", 0);
+    definition.timeout = options.getInt(u"timeout", 0);
+    DamageNotify::parse(definition.damage, options, true);
     std::vector<EventRow> rows;
-    const ScriptObject events = table.getSlot(u"events");
+    const ScriptObject events = options.get(u"events");
     if (events.getType() == OT_ARRAY) {
         const int32_t count = events.size();
         for (int32_t i = 0; i < count; ++i) rows.push_back(rowOf(*bullets, events.getIndex(i)));
@@ -163,18 +167,20 @@ bool bulletAdd(HSQUIRRELVM vm, ScriptObject handle, ScriptObject options) {
     BulletManager* bullets = managerOf(player);
     BulletMotion* motion = bullets ? motionArg(*bullets, handle, u"bulletAdd") : nullptr;
     if (!motion) return false;
-    const FixedVec3 position = fixedOr(options.getSlot(u"pos"), FixedVec3{});
+    const NativeOptions o(u"bulletAdd", options);
+    const Vec3 zero{0.0f, 0.0f, 0.0f};
+    const FixedVec3 position = fixedOf(o.getVec3(u"pos", zero));
     LQuat rotation = kIdentityRotation;
-    const Vec3* axis = vec3Of(options.getSlot(u"rotAxis"));
-    const ScriptObject angle = options.getSlot(u"rotAngle");
-    if (axis && (angle.getType() == OT_INTEGER || angle.getType() == OT_FLOAT))
-        rotation = degreesRotation({axis->x, axis->y, axis->z}, angle.toFloat());
-    const int32_t targetSlot = intOr(options, u"target", kNoSlot);
+    if (o.has(u"rotAxis") && o.has(u"rotAngle")) {
+        const Vec3 axis = o.getVec3(u"rotAxis", zero);
+        rotation = degreesRotation({axis.x, axis.y, axis.z}, o.getFloat(u"rotAngle", 0.0f));
+    }
+    const int32_t targetSlot = o.getInt(u"target", kNoSlot);
     Player* target =
         targetSlot == 0 || targetSlot == 1 ? player->engine()->player(targetSlot) : nullptr;
-    const FixedVec3 targetOffset = fixedOr(options.getSlot(u"targetOffset"), FixedVec3{});
-    const int32_t mode = boolOr(options, u"playerTrack", false) ? kPlaceFollowing : kPlaceRelative;
-    const float bias = floatOr(options, u"lockonBias", 1.0f);
+    const FixedVec3 targetOffset = fixedOf(o.getVec3(u"targetOffset", zero));
+    const int32_t mode = o.getBool(u"playerTrack", false) ? kPlaceFollowing : kPlaceRelative;
+    const float bias = o.getFloat(u"lockonBias", 1.0f);
     return bullets->queueBullet(rotation, *motion, mode, position, target, targetOffset, bias);
 }
 

@@ -3,8 +3,8 @@
 #include "engine/action/camera.h"
 #include "engine/action/natives/native_support.h"
 #include "engine/action/natives/slot_natives.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 
 namespace kel {
 
@@ -24,15 +24,14 @@ void cameraSetPerspective(HSQUIRRELVM vm, float fovDegrees, float aspect, float 
     if (Camera* camera = callingCamera(vm)) camera->setPerspective(fovDegrees, aspect, zNear, zFar);
 }
 
-// A value that is not a Vec3 counts as the zero vector.
-LVec vectorOf(const ScriptObject& value) {
-    const Vec3* v = vec3Of(value);
-    return v ? LVec{v->x, v->y, v->z} : LVec{0.0f, 0.0f, 0.0f};
+LVec vectorArg(const ScriptObject& value) {
+    const Vec3 v = vec3Arg(u"cameraSetView", value);
+    return LVec{v.x, v.y, v.z};
 }
 
 void cameraSetView(HSQUIRRELVM vm, ScriptObject eye, ScriptObject target, ScriptObject up) {
-    if (Camera* camera = callingCamera(vm))
-        camera->setView(vectorOf(eye), vectorOf(target), vectorOf(up));
+    const LVec e = vectorArg(eye), t = vectorArg(target), u = vectorArg(up);
+    if (Camera* camera = callingCamera(vm)) camera->setView(e, t, u);
 }
 
 int32_t cameraGetPlayerId(HSQUIRRELVM vm) {

@@ -6,6 +6,7 @@
 
 #include "engine/action/natives/native_support.h"
 #include "engine/action/natives/slot_natives.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
 #include "engine/script_engines/engine_switch.h"
 #include "engine/script_engines/runtime_resource_host.h"
@@ -38,34 +39,29 @@ void systemSetScoretipDefineCount(HSQUIRRELVM vm, int32_t count) {
         static_cast<size_t>(boundedCount(count, u"systemSetScoretipDefineCount")));
 }
 
-// A float of a table slot (an integer taken as its value), else 0.0.
-float floatOf(const ScriptObject& table, const char16_t* key) {
-    const ScriptObject value = table.getSlot(key);
-    const SQObjectType type = value.getType();
-    return type == OT_FLOAT || type == OT_INTEGER ? value.toFloat() : 0.0f;
-}
-
 void systemDefineScoretip(HSQUIRRELVM vm, int32_t index, ScriptObject definition) {
     Engine* engine = callingKelEngine(vm);
     if (!engine || !checkIndex(index, engine->scoretips().sets.size(), u"systemDefineScoretip"))
         return;
     ScoretipSet& set = engine->scoretips().sets[static_cast<size_t>(index)];
     engine->scoretips().clearSet(set, engine->effectManager());
-    set.count = std::min(std::max(definition.getInt(u"count"), 0), kMaxTableCount);
-    const ScriptObject notify = definition.getSlot(u"notifyPlayers");
+    const char16_t* native = u"systemDefineScoretip";
+    const NativeOptions options(native, definition);
+    set.count = std::min(std::max(options.getInt(u"count", 0), 0), kMaxTableCount);
+    const ScriptObject notify = options.get(u"notifyPlayers");
     if (notify.getType() == OT_ARRAY) {
         const int32_t pairs = std::min(notify.size() / 2, kMaxTableCount);
         for (int32_t i = 0; i < pairs; ++i)
             set.notify.push_back({notify.getIntAtOr(2 * i, -1), notify.getIntAtOr(2 * i + 1, 0)});
     }
-    const ScriptObject step0 = definition.getSlot(u"step0");
-    set.step0Span = step0.getInt(u"span");
-    set.step0Speed = floatOf(step0, u"speed");
-    set.yMin = floatOf(step0, u"yMin");
-    set.yRange = floatOf(step0, u"yMax") - set.yMin;
-    set.step1Span = definition.getSlot(u"step1").getInt(u"span");
-    set.step2Speed = floatOf(definition.getSlot(u"step2"), u"speed");
-    const char16_t* geometry = definition.getString(u"geometryName");
+    const NativeOptions step0(native, options.get(u"step0"));
+    set.step0Span = step0.getInt(u"span", 0);
+    set.step0Speed = step0.getFloat(u"speed", 0.0f);
+    set.yMin = step0.getFloat(u"yMin", 0.0f);
+    set.yRange = step0.getFloat(u"yMax", 0.0f) - set.yMin;
+    set.step1Span = NativeOptions(native, options.get(u"step1")).getInt(u"span", 0);
+    set.step2Speed = NativeOptions(native, options.get(u"step2")).getFloat(u"speed", 0.0f);
+    const char16_t* geometry = options.getString(u"geometryName", nullptr);
     const std::u16string path =
         std::u16string(engine->setup().system ? engine->setup().system : u"") +
         (geometry ? geometry : u"");

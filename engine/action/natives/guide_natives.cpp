@@ -6,8 +6,8 @@
 #include "engine/action/guide.h"
 #include "engine/action/natives/native_support.h"
 #include "engine/action/natives/slot_natives.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/script_engines/shared_natives.h"
 #include "engine/system/system.h"
 #include "net/net.h"
@@ -49,13 +49,13 @@ int32_t guideGetDrawTarget(HSQUIRRELVM vm, int32_t view) {
 // The point through the slot camera's view and projection, divided by w.
 ScriptObject guideGetScreenPos(HSQUIRRELVM vm, int32_t slot, ScriptObject position) {
     Engine* engine = callingKelEngine(vm);
-    const Vec3* point = vec3Of(position);
+    const Vec3 point = vec3Arg(u"guideGetScreenPos", position);
     Camera* camera = engine && checkIndex(slot, kPlayerSlots, u"guideGetScreenPos")
                          ? engine->camera(slot)
                          : nullptr;
-    if (!camera || !point) return ScriptObject::makeNull(vm);
+    if (!camera) return ScriptObject::makeNull(vm);
     LVec screen;
-    LMat::TransformCoord({point->x, point->y, point->z}, camera->view() * camera->projection(),
+    LMat::TransformCoord({point.x, point.y, point.z}, camera->view() * camera->projection(),
                          screen);
     return makeVec3(vm, screen.x, screen.y, screen.z);
 }

@@ -2,8 +2,8 @@
 // button flags and quiescence.
 #include "engine/action/natives/native_support.h"
 #include "engine/action/natives/player_natives.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
 
 namespace kel {
@@ -23,10 +23,6 @@ void setAxis(Player& p, int axis, float speed, float target, float accel, float 
 }
 
 const Vec3 kZero{0.0f, 0.0f, 0.0f};
-const Vec3& vecArg(const ScriptObject& value) {
-    const Vec3* v = vec3Of(value);
-    return v ? *v : kZero;
-}
 float component(const Vec3& v, int axis) { return axis == kSide ? v.x : axis == kUp ? v.y : v.z; }
 
 void setAll(HSQUIRRELVM vm, const Vec3& speed, const Vec3& target, const Vec3& accel,
@@ -50,14 +46,18 @@ void playerSetMoveResult(HSQUIRRELVM vm, int32_t bits) {
 }
 
 void playerMove(HSQUIRRELVM vm, ScriptObject velocity) {
-    const Vec3& v = vecArg(velocity);
+    const Vec3 v = vec3Arg(u"playerMove", velocity);
     setAll(vm, v, v, kZero, nullptr);
 }
 void playerMoveAccel(HSQUIRRELVM vm, ScriptObject speed, ScriptObject target, ScriptObject accel) {
-    setAll(vm, vecArg(speed), vecArg(target), vecArg(accel), nullptr);
+    const char16_t* native = u"playerMoveAccel";
+    const Vec3 s = vec3Arg(native, speed), t = vec3Arg(native, target), a = vec3Arg(native, accel);
+    setAll(vm, s, t, a, nullptr);
 }
 void playerMoveBias(HSQUIRRELVM vm, ScriptObject speed, ScriptObject target, ScriptObject bias) {
-    setAll(vm, vecArg(speed), vecArg(target), kZero, &vecArg(bias));
+    const char16_t* native = u"playerMoveBias";
+    const Vec3 s = vec3Arg(native, speed), t = vec3Arg(native, target), b = vec3Arg(native, bias);
+    setAll(vm, s, t, kZero, &b);
 }
 void playerMoveStop(HSQUIRRELVM vm) { setAll(vm, kZero, kZero, kZero, nullptr); }
 

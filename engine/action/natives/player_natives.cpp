@@ -6,7 +6,6 @@
 
 #include "engine/action/natives/native_support.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
 #include "engine/simulation/rotation.h"
 
@@ -101,15 +100,15 @@ int32_t playerGetAnimationLoopFrame(HSQUIRRELVM vm, ScriptObject animation) {
 void playerShowEffect(HSQUIRRELVM vm, int32_t index, ScriptObject options) {
     Player* player = callingPlayer(vm);
     if (!player) return;
-    const bool common = boolOr(options, u"system", false);
-    const int32_t life = intOr(options, u"life", -1);
-    const LVec at = fixedOr(options.getSlot(u"pos"), FixedVec3{}).toFloat();
-    const LQuat turn = effectRotation(options);
-    const Vec3* scale = vec3Of(options.getSlot(u"scale"));
+    const NativeOptions o(u"playerShowEffect", options);
+    const bool common = o.getBool(u"system", false);
+    const int32_t life = o.getInt(u"life", -1);
+    const LVec at = fixedOf(o.getVec3(u"pos", Vec3{0.0f, 0.0f, 0.0f})).toFloat();
+    const LQuat turn = effectRotation(o);
+    const Vec3 scale = o.getVec3(u"scale", Vec3{1.0f, 1.0f, 1.0f});
     const float position[3] = {at.x, at.y, at.z};
     const float rotation[4] = {turn.x, turn.y, turn.z, turn.w};
-    const float size[3] = {scale ? scale->x : 1.0f, scale ? scale->y : 1.0f,
-                           scale ? scale->z : 1.0f};
+    const float size[3] = {scale.x, scale.y, scale.z};
     player->model.playEffect(common, static_cast<uint32_t>(index), life, position, rotation, size);
 }
 
@@ -181,44 +180,29 @@ ScriptObject playerGetPos(HSQUIRRELVM vm) {
 
 }  // namespace
 
-LQuat effectRotation(const ScriptObject& options) {
-    if (const char16_t* text = stringOrNull(options, u"rot")) return rotationFromString(text);
-    const ScriptObject array = options.getSlot(u"rots");
+LQuat effectRotation(const NativeOptions& options) {
+    if (const char16_t* text = options.getString(u"rot", nullptr)) return rotationFromString(text);
+    const ScriptObject array = options.get(u"rots");
     if (array.getType() != OT_ARRAY) return kIdentityRotation;
     std::vector<const char16_t*> texts;
     for (int32_t i = 0; i < array.size(); ++i) texts.push_back(array.getStringAt(i));
     return rotationFromStrings(texts);
 }
 
-Player* callingPlayer(HSQUIRRELVM vm) { return static_cast<Player*>(callingOwner(vm)); }
-
-const char16_t* stringOrNull(const ScriptObject& table, const char16_t* key) {
-    const ScriptObject value = table.getSlot(key);
-    return value.getType() == OT_STRING ? table.getString(key) : nullptr;
+// A player native carried out of the player context may be called from a task of another kind:
+// only a task owned by one of the engine's players has a calling player.
+Player* callingPlayer(HSQUIRRELVM vm) {
+    Engine* engine = callingKelEngine(vm);
+    void* owner = callingOwner(vm);
+    if (!engine || !owner) return nullptr;
+    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        if (engine->player(slot) == owner) return engine->player(slot);
+    return nullptr;
 }
 
-float floatOr(const ScriptObject& table, const char16_t* key, float fallback) {
-    const ScriptObject value = table.getSlot(key);
-    const SQObjectType type = value.getType();
-    return type == OT_INTEGER || type == OT_FLOAT ? value.toFloat() : fallback;
-}
-
-int32_t intOr(const ScriptObject& table, const char16_t* key, int32_t fallback) {
-    const ScriptObject value = table.getSlot(key);
-    const SQObjectType type = value.getType();
-    return type == OT_INTEGER || type == OT_FLOAT ? value.toInt() : fallback;
-}
-
-bool boolOr(const ScriptObject& table, const char16_t* key, bool fallback) {
-    const ScriptObject value = table.getSlot(key);
-    return value.getType() == OT_BOOL ? value.object()._unVal.nInteger != 0 : fallback;
-}
-
-FixedVec3 fixedOr(const ScriptObject& value, const FixedVec3& fallback) {
-    const Vec3* v = vec3Of(value);
-    if (!v) return fallback;
+FixedVec3 fixedOf(const Vec3& v) {
     FixedVec3 fixed;
-    fixed.setFromFloat({v->x, v->y, v->z});
+    fixed.setFromFloat({v.x, v.y, v.z});
     return fixed;
 }
 

@@ -2,8 +2,8 @@
 // shadow and the players' names.
 #include "engine/action/natives/native_support.h"
 #include "engine/action/stage.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/script_engines/shared_natives.h"
 #include "engine/simulation/angles.h"
 #include "engine/system/system.h"
@@ -20,10 +20,16 @@ Stage* stageOf(HSQUIRRELVM vm) {
     return engine && owner && owner == engine->stage() ? engine->stage() : nullptr;
 }
 
-FixedVec3 fixedOf(const ScriptObject& value) {
+FixedVec3 fixedArg(const char16_t* native, const ScriptObject& value) {
+    const Vec3 v = vec3Arg(native, value);
     FixedVec3 fixed;
-    if (const Vec3* v = vec3Of(value)) fixed.setFromFloat(LVec{v->x, v->y, v->z});
+    fixed.setFromFloat(LVec{v.x, v.y, v.z});
     return fixed;
+}
+
+Box boxArg(const char16_t* native, const ScriptObject& min, const ScriptObject& max) {
+    const FixedVec3 low = fixedArg(native, min);
+    return Box{low, fixedArg(native, max)};
 }
 
 void stageSetPlayerStartPos(HSQUIRRELVM vm, int32_t slot, float x, float y, float z) {
@@ -39,11 +45,13 @@ void stageSetPlayerStartRot(HSQUIRRELVM vm, int32_t slot, float degrees) {
 }
 
 void stageSetCollMove(HSQUIRRELVM vm, ScriptObject min, ScriptObject max) {
-    if (Stage* stage = stageOf(vm)) stage->moveBox = Box{fixedOf(min), fixedOf(max)};
+    const Box box = boxArg(u"stageSetCollMove", min, max);
+    if (Stage* stage = stageOf(vm)) stage->moveBox = box;
 }
 
 void stageSetCollBullet(HSQUIRRELVM vm, ScriptObject min, ScriptObject max) {
-    if (Stage* stage = stageOf(vm)) stage->bulletBox = Box{fixedOf(min), fixedOf(max)};
+    const Box box = boxArg(u"stageSetCollBullet", min, max);
+    if (Stage* stage = stageOf(vm)) stage->bulletBox = box;
 }
 
 void stageSetLightPos(HSQUIRRELVM vm, float x, float y, float z) {
@@ -78,32 +86,32 @@ void stageSetFogColor(HSQUIRRELVM vm, float red, float green, float blue) {
     if (Stage* stage = stageOf(vm)) stage->fog.color = Color{red, green, blue, 1.0f};
 }
 
-float floatOr(const ScriptObject& table, const char16_t* key, float fallback) {
-    const ScriptObject value = table.getSlot(key);
-    const SQObjectType type = value.getType();
-    return type == OT_FLOAT || type == OT_INTEGER ? value.toFloat() : fallback;
-}
-
+// Every value is read before the shadow changes, so that a wrong one leaves it as it was.
 void stageSetShadow(HSQUIRRELVM vm, ScriptObject table) {
     Stage* stage = stageOf(vm);
     if (!stage) return;
+    const NativeOptions options(u"stageSetShadow", table);
+    const char16_t* texture = options.getString(u"texName", u"");
+    const float texLeft = options.getFloat(u"texLeft", 0.0f);
+    const float texTop = options.getFloat(u"texTop", 0.0f);
+    const float texRight = options.getFloat(u"texRight", 1.0f);
+    const float texBottom = options.getFloat(u"texBottom", 1.0f);
+    const Color color{options.getFloat(u"colRed", 1.0f), options.getFloat(u"colGreen", 1.0f),
+                      options.getFloat(u"colBlue", 1.0f), options.getFloat(u"colAlpha", 1.0f)};
     Shadow& shadow = stage->shadow;
-    const char16_t* texture = table.getString(u"texName");
-    if (texture && texture[0]) {
+    shadow.offset = options.getFloat(u"offset", 0.0f);
+    shadow.scaleBase = options.getFloat(u"scaleBase", 1.0f);
+    shadow.scaleRate = options.getFloat(u"scaleRate", 0.0f);
+    shadow.scaleCut = options.getFloat(u"scaleCut", 1.0f);
+    shadow.color = packArgb(color);
+    if (texture[0]) {
         Da3dObject::loadTexture(stage->directory(), texture, shadow.texture,
                                 *stage->engine()->system(), 0);
-        shadow.texLeft = floatOr(table, u"texLeft", 0.0f);
-        shadow.texTop = floatOr(table, u"texTop", 0.0f);
-        shadow.texRight = floatOr(table, u"texRight", 1.0f);
-        shadow.texBottom = floatOr(table, u"texBottom", 1.0f);
+        shadow.texLeft = texLeft;
+        shadow.texTop = texTop;
+        shadow.texRight = texRight;
+        shadow.texBottom = texBottom;
     }
-    shadow.color =
-        packArgb(Color{floatOr(table, u"colRed", 1.0f), floatOr(table, u"colGreen", 1.0f),
-                       floatOr(table, u"colBlue", 1.0f), floatOr(table, u"colAlpha", 1.0f)});
-    shadow.offset = floatOr(table, u"offset", 0.0f);
-    shadow.scaleBase = floatOr(table, u"scaleBase", 1.0f);
-    shadow.scaleRate = floatOr(table, u"scaleRate", 0.0f);
-    shadow.scaleCut = floatOr(table, u"scaleCut", 1.0f);
 }
 
 // The stage's music: the files are taken from the stage directory.

@@ -6,8 +6,8 @@
 #include "engine/field/natives/native_support.h"
 #include "engine/field/natives/natives.h"
 #include "engine/field/natives/object_native_support.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
 #include "engine/simulation/rotation.h"
 
@@ -29,20 +29,6 @@ BulletManager* bulletsOf(HSQUIRRELVM vm, const char16_t* native) {
 
 void reportInvalid(const char16_t* native, const char16_t* kind, int32_t id) {
     scriptReportError(PEL_REPORT_MESSAGE, u"%ls: invalid %ls(%d)", native, kind, id);
-}
-
-const char16_t* stringOption(const ScriptObject& table, const char16_t* name) {
-    if (table.isNull() || !table.hasSlot(name)) return nullptr;
-    return table.getSlot(name).asString();
-}
-
-bool boolOption(const ScriptObject& table, const char16_t* name) {
-    return !table.isNull() && table.hasSlot(name) && table.getBool(name);
-}
-
-ScriptObject valueOption(const ScriptObject& table, const char16_t* name) {
-    if (table.isNull() || !table.hasSlot(name)) return ScriptObject();
-    return table.getSlot(name);
 }
 
 std::vector<const char16_t*> stringsOf(const ScriptObject& array) {
@@ -88,34 +74,36 @@ std::vector<kel::FieldBindText> bindsOf(BulletManager& bullets, const ScriptObje
 }
 
 kel::EventRow rowOf(BulletManager& bullets, const ScriptObject& table) {
+    const NativeOptions o = fieldOptions(u"bulletDefineMotion", table);
     kel::EventRow row;
-    row.frame = intOption(table, u"frame", 0);
-    row.move = stringOption(table, u"move");
-    row.lockon = stringOption(table, u"lockon");
-    row.rot = stringOption(table, u"rot");
-    if (!row.rot) row.rots = stringsOf(valueOption(table, u"rots"));
-    row.drot = stringOption(table, u"drot");
-    if (!row.drot) row.drots = stringsOf(valueOption(table, u"drots"));
-    row.rotYTop = boolOption(table, u"rotYTop");
-    row.genRand = stringOption(table, u"genRand");
-    row.genSet = stringOption(table, u"genSet");
-    row.genPat = stringOption(table, u"genPat");
-    row.genColl = stringOption(table, u"genColl");
-    row.genTimeout = stringOption(table, u"genTimeout");
-    row.fieldBinds = bindsOf(bullets, valueOption(table, u"binds"));
+    row.frame = o.getInt(u"frame", 0);
+    row.move = o.getString(u"move", nullptr);
+    row.lockon = o.getString(u"lockon", nullptr);
+    row.rot = o.getString(u"rot", nullptr);
+    if (!row.rot) row.rots = stringsOf(o.get(u"rots"));
+    row.drot = o.getString(u"drot", nullptr);
+    if (!row.drot) row.drots = stringsOf(o.get(u"drots"));
+    row.rotYTop = o.getBool(u"rotYTop", false);
+    row.genRand = o.getString(u"genRand", nullptr);
+    row.genSet = o.getString(u"genSet", nullptr);
+    row.genPat = o.getString(u"genPat", nullptr);
+    row.genColl = o.getString(u"genColl", nullptr);
+    row.genTimeout = o.getString(u"genTimeout", nullptr);
+    row.fieldBinds = bindsOf(bullets, o.get(u"binds"));
     return row;
 }
 
 int32_t bulletDefineType(HSQUIRRELVM vm, ScriptObject table) {
     BulletManager* bullets = bulletsOf(vm, u"bulletDefineType");
     if (!bullets) return 0;
+    const NativeOptions o = fieldOptions(u"bulletDefineType", table);
     BulletTypeDef definition;
-    const char16_t* base = stringOption(table, u"baseDir");
+    const char16_t* base = o.getString(u"baseDir", nullptr);
     definition.baseDirectory = base && base[0] ? base : callingDirectory(vm);
-    const char16_t* name = stringOption(table, u"geometryName");
+    const char16_t* name = o.getString(u"geometryName", nullptr);
     definition.geometryName = name ? name : u"";
-    definition.notifies = valueOption(table, u"notifies");
-    definition.count = intOption(table, u"count", 0);
+    definition.notifies = o.get(u"notifies");
+    definition.count = o.getInt(u"count", 0);
     return static_cast<int32_t>(bullets->defineType(definition));
 }
 
@@ -131,14 +119,15 @@ void bulletShareType(HSQUIRRELVM vm, int32_t id) {
 int32_t bulletDefineMotion(HSQUIRRELVM vm, ScriptObject table) {
     BulletManager* bullets = bulletsOf(vm, u"bulletDefineMotion");
     if (!bullets) return 0;
-    const int32_t typeId = intOption(table, u"type", 0);
+    const NativeOptions o = fieldOptions(u"bulletDefineMotion", table);
+    const int32_t typeId = o.getInt(u"type", 0);
     BulletType* type = bullets->type(static_cast<uint32_t>(typeId));
     if (!type) {
         reportInvalid(u"bulletDefineMotion", u"bullet type", typeId);
         return 0;
     }
     std::vector<kel::EventRow> rows;
-    const ScriptObject events = valueOption(table, u"events");
+    const ScriptObject events = o.get(u"events");
     if (!events.isNull()) {
         if (events.getType() != OT_ARRAY) {
             scriptReportError(PEL_REPORT_MESSAGE, u"%ls: events is not an array",
@@ -152,17 +141,17 @@ int32_t bulletDefineMotion(HSQUIRRELVM vm, ScriptObject table) {
         }
     }
     // The row strings live in the table, which the call holds until the compiler is done.
-    return static_cast<int32_t>(bullets->compileMotion(
-        *type, static_cast<uint32_t>(intOption(table, u"flag", 0)), intOption(table, u"timeout", 0),
-        valueOption(table, u"notifies"), rows));
+    return static_cast<int32_t>(
+        bullets->compileMotion(*type, static_cast<uint32_t>(o.getInt(u"flag", 0)),
+                               o.getInt(u"timeout", 0), o.get(u"notifies"), rows));
 }
 
 int32_t bulletDefineDynamic(HSQUIRRELVM vm, ScriptObject table) {
     BulletManager* bullets = bulletsOf(vm, u"bulletDefineDynamic");
     if (!bullets) return 0;
-    return static_cast<int32_t>(
-        bullets->defineDynamic(static_cast<uint32_t>(intOption(table, u"flag", 0)),
-                               intOption(table, u"timeout", 0), valueOption(table, u"notifies")));
+    const NativeOptions o = fieldOptions(u"bulletDefineDynamic", table);
+    return static_cast<int32_t>(bullets->defineDynamic(
+        static_cast<uint32_t>(o.getInt(u"flag", 0)), o.getInt(u"timeout", 0), o.get(u"notifies")));
 }
 
 // An object of the id (0: the current entity), or null: another entity is reported.
@@ -184,27 +173,28 @@ bool bulletAdd(HSQUIRRELVM vm, int32_t motionId, ScriptObject table) {
         reportInvalid(u"bulletAdd", u"bullet motion", motionId);
         return false;
     }
-    request.position = vec3Option(u"bulletAdd", table, u"pos", {0, 0, 0});
-    if (!table.isNull() && table.hasSlot(u"rotAxis")) {
-        const LVec axis = vec3Option(u"bulletAdd", table, u"rotAxis", {0, 0, 0});
-        const float degrees = floatOption(table, u"rotAngle", 0.0f);
+    const NativeOptions o = fieldOptions(u"bulletAdd", table);
+    request.position = lvecOf(o.getVec3(u"pos", Vec3{0, 0, 0}));
+    if (o.has(u"rotAxis")) {
+        const LVec axis = lvecOf(o.getVec3(u"rotAxis", Vec3{0, 0, 0}));
+        const float degrees = o.getFloat(u"rotAngle", 0.0f);
         request.rotation = kel::axisRotation(axis, kel::degreesToRadians(degrees));
     }
-    request.owner = objectArg(engine, u"bulletAdd", intOption(table, u"owner", 0));
+    request.owner = objectArg(engine, u"bulletAdd", o.getInt(u"owner", 0));
     if (!request.owner) return false;
-    request.flags = boolOption(table, u"ownerTrack") ? BulletAddRequest::kAttached
-                                                     : BulletAddRequest::kRelative;
-    request.collAttackMask = static_cast<uint32_t>(intOption(table, u"collAttackMask", 0));
-    request.trackRotLimit = kel::degreesToAngle(floatOption(table, u"trackRotLimit", 360.0f));
-    const int32_t targetId = intOption(table, u"target", 0);
+    request.flags =
+        o.getBool(u"ownerTrack", false) ? BulletAddRequest::kAttached : BulletAddRequest::kRelative;
+    request.collAttackMask = static_cast<uint32_t>(o.getInt(u"collAttackMask", 0));
+    request.trackRotLimit = kel::degreesToAngle(o.getFloat(u"trackRotLimit", 360.0f));
+    const int32_t targetId = o.getInt(u"target", 0);
     if (targetId != 0) {
         request.target = objectArg(engine, u"bulletAdd", targetId);
         if (!request.target) return false;
     }
-    request.targetOffset = vec3Option(u"bulletAdd", table, u"targetOffset", {0, 0, 0});
-    if (boolOption(table, u"targetOffsetFix")) request.flags |= BulletAddRequest::kFixedOffset;
-    request.lockonBias = floatOption(table, u"lockonBias", 1.0f);
-    request.timeout = intOption(table, u"timeout", -1);
+    request.targetOffset = lvecOf(o.getVec3(u"targetOffset", Vec3{0, 0, 0}));
+    if (o.getBool(u"targetOffsetFix", false)) request.flags |= BulletAddRequest::kFixedOffset;
+    request.lockonBias = o.getFloat(u"lockonBias", 1.0f);
+    request.timeout = o.getInt(u"timeout", -1);
     request.ownerTrackAngle = request.owner->trackAngle;
     return bullets->add(request);
 }

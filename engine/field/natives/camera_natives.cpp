@@ -2,8 +2,8 @@
 #include "engine/field/camera.h"
 #include "engine/field/natives/native_support.h"
 #include "engine/field/natives/natives.h"
+#include "engine/field/natives/object_native_support.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 
 namespace vor {
 
@@ -15,14 +15,9 @@ Camera* ownCamera(HSQUIRRELVM vm) {
     return entity && entity->kind() == BaseKind::Camera ? static_cast<Camera*>(entity) : nullptr;
 }
 
-// The three Vec3 arguments of a view, or false after a report.
-bool viewArgs(const char16_t* native, const ScriptObject (&values)[3], LVec (&out)[3]) {
-    for (int i = 0; i < 3; ++i) {
-        const Vec3* v = vec3Arg(native, values[i]);
-        if (!v) return false;
-        out[i] = {v->x, v->y, v->z};
-    }
-    return true;
+// The three Vec3 arguments of a view.
+void viewArgs(const char16_t* native, const ScriptObject (&values)[3], LVec (&out)[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = lvecOf(vec3Arg(native, values[i]));
 }
 
 void cameraSetPerspective(HSQUIRRELVM vm, float fov, float aspect, float zNear, float zFar) {
@@ -37,9 +32,8 @@ void cameraSetOrthographic(HSQUIRRELVM vm, float height, float aspect, float zNe
 
 void cameraSetView(HSQUIRRELVM vm, ScriptObject eye, ScriptObject target, ScriptObject up) {
     LVec v[3];
-    Camera* camera = ownCamera(vm);
-    if (camera && viewArgs(u"cameraSetView", {eye, target, up}, v))
-        camera->view = Camera::lookAt(v[0], v[1], v[2]);
+    viewArgs(u"cameraSetView", {eye, target, up}, v);
+    if (Camera* camera = ownCamera(vm)) camera->view = Camera::lookAt(v[0], v[1], v[2]);
 }
 
 void cameraSetMapMode(HSQUIRRELVM vm, bool on) {
@@ -58,9 +52,8 @@ void cameraSetMapOrthographic(HSQUIRRELVM vm, float height, float aspect, float 
 
 void cameraSetMapView(HSQUIRRELVM vm, ScriptObject eye, ScriptObject target, ScriptObject up) {
     LVec v[3];
-    Camera* camera = ownCamera(vm);
-    if (camera && viewArgs(u"cameraSetMapView", {eye, target, up}, v))
-        camera->mapView = Camera::lookAt(v[0], v[1], v[2]);
+    viewArgs(u"cameraSetMapView", {eye, target, up}, v);
+    if (Camera* camera = ownCamera(vm)) camera->mapView = Camera::lookAt(v[0], v[1], v[2]);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "engine/field/natives/native_support.h"
 #include "engine/field/natives/natives.h"
 #include "engine/field/object_manager.h"
+#include "engine/script/native_args.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 #include "engine/simulation/angles.h"
 #include "render3d/text/definition_scan.h"
 
@@ -76,10 +76,8 @@ ObjectOptions createOptions(const Engine& engine, const ScriptObject& table) {
     if (table.isNull()) return options;
     const KeyTable& keys = engine.keys();
     options.flags = static_cast<uint32_t>(table.getIntByKey(engine.key(EngineKey::Flag), 0));
-    const ScriptObject pos = table.getObjectByKey(keys[FieldKey::Pos]);
-    if (!pos.isNull())
-        if (const Vec3* v = vec3Arg(u"objectCreate", pos))
-            options.position.setFromFloat({v->x, v->y, v->z});
+    const Vec3 pos = vec3Or(u"objectCreate", table.getObjectByKey(keys[FieldKey::Pos]), Vec3{});
+    options.position.setFromFloat({pos.x, pos.y, pos.z});
     options.facing = kel::degreesToAngle(table.getFloatByKey(keys[FieldKey::Rot], 0.0f));
     if (table.hasSlotByKey(keys[FieldKey::Posrot])) {
         const char16_t* cursor = table.getStringByKey(keys[FieldKey::Posrot]);

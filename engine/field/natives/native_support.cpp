@@ -52,13 +52,3 @@ bool buttonArg(const char16_t* native, int32_t button) {
 }
 
 }  // namespace vor
-
-namespace vor {
-
-const Vec3* vec3Arg(const char16_t* native, const ScriptObject& value) {
-    const Vec3* v = vec3Of(value);
-    if (!v) scriptReportError(PEL_REPORT_MESSAGE, u"%ls: not a Vec3", native);
-    return v;
-}
-
-}  // namespace vor

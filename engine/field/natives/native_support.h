@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "engine/field/field_engine.h"
-#include "engine/script/vec3.h"
 
 namespace vor {
 
@@ -22,7 +21,5 @@ World* worldArg(Engine& engine, const char16_t* native);
 Controller* controllerArg(Engine& engine, const char16_t* native, int32_t index);
 // Whether the button is 0 to 15 (another one is reported).
 bool buttonArg(const char16_t* native, int32_t button);
-// The components of a Vec3 argument, or null for another value (reported).
-const Vec3* vec3Arg(const char16_t* native, const ScriptObject& value);
 
 }  // namespace vor

@@ -125,10 +125,9 @@ LQuat pairRotation(const ScriptObject& pairs) {
     if (pairs.getType() != OT_ARRAY || pairs.size() < 2) return kel::kIdentityRotation;
     LQuat q = kel::kIdentityRotation;
     for (int32_t i = 0; i + 1 < pairs.size(); i += 2) {
-        const Vec3* axis = vec3Arg(u"objectSetExtendAnimationExtra", pairs.getIndex(i));
-        if (!axis) break;
+        const Vec3 axis = vec3Arg(u"objectSetExtendAnimationExtra", pairs.getIndex(i));
         LVec unit;
-        LVec::Normalize({axis->x, axis->y, axis->z}, unit);
+        LVec::Normalize(lvecOf(axis), unit);
         const LQuat r =
             kel::axisRotation(unit, kel::degreesToRadians(pairs.getFloatAtOr(i + 1, 0)));
         if (i == 0)
@@ -144,22 +143,22 @@ void objectSetExtendAnimationExtra(HSQUIRRELVM vm, int32_t slot, ScriptObject ta
     if (!object || !slotArg(*object, u"objectSetExtendAnimationExtra", slot) || table.isNull())
         return;
     ExtendSlot& s = object->extends[static_cast<size_t>(slot)];
-    const char16_t* native = u"objectSetExtendAnimationExtra";
-    if (table.hasSlot(u"pos")) s.offset = vec3Option(native, table, u"pos", {0, 0, 0});
-    if (table.hasSlot(u"rot")) s.rotation = pairRotation(table.getSlot(u"rot"));
-    if (table.hasSlot(u"scale")) s.scale = vec3Option(native, table, u"scale", {1, 1, 1});
+    const NativeOptions o = fieldOptions(u"objectSetExtendAnimationExtra", table);
+    if (o.has(u"pos")) s.offset = lvecOf(o.getVec3(u"pos", Vec3{0, 0, 0}));
+    if (o.has(u"rot")) s.rotation = pairRotation(o.get(u"rot"));
+    if (o.has(u"scale")) s.scale = lvecOf(o.getVec3(u"scale", Vec3{1, 1, 1}));
 }
 
 void objectShowEffect(HSQUIRRELVM vm, int32_t effect, ScriptObject table) {
     Object* object = ownObject(vm);
     if (!object) return;
-    const bool firstSet =
-        !table.isNull() && table.hasSlot(u"system") && table.getSlot(u"system").toInt() != 0;
-    const int32_t life = intOption(table, u"life", -1);
+    const NativeOptions o = fieldOptions(u"objectShowEffect", table);
+    const bool firstSet = o.getBool(u"system", false);
+    const int32_t life = o.getInt(u"life", -1);
     FixedVec3 at;
-    at.setFromFloat(vec3Option(u"objectShowEffect", table, u"pos", {0, 0, 0}));
-    object->showEffect(at, effect, firstSet, life, rotationOption(table),
-                       vec3Option(u"objectShowEffect", table, u"scale", {1, 1, 1}));
+    at.setFromFloat(lvecOf(o.getVec3(u"pos", Vec3{0, 0, 0})));
+    object->showEffect(at, effect, firstSet, life, rotationOption(o),
+                       lvecOf(o.getVec3(u"scale", Vec3{1, 1, 1})));
 }
 
 // A decal handle the engine made, or 0 (reported).
@@ -174,11 +173,12 @@ void objectSetShadow(HSQUIRRELVM vm, int32_t handle, ScriptObject table) {
     Object* object = ownObject(vm);
     const uint32_t decal = object ? decalArg(*object, u"objectSetShadow", handle) : 0;
     if (!decal) return;
-    object->setShadow(vec3Option(u"objectSetShadow", table, u"scale", {1, 1, 1}),
-                      kel::degreesToRadians(floatOption(table, u"rot", 0)), decal,
-                      floatOption(table, u"alpha", 1.0f), floatOption(table, u"heightScale", 0),
-                      floatOption(table, u"heightScaleMin", -3.4028235e38f),
-                      floatOption(table, u"heightScaleMax", 3.4028235e38f));
+    const NativeOptions o = fieldOptions(u"objectSetShadow", table);
+    object->setShadow(lvecOf(o.getVec3(u"scale", Vec3{1, 1, 1})),
+                      kel::degreesToRadians(o.getFloat(u"rot", 0)), decal,
+                      o.getFloat(u"alpha", 1.0f), o.getFloat(u"heightScale", 0),
+                      o.getFloat(u"heightScaleMin", -3.4028235e38f),
+                      o.getFloat(u"heightScaleMax", 3.4028235e38f));
 }
 
 void objectClearShadow(HSQUIRRELVM vm) {
@@ -190,14 +190,13 @@ void objectRegistDecal(HSQUIRRELVM vm, int32_t handle, ScriptObject table) {
     Object* object = ownObject(vm);
     const uint32_t decal = object ? decalArg(*object, u"objectRegistDecal", handle) : 0;
     if (!decal) return;
-    const char16_t* native = u"objectRegistDecal";
-    object->registerDecalRelative(vec3Option(native, table, u"pos", {0, 0, 0}), decal,
-                                  floatOption(table, u"alpha", 1.0f),
-                                  kel::degreesToRadians(floatOption(table, u"rot", 0)),
-                                  vec3Option(native, table, u"scale", {1, 1, 1}),
-                                  static_cast<uint32_t>(intOption(table, u"frameStart", 0)),
-                                  static_cast<uint32_t>(intOption(table, u"frameEnd", 60)),
-                                  static_cast<uint32_t>(intOption(table, u"frameDead", 60)));
+    const NativeOptions o = fieldOptions(u"objectRegistDecal", table);
+    object->registerDecalRelative(
+        lvecOf(o.getVec3(u"pos", Vec3{0, 0, 0})), decal, o.getFloat(u"alpha", 1.0f),
+        kel::degreesToRadians(o.getFloat(u"rot", 0)), lvecOf(o.getVec3(u"scale", Vec3{1, 1, 1})),
+        static_cast<uint32_t>(o.getInt(u"frameStart", 0)),
+        static_cast<uint32_t>(o.getInt(u"frameEnd", 60)),
+        static_cast<uint32_t>(o.getInt(u"frameDead", 60)));
 }
 
 }  // namespace

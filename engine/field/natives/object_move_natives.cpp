@@ -28,14 +28,14 @@ ScriptObject objectGetPos(HSQUIRRELVM vm) {
 
 void objectSetPos(HSQUIRRELVM vm, ScriptObject value) {
     Object* object = ownObject(vm);
-    const Vec3* v = object ? vec3Arg(u"objectSetPos", value) : nullptr;
-    if (v) object->setPos(fixedOf(*v));
+    const Vec3 v = vec3Arg(u"objectSetPos", value);
+    if (object) object->setPos(fixedOf(v));
 }
 
 void objectSetPosLand(HSQUIRRELVM vm, ScriptObject value) {
     Object* object = ownObject(vm);
-    const Vec3* v = object ? vec3Arg(u"objectSetPosLand", value) : nullptr;
-    if (v) object->setPosLand(fixedOf(*v));
+    const Vec3 v = vec3Arg(u"objectSetPosLand", value);
+    if (object) object->setPosLand(fixedOf(v));
 }
 
 float objectGetRot(HSQUIRRELVM vm) {
@@ -80,14 +80,12 @@ void objectMoveLand(HSQUIRRELVM vm, float speed, float degrees) {
 void objectSetMoveLandOption(HSQUIRRELVM vm, int32_t flags, ScriptObject table) {
     Object* object = ownObject(vm);
     if (!object) return;
+    const NativeOptions o = fieldOptions(u"objectSetMoveLandOption", table);
     const auto angle = [&](const char16_t* name) {
-        return table.isNull() || !table.hasSlot(name)
-                   ? kRightAngle
-                   : kel::degreesToAngle(floatOption(table, name, 90));
+        return o.has(name) ? kel::degreesToAngle(o.getFloat(name, 90)) : kRightAngle;
     };
     object->setMoveLandOption(static_cast<uint32_t>(flags), angle(u"slideAngle"),
-                              angle(u"slipAngle"),
-                              kel::toFixed(floatOption(table, u"slipFall", 0)));
+                              angle(u"slipAngle"), kel::toFixed(o.getFloat(u"slipFall", 0)));
 }
 
 void objectMoveAir(HSQUIRRELVM vm, float vertical, float speed, float degrees, bool keep) {
@@ -99,9 +97,9 @@ void objectMoveAir(HSQUIRRELVM vm, float vertical, float speed, float degrees, b
 void objectSetMoveAirOption(HSQUIRRELVM vm, int32_t flags, ScriptObject table) {
     Object* object = ownObject(vm);
     if (!object) return;
-    const int32_t slide = table.isNull() || !table.hasSlot(u"slideAngle")
-                              ? kRightAngle
-                              : kel::degreesToAngle(floatOption(table, u"slideAngle", 90));
+    const NativeOptions o = fieldOptions(u"objectSetMoveAirOption", table);
+    const int32_t slide =
+        o.has(u"slideAngle") ? kel::degreesToAngle(o.getFloat(u"slideAngle", 90)) : kRightAngle;
     object->setMoveAirOption(static_cast<uint32_t>(flags), slide);
 }
 
@@ -115,8 +113,7 @@ void objectRotateMapLand(HSQUIRRELVM vm, float degrees, ScriptObject centre) {
     Object* object = ownObject(vm);
     if (!object) return;
     object->partRotationSpeed = kel::degreesToAngle(degrees);
-    const Vec3* v = centre.isNull() ? nullptr : vec3Arg(u"objectRotateMapLand", centre);
-    object->partRotationCentre = v ? fixedOf(*v) : FixedVec3{};
+    object->partRotationCentre = fixedOf(vec3Or(u"objectRotateMapLand", centre, Vec3{}));
 }
 
 ScriptObject objectGetMoveResult(HSQUIRRELVM vm) {

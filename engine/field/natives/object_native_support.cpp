@@ -42,28 +42,9 @@ ScriptObject idValue(HSQUIRRELVM vm, uint32_t id) {
     return id ? ScriptObject::fromInt(vm, static_cast<int32_t>(id)) : ScriptObject::makeNull(vm);
 }
 
-float floatOption(const ScriptObject& table, const char16_t* name, float fallback) {
-    if (table.isNull() || !table.hasSlot(name)) return fallback;
-    return table.getSlot(name).toFloat();
-}
-
-int32_t intOption(const ScriptObject& table, const char16_t* name, int32_t fallback) {
-    if (table.isNull() || !table.hasSlot(name)) return fallback;
-    return table.getSlot(name).toInt();
-}
-
-LVec vec3Option(const char16_t* native, const ScriptObject& table, const char16_t* name,
-                const LVec& fallback) {
-    if (table.isNull() || !table.hasSlot(name)) return fallback;
-    const Vec3* v = vec3Arg(native, table.getSlot(name));
-    return v ? LVec{v->x, v->y, v->z} : fallback;
-}
-
-LQuat rotationOption(const ScriptObject& table) {
-    if (table.isNull()) return kel::kIdentityRotation;
-    if (table.hasSlot(u"rot")) return kel::rotationFromString(table.getSlot(u"rot").asString());
-    if (!table.hasSlot(u"rots")) return kel::kIdentityRotation;
-    const ScriptObject rots = table.getSlot(u"rots");
+LQuat rotationOption(const NativeOptions& options) {
+    if (options.has(u"rot")) return kel::rotationFromString(options.getString(u"rot", u""));
+    const ScriptObject rots = options.get(u"rots");
     if (rots.getType() != OT_ARRAY) return kel::kIdentityRotation;
     std::vector<const char16_t*> texts;
     for (int32_t i = 0; i < rots.size(); ++i) texts.push_back(rots.getStringAt(i));

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/field/object.h"
-#include "engine/script/script_object.h"
+#include "engine/script/native_args.h"
 #include "render3d/maths/LQuat.h"
 #include "render3d/maths/LVec.h"
 
@@ -24,13 +24,14 @@ bool receiverArg(const char16_t* native, int32_t receiver);
 // A record or geometry as a script value: its id, or null.
 ScriptObject idValue(HSQUIRRELVM vm, uint32_t id);
 
-// Table values by name: the fallback for a null table or a missing key.
-float floatOption(const ScriptObject& table, const char16_t* name, float fallback);
-int32_t intOption(const ScriptObject& table, const char16_t* name, int32_t fallback);
-LVec vec3Option(const char16_t* native, const ScriptObject& table, const char16_t* name,
-                const LVec& fallback);
+// The options of a native: a number, bool or string of the wrong type keeps its default, as
+// the engine's key readers do.
+inline NativeOptions fieldOptions(const char16_t* native, const ScriptObject& table) {
+    return NativeOptions(native, table, WrongOption::Default);
+}
+inline LVec lvecOf(const Vec3& v) { return LVec{v.x, v.y, v.z}; }
 // "rot" as one rotation string, else "rots" as an array of them; else the identity.
-LQuat rotationOption(const ScriptObject& table);
+LQuat rotationOption(const NativeOptions& options);
 
 void registerObjectGeometryNatives(const ScriptObject& table);
 void registerObjectMoveNatives(const ScriptObject& table);

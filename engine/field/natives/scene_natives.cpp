@@ -3,10 +3,10 @@
 #include "engine/field/camera.h"
 #include "engine/field/natives/native_support.h"
 #include "engine/field/natives/natives.h"
+#include "engine/field/natives/object_native_support.h"
 #include "engine/field/resources/decal_handles.h"
 #include "engine/field/resources/key_table.h"
 #include "engine/script/script_native.h"
-#include "engine/script/vec3.h"
 
 namespace vor {
 
@@ -16,17 +16,8 @@ int32_t systemCreateDecal(HSQUIRRELVM vm, const char16_t* name, ScriptObject opt
     Engine* engine = callingFieldEngine(vm);
     if (!engine) return 0;
     const float alpha =
-        options.isNull() ? 1.0f : options.getFloatByKey(engine->key(EngineKey::Alpha), 1.0f);
+        fieldOptions(u"systemCreateDecal", options).getFloat(engine->key(EngineKey::Alpha), 1.0f);
     return static_cast<int32_t>(engine->createDecalHandle(name ? name : u"", alpha));
-}
-
-// The Vec3 of the option key, the fallback when the key is missing; another value is reported
-// and gives the fallback too.
-LVec vec3Option(const ScriptObject& options, const ScriptObject& key, const LVec& fallback) {
-    const ScriptObject value = options.getObjectByKey(key);
-    if (value.isNull()) return fallback;
-    const Vec3* v = vec3Arg(u"mapRegistDecal", value);
-    return v ? LVec{v->x, v->y, v->z} : fallback;
 }
 
 // A decal of the handle on the world's map; the options (null: all defaults) place, turn
@@ -39,20 +30,16 @@ void mapRegistDecal(HSQUIRRELVM vm, int32_t handle, ScriptObject options) {
         return;
     }
     const KeyTable& keys = engine->keys();
-    const bool table = !options.isNull();
-    const auto number = [&](const ScriptObject& key, int32_t fallback) {
-        return table ? options.getIntByKey(key, fallback) : fallback;
-    };
-    const float alpha = table ? options.getFloatByKey(engine->key(EngineKey::Alpha), 1.0f) : 1.0f;
-    const float degrees = table ? options.getFloatByKey(keys[FieldKey::Rot], 0.0f) : 0.0f;
-    const LVec position = table ? vec3Option(options, keys[FieldKey::Pos], {0, 0, 0}) : LVec{};
-    const LVec scale =
-        table ? vec3Option(options, keys[FieldKey::Scale], {1, 1, 1}) : LVec{1, 1, 1};
+    const NativeOptions o = fieldOptions(u"mapRegistDecal", options);
+    const float alpha = o.getFloat(engine->key(EngineKey::Alpha), 1.0f);
+    const float degrees = o.getFloat(keys[FieldKey::Rot], 0.0f);
+    const LVec position = lvecOf(o.getVec3(keys[FieldKey::Pos], Vec3{0, 0, 0}));
+    const LVec scale = lvecOf(o.getVec3(keys[FieldKey::Scale], Vec3{1, 1, 1}));
     engine->world()->map->registerDecal(
         position, static_cast<uint32_t>(handle), alpha, degrees * 0.017453292f, scale,
-        static_cast<uint32_t>(number(keys[FieldKey::FrameStart], 0)),
-        static_cast<uint32_t>(number(keys[FieldKey::FrameEnd], 60)),
-        static_cast<uint32_t>(number(keys[FieldKey::FrameDead], 60)));
+        static_cast<uint32_t>(o.getInt(keys[FieldKey::FrameStart], 0)),
+        static_cast<uint32_t>(o.getInt(keys[FieldKey::FrameEnd], 60)),
+        static_cast<uint32_t>(o.getInt(keys[FieldKey::FrameDead], 60)));
 }
 
 void mapSetDecalOffset(HSQUIRRELVM vm, float x, float y, float z) {
@@ -73,9 +60,9 @@ int32_t cameraGetBaseId(HSQUIRRELVM vm) {
 
 ScriptObject cameraCalcScreenPos(HSQUIRRELVM vm, ScriptObject point) {
     Engine* engine = callingFieldEngine(vm);
-    const Vec3* p = vec3Arg(u"cameraCalcScreenPos", point);
-    if (!engine || !engine->camera() || !p) return makeVec3(vm, 0.0f, 0.0f, 0.0f);
-    const LVec screen = engine->camera()->screenPosition({p->x, p->y, p->z});
+    const Vec3 p = vec3Arg(u"cameraCalcScreenPos", point);
+    if (!engine || !engine->camera()) return makeVec3(vm, 0.0f, 0.0f, 0.0f);
+    const LVec screen = engine->camera()->screenPosition(lvecOf(p));
     return makeVec3(vm, screen.x, screen.y, screen.z);
 }
 
