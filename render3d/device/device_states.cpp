@@ -29,7 +29,7 @@ uint32_t cacheDefault(const RenderStateDefault& entry) {
     }
 }
 // How many states that leaves.
-constexpr uint32_t kCachedRenderStates = 101;
+[[maybe_unused]] constexpr uint32_t kCachedRenderStates = 101;
 
 constexpr uint32_t kSamplerDefaults[L3DDevice::SamplerStateCount] = {
     0, 3, 3, 3, 0, 2, 2, 2, 0xBFC00000 /* -1.5 */, 0, 1, 0, 0, 0};
