@@ -6,8 +6,8 @@
 
 #include "foundation/rcptr.h"
 #include "render3d/L3DSeGroupList.h"
-#include "render3d/L3DTexture.h"
-#include "render3d/LResManager.h"
+#include "render3d/device/L3DTexture.h"
+#include "render3d/device/LResManager.h"
 
 inline constexpr uint32_t L3DEffectBlendCount = 12;
 

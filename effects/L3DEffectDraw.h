@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "foundation/DArray.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/zsd_records.h"
+#include "render3d/passes/L3DRendererVertex.h"
+#include "render3d/passes/zsd_records.h"
 
 // One part's geometry as the vertex generator appended it: its vertices start at vertexBase of
 // the array, its indices (the shape's fixed list or the model's own) count from that vertex.

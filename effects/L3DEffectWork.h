@@ -4,7 +4,7 @@
 
 #include "effects/L3DEffectData.h"
 #include "effects/events/effect_events.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 #include "render3d/text/text_token.h"
 
 struct L3D_EFFECT_WORKROOT;

@@ -13,8 +13,8 @@
 #include "foundation/pack/pack_diagnostics.h"
 #include "foundation/pack/pack_registry.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/LVec.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/maths/LVec.h"
 #include "sound/LSeManager.h"
 
 using namespace mirel;

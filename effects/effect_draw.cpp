@@ -8,8 +8,8 @@
 #include "effects/effect_blend.h"
 #include "foundation/DSjisText.h"
 #include "platform/d3d9/api/d3d9_enums.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
 
 using namespace platform::d3d9;

@@ -5,8 +5,8 @@
 #include "foundation/DSjisText.h"
 #include "foundation/pack/pack_registry.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/LQuat.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/maths/LQuat.h"
 
 using namespace mirel;
 

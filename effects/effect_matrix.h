@@ -1,7 +1,7 @@
 #pragma once
 // Matrices of the effect trails and shapes, for row vectors with the translation in the
 // fourth row.
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 // The rotation by `angle` radians about the axis (x, y, z), used as given: a unit axis gives a
 // rotation.

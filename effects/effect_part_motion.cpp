@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Rotations of a playing part, shared by its events and its per-frame animation.
 #include "effects/L3DEffectWork.h"
-#include "render3d/L3DRandom.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/L3DRandom.h"
+#include "render3d/maths/LQuat.h"
 
 // quaternion = quaternion ⊗ turn.
 void effectTurn(L3D_EFFECT_WORKPART& work, const LQuat& turn);

@@ -8,8 +8,8 @@
 #include "effects/events/effect_events.h"
 #include "foundation/DSjisText.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/LQuat.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/maths/LQuat.h"
 #include "sound/LSeManager.h"
 
 using namespace mirel;

@@ -14,8 +14,8 @@
 #include "net/net.h"
 #include "platform/os/cp932.h"
 #include "platform/os/float_mode.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "sound/LSeManager.h"
 

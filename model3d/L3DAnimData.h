@@ -11,7 +11,7 @@
 #include "model3d/L3DObjectEvent.h"
 #include "model3d/L3DPartData.h"
 #include "model3d/L3DTexArea.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 class L3DObjectData;
 

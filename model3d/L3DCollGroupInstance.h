@@ -7,7 +7,7 @@
 #include "foundation/DList.h"
 #include "foundation/rcptr.h"
 #include "model3d/L3DGroupData.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 class L3DObjectInstance;
 

@@ -7,7 +7,7 @@
 #include "foundation/rcptr.h"
 #include "model3d/L3DObjectEvent.h"
 #include "model3d/L3DWorldBlock.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 
 class L3DCollGroupInstance;
 struct L3D_EFFECT_DATA;

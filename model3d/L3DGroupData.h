@@ -9,7 +9,7 @@
 #include "foundation/DString.h"
 #include "foundation/rcptr.h"
 #include "model3d/L3DPartData.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 class L3DObjectData;
 

@@ -9,9 +9,9 @@
 #include "foundation/DList.h"
 #include "foundation/rcptr.h"
 #include "model3d/L3DAnimData.h"
-#include "render3d/LMat.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 // The stretch of a motion from one key to the next item.
 struct L3D_ANIMINST_SEGMENT {

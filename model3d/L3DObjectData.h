@@ -13,7 +13,7 @@
 #include "model3d/L3DPartData.h"
 #include "model3d/L3DTexArea.h"
 #include "model3d/model_pool.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 // The newest model-file version this reader knows.
 inline constexpr uint32_t L3DObjectDataMaxVersion = 16;

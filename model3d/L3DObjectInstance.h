@@ -13,7 +13,7 @@
 #include "model3d/L3DWorldBlock.h"
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DSeGroupList.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 
 class L3DAnimInstance;
 class L3DPartGroupInstance;

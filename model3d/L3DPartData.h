@@ -9,7 +9,7 @@
 #include "foundation/rcptr.h"
 #include "model3d/model_pool.h"
 #include "render3d/L3DPartDraw.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 // A corner of a source mesh: one index into each table of its part and mesh.
 struct L3D_PARTDATA_CORNER {

@@ -12,7 +12,7 @@
 #include "model3d/L3DWorldBlock.h"
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DPartDraw.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 class L3DObjectInstance;
 struct L3D_ANIMINST_MOT;

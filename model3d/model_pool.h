@@ -4,7 +4,7 @@
 
 #include "foundation/DFile.h"
 #include "foundation/DString.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 // Names inside a record's string pool are L3D_NAMEREF ({null, 0} for no name).
 

@@ -11,9 +11,9 @@
 #include "model3d/L3DPartInstance.h"
 #include "model3d/object_events.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/LQuat.h"
-#include "render3d/blend_types.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/passes/blend_types.h"
 #include "sound/LSeManager.h"
 
 using namespace mirel;

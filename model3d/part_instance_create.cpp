@@ -7,8 +7,8 @@
 #include "foundation/DStr.h"
 #include "model3d/L3DObjectInstance.h"
 #include "model3d/L3DPartInstance.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
 
 using namespace mirel;

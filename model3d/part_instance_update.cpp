@@ -6,7 +6,7 @@
 #include "model3d/L3DAnimInstance.h"
 #include "model3d/L3DObjectInstance.h"
 #include "model3d/L3DPartInstance.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 
 using namespace mirel;
 

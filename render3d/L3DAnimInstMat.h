@@ -6,8 +6,8 @@
 
 #include "foundation/DList.h"
 #include "foundation/rcptr.h"
-#include "render3d/L3DShaderOption.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 // The texture callback of a part's loading context: the texture of a name, with flag 1 for
 // the part's own texture and 0 for those an option names. Empty: the part loads no textures.

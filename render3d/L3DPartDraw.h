@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "foundation/rcptr.h"
-#include "render3d/L3DBuffers.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/L3DTexture.h"
-#include "render3d/LMat.h"
+#include "render3d/device/L3DBuffers.h"
+#include "render3d/device/L3DTexture.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/passes/L3DRendererVertex.h"
 
 struct L3D_ANIMINST_MAT;
 struct L3D_PARTDATA_MESH;

@@ -10,9 +10,9 @@
 #include "foundation/DSjisText.h"
 #include "foundation/pack/DMFile.h"
 #include "render3d/L3DAnimInstMat.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/device/scene_hooks.h"
 #include "render3d/diagnostics/diagnostics.h"
-#include "render3d/scene_hooks.h"
 #include "sound/DsndManager.h"
 #include "sound/LSeManager.h"
 

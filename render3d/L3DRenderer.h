@@ -12,18 +12,18 @@
 #include "foundation/DFile.h"
 #include "foundation/DList.h"
 #include "foundation/rcptr.h"
-#include "render3d/L3DRandom.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/L3DShaderOption.h"
-#include "render3d/L3DShaders.h"
-#include "render3d/L3DTexture.h"
-#include "render3d/LMat.h"
-#include "render3d/LResManager.h"
-#include "render3d/alpha_records.h"
-#include "render3d/pass_constants.h"
-#include "render3d/shader_table.h"
-#include "render3d/vertex_poses.h"
-#include "render3d/zsd_pass.h"
+#include "render3d/device/L3DShaders.h"
+#include "render3d/device/L3DTexture.h"
+#include "render3d/device/LResManager.h"
+#include "render3d/maths/L3DRandom.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/passes/L3DRendererVertex.h"
+#include "render3d/passes/L3DShaderOption.h"
+#include "render3d/passes/alpha_records.h"
+#include "render3d/passes/pass_constants.h"
+#include "render3d/passes/shader_table.h"
+#include "render3d/passes/vertex_poses.h"
+#include "render3d/passes/zsd_pass.h"
 
 class L3DDevice;
 class L3DEffectManager;
@@ -64,7 +64,7 @@ public:
     L3DRenderer& operator=(const L3DRenderer&) = delete;
 
     // Create, StopAll and CreateObjectInstance reach the effect and model libraries, which lie
-    // above this one, through the steps render3d_scene registers (render3d/scene_hooks.h).
+    // above this one, through the steps render3d_scene registers (render3d/device/scene_hooks.h).
     // _CreateCore, then makes the effect manager and binds it to this renderer.
     void Create(const mirel::rcptr<L3DDevice>& device,
                 const mirel::rcptr<mirel::DsndManager>& soundManager, mirel::DFile& archive);

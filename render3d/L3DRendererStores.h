@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "foundation/DBuffer.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/passes/L3DRendererVertex.h"
 
 struct L3DRendererStores {
     mirel::DBuffer<LMat, 32> matrices;

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/d3d9/api/d3d9_enums.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/draw_constants.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/passes/draw_constants.h"
 
 using namespace platform::d3d9;
 

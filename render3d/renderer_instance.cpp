@@ -5,13 +5,13 @@
 #include "foundation/DSjisText.h"
 #include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DAnimInstMat.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/blend_types.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/passes/blend_types.h"
+#include "render3d/passes/vertex_poses.h"
 #include "render3d/shader_pass.h"
-#include "render3d/vertex_poses.h"
 
 using mirel::DSjis;
 using namespace platform::d3d9;

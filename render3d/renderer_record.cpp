@@ -2,9 +2,9 @@
 // or from memory when its vertices were deformed on the CPU or vertices are processed in
 // software.
 #include "platform/d3d9/api/d3d9_enums.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DPartDraw.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/L3DDevice.h"
 
 using namespace platform::d3d9;
 

@@ -6,12 +6,12 @@
 
 #include "platform/d3d9/api/d3d9_enums.h"
 #include "render3d/L3DAnimInstMat.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/blend_types.h"
-#include "render3d/pass_constants.h"
-#include "render3d/pass_stages.h"
-#include "render3d/shader_pass_select.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/passes/blend_types.h"
+#include "render3d/passes/pass_constants.h"
+#include "render3d/passes/pass_stages.h"
+#include "render3d/passes/shader_pass_select.h"
 
 using namespace platform::d3d9;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 struct L3D_ANIMINST_MAT;
 struct L3DTexture;

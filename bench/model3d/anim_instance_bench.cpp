@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model3d/L3DPartInstance.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 #include "tests/model3d/support/anim_models.h"
 #include "tools/instance_rig/instance_rig.h"
 

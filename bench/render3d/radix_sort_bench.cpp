@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "render3d/radix_sort.h"
+#include "render3d/passes/radix_sort.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "platform/d3d9/api/adapter_profile.h"
 #include "platform/d3d9/api/direct3d9.h"
-#include "render3d/adapters.h"
-#include "render3d/window_client_size.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 
 namespace tessera::bench {
 

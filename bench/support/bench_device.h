@@ -3,7 +3,7 @@
 // through the 3D library's state cache.
 #include <cstdint>
 
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 #include "tools/d3d9shot/skinned_scene.h"
 
 namespace tessera::bench {

@@ -14,6 +14,7 @@
 #include "engine/script/script_vm.h"
 #include "engine/script_engines/scripted_engine.h"
 #include "engine/simulation/state_hash_parts.h"
+#include "engine/simulation/world_draw.h"
 #include "engine/system/controller_input.h"
 #include "engine/system/controller_replay.h"
 #include "engine/system/parameters.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/engine_setup.h"
-#include "engine/action/parameters.h"
 #include "engine/action/scoretips.h"
+#include "engine/action/setup/engine_setup.h"
+#include "engine/action/setup/parameters.h"
 #include "engine/engine.h"
 #include "engine/script_engines/runtime_resource_host.h"
 #include "engine/script_engines/shared_native_host.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/action/object.h"
-#include "engine/action/sphere_set.h"
+#include "engine/action/shapes/sphere_set.h"
 #include "engine/simulation/motion_interpreter.h"
 
 namespace kel {

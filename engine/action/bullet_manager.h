@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/action/bullet_types.h"
-#include "engine/action/engine_setup.h"
+#include "engine/action/setup/engine_setup.h"
 #include "engine/script/handle_table.h"
 #include "engine/simulation/motion_interpreter.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "render3d/LMat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/maths/LVec.h"
 
 class ScriptTask;
 

@@ -1,16 +1,14 @@
 #include "engine/action/damage_notify.h"
 
-#include "engine/script/script_object.h"
-
 namespace kel {
 
 namespace {
 
 bool present(const ScriptObject& value) { return value.vm() && !value.isNull(); }
 
-std::vector<NotifyPair> pairsOf(const ScriptObject& table, const char16_t* key, bool inherit,
+std::vector<NotifyPair> pairsOf(const NativeOptions& table, const char16_t* key, bool inherit,
                                 bool countsFromZero) {
-    const ScriptObject values = table.getSlot(key);
+    const ScriptObject values = table.get(key);
     std::vector<NotifyPair> pairs;
     if (!present(values)) {
         if (!inherit) pairs.push_back(NotifyPair{});
@@ -26,16 +24,15 @@ std::vector<NotifyPair> pairsOf(const ScriptObject& table, const char16_t* key, 
     return pairs;
 }
 
-int32_t numberOf(const ScriptObject& table, const char16_t* key, bool inherit) {
-    const ScriptObject value = table.getSlot(key);
-    if (!present(value)) return inherit ? kInherit : 0;
-    const int32_t number = value.toInt();
+int32_t numberOf(const NativeOptions& table, const char16_t* key, bool inherit) {
+    if (!table.has(key)) return inherit ? kInherit : 0;
+    const int32_t number = table.getInt(key, 0);
     return number < 0 ? 0 : number;
 }
 
 }  // namespace
 
-void DamageNotify::parse(DamageNotify& record, const ScriptObject& table, bool inherit) {
+void DamageNotify::parse(DamageNotify& record, const NativeOptions& table, bool inherit) {
     record.notifyPlayers = pairsOf(table, u"notifyPlayers", inherit, false);
     record.eraseScoretips = pairsOf(table, u"eraseScoretips", inherit, true);
     record.victimLevel = numberOf(table, u"victimLevel", inherit);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/action/player.h"
+#include "engine/script/native_args.h"
 
 class ScriptObject;
 
@@ -31,7 +32,7 @@ struct DamageNotify {
     // score-tip counts below 1 as 0), "victimLevel", "victimCost", "erosionLevel" and
     // "erosionCost" (negative as 0). Absent values: with inherit no list and -1, else a lone
     // end mark and 0. A null table is a table without values.
-    static void parse(DamageNotify& record, const ScriptObject& table, bool inherit);
+    static void parse(DamageNotify& record, const NativeOptions& table, bool inherit);
 };
 
 // A player's attack: its damage definition and the id scripts hold for it.

@@ -4,7 +4,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "engine/action/action_engine.h"
-#include "engine/action/se_group_list.h"
+#include "engine/action/setup/se_group_list.h"
 #include "engine/system/system.h"
 #include "foundation/pack/pack_registry.h"
 #include "model3d/object/Da3dObject.h"

@@ -1,21 +1,10 @@
 #include "engine/action/lit_draw.h"
 
-#include <cmath>
-
 #include "engine/action/object.h"
 #include "model3d/L3DObjectInstance.h"
 #include "render3d/L3DRenderer.h"
 
 namespace kel {
-
-void setLightDirection(L3DRenderer& renderer, const float direction[3]) {
-    const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
-                                   direction[2] * direction[2]);
-    const float unit[3] = {length > 0.0f ? direction[0] / length : 0.0f,
-                           length > 0.0f ? direction[1] / length : 0.0f,
-                           length > 0.0f ? direction[2] / length : 0.0f};
-    renderer.SetLightDir(unit);
-}
 
 void drawLitInstance(L3DRenderer& renderer, L3DObjectInstance* instance, const Color& light,
                      const Color& ambient) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/simulation/motion_interpreter.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 namespace kel {
 

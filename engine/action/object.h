@@ -4,10 +4,10 @@
 // draws the target toward the speed).
 #include <cstdint>
 
-#include "engine/action/color.h"
 #include "engine/action/object_model.h"
+#include "engine/action/shapes/color.h"
 #include "engine/simulation/fixed_point.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 
 class L3DRenderer;
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/action/color.h"
+#include "engine/action/shapes/color.h"
 #include "foundation/rcptr.h"
 #include "model3d/object/Da3dObject.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 
 class L3DAnimInstance;
 class L3DRenderer;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/action/object.h"
-#include "engine/action/parameters.h"
-#include "engine/action/sphere_set.h"
+#include "engine/action/setup/parameters.h"
+#include "engine/action/shapes/sphere_set.h"
 #include "engine/script/handle_table.h"
 #include "engine/script/script_vm.h"
 #include "engine/system/controller.h"

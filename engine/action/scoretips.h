@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/action/engine_setup.h"
 #include "engine/action/player.h"
+#include "engine/action/setup/engine_setup.h"
 #include "framework/core/random.h"
 #include "model3d/object/Da3dObject.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 class L3DEffectManager;
 

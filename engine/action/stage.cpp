@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/action/action_engine.h"
-#include "engine/action/se_group_list.h"
+#include "engine/action/setup/se_group_list.h"
 #include "model3d/L3DObjectInstance.h"
 
 namespace kel {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/action/blob_shadow.h"
-#include "engine/action/color.h"
-#include "engine/action/engine_setup.h"
 #include "engine/action/player.h"
+#include "engine/action/setup/engine_setup.h"
+#include "engine/action/shapes/blob_shadow.h"
+#include "engine/action/shapes/color.h"
 #include "engine/script/script_vm.h"
 #include "model3d/object/Da3dObject.h"
 

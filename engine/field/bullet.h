@@ -13,7 +13,7 @@
 #include "foundation/rcptr.h"
 #include "model3d/L3DAnimInstance.h"
 #include "model3d/object/Da3dObject.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 
 namespace vor {
 

@@ -1,10 +1,10 @@
 #include "engine/field/bullet_manager.h"
 
+#include "engine/field/collision/vec_math.h"
 #include "engine/field/field_engine.h"
 #include "engine/field/map.h"
-#include "engine/field/model_cache.h"
 #include "engine/field/object.h"
-#include "engine/field/vec_math.h"
+#include "engine/field/resources/model_cache.h"
 #include "engine/script/script_vm.h"
 #include "engine/simulation/rotation.h"
 #include "framework/core/report.h"

@@ -3,8 +3,8 @@
 // bullets and effects, and the map camera, which in map mode sees the map and the objects of
 // the first object pass.
 #include "engine/field/base.h"
-#include "render3d/LMat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/maths/LVec.h"
 
 namespace vor {
 

@@ -2,7 +2,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "engine/field/camera.h"
-#include "engine/field/natives.h"
+#include "engine/field/natives/natives.h"
 #include "engine/field/object_manager.h"
 #include "engine/screen_post_effect.h"
 #include "engine/script/script_vm.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/field/swept_sphere.h"
+#include "engine/field/collision/swept_sphere.h"
 
 namespace vor {
 

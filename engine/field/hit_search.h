@@ -4,8 +4,8 @@
 // what these find into notifications.
 #include <vector>
 
+#include "engine/field/collision/object_index.h"
 #include "engine/field/object.h"
-#include "engine/field/object_index.h"
 #include "engine/field/shot.h"
 
 namespace vor {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "engine/field/base.h"
-#include "engine/field/decal_batch.h"
-#include "engine/field/map_collision.h"
+#include "engine/field/collision/map_collision.h"
+#include "engine/field/collision/move_requests.h"
 #include "engine/field/map_layer.h"
-#include "engine/field/move_requests.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "engine/field/resources/decal_batch.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 #include "render3d/posteffect/water_surface.h"
 #include "sound/LSeManager.h"
 

@@ -1,14 +1,14 @@
 // The map's drawing: the back-colour clear, the geometry layers, the decals and shadows laid
 // onto the land, and the water.
-#include <cmath>
 
 #include "engine/field/field_engine.h"
 #include "engine/field/map.h"
 #include "engine/field/object_manager.h"
 #include "engine/screen_post_effect.h"
 #include "engine/simulation/fixed_point.h"
-#include "render3d/L3DDevice.h"
+#include "engine/simulation/world_draw.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace vor {
 
@@ -24,12 +24,7 @@ L3DRenderer* rendererOf(Engine& engine) {
 uint32_t nextStamp(uint32_t stamp) { return stamp == UINT32_MAX ? 1 : stamp + 1; }
 
 void setDecalStates(L3DDevice& device) {
-    device.ResetStates();
-    device.SetStateRender(D3DRS_CULLMODE, D3DCULL_NONE);
-    device.SetStateRender(D3DRS_ZWRITEENABLE, FALSE);
-    device.SetStateRender(D3DRS_ALPHABLENDENABLE, TRUE);
-    device.SetStateRender(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device.SetStateRender(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    kel::setFloorBlendStates(device);
     device.SetStateRender(D3DRS_ALPHATESTENABLE, TRUE);
     device.SetStateRender(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     device.SetStateRender(D3DRS_ALPHAREF, 0);
@@ -41,11 +36,8 @@ void setDecalStates(L3DDevice& device) {
 }  // namespace
 
 void Map::setLight(L3DRenderer& renderer) const {
-    const LVec& p = lightPosition;
-    const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    const float unit[3] = {length > 0.0f ? p.x / length : 0.0f, length > 0.0f ? p.y / length : 0.0f,
-                           length > 0.0f ? p.z / length : 0.0f};
-    renderer.SetLightDir(unit);
+    const float direction[3] = {lightPosition.x, lightPosition.y, lightPosition.z};
+    kel::setLightDirection(renderer, direction);
 }
 
 uint32_t Map::drawOption() const { return engine()->frameFlags() == 0 ? 2 : 0; }

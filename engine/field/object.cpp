@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/field/coll_part.h"
+#include "engine/field/collision/coll_part.h"
 #include "engine/field/field_engine.h"
 #include "engine/field/map.h"
 #include "engine/field/object_manager.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/field/base.h"
-#include "engine/field/coll_entity.h"
-#include "engine/field/hit_volume.h"
-#include "engine/field/move_requests.h"
+#include "engine/field/collision/coll_entity.h"
+#include "engine/field/collision/hit_volume.h"
+#include "engine/field/collision/move_requests.h"
 #include "engine/field/object_geometry.h"
 #include "engine/script/handle_table.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 #include "sound/LSeManager.h"
 
 class L3DRenderer;

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "effects/L3DEffectManager.h"
+#include "engine/field/collision/vec_math.h"
 #include "engine/field/field_engine.h"
-#include "engine/field/instance_placement.h"
 #include "engine/field/map.h"
-#include "engine/field/model_cache.h"
 #include "engine/field/object.h"
 #include "engine/field/object_manager.h"
-#include "engine/field/vec_math.h"
+#include "engine/field/resources/instance_placement.h"
+#include "engine/field/resources/model_cache.h"
 #include "engine/simulation/fixed_point.h"
 #include "engine/simulation/rotation.h"
 #include "foundation/DMathTrig.h"

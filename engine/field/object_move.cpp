@@ -1,10 +1,10 @@
 // An object's movement of one frame: the solver of its move mode with the requests it fills,
 // and its body cylinder placed in the object index afterwards.
+#include "engine/field/collision/vec_math.h"
 #include "engine/field/field_engine.h"
 #include "engine/field/map.h"
 #include "engine/field/object.h"
 #include "engine/field/object_manager.h"
-#include "engine/field/vec_math.h"
 #include "engine/simulation/angles.h"
 
 namespace vor {

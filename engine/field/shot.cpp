@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/field/bullet_manager.h"
-#include "engine/field/coll_cylinder.h"
+#include "engine/field/collision/coll_cylinder.h"
 #include "engine/field/field_engine.h"
 #include "engine/field/object.h"
 #include "engine/script/script_vm.h"

@@ -5,10 +5,10 @@
 // chose for them.
 #include <cstdint>
 
-#include "engine/field/hit_volume.h"
-#include "engine/field/object_index.h"
+#include "engine/field/collision/hit_volume.h"
+#include "engine/field/collision/object_index.h"
 #include "engine/script/script_object.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 class Da3dObject;
 

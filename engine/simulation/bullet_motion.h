@@ -11,8 +11,8 @@
 #include "engine/simulation/field_binds.h"
 #include "engine/simulation/fixed_point.h"
 #include "engine/simulation/rotation.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

@@ -10,8 +10,8 @@
 #include "engine/simulation/angles.h"
 #include "engine/simulation/random_draws.h"
 #include "engine/simulation/rotation.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

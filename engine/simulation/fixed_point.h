@@ -4,7 +4,7 @@
 // a script made up (NaN, 1e30) gives a defined integer.
 #include <cstdint>
 
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

@@ -13,8 +13,8 @@
 #include "engine/simulation/fixed_point.h"
 #include "engine/simulation/random_draws.h"
 #include "framework/core/random.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

@@ -6,8 +6,8 @@
 
 #include "engine/simulation/rotation.h"
 #include "framework/core/random.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

@@ -4,7 +4,7 @@
 
 #include "engine/simulation/angles.h"
 #include "foundation/DMathTrig.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 #include "render3d/text/definition_scan.h"
 
 namespace kel {

@@ -4,8 +4,8 @@
 // x, y, z (and w) in that order.
 #include "engine/simulation/fixed_point.h"
 #include "engine/state_hash.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace kel {
 

@@ -4,7 +4,7 @@
 #include "engine/sprite/device_set.h"
 #include "framework/core/report.h"
 #include "platform/d3d9/api/d3d9_enums.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 using namespace platform::d3d9;
 

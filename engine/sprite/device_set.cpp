@@ -4,7 +4,7 @@
 
 #include "engine/system/system.h"
 #include "framework/core/report.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace {
 

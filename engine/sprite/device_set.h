@@ -14,7 +14,7 @@
 #include "framework/core/hash.h"
 #include "framework/core/list.h"
 #include "framework/image/image.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 
 inline constexpr uint32_t kSprite2Vertices = 512;
 inline constexpr uint32_t kSprite2Indices = 3072;

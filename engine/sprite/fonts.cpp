@@ -7,7 +7,7 @@
 #include "engine/sprite/device_set.h"
 #include "engine/sprite/pixel_rows.h"
 #include "framework/core/report.h"
-#include "render3d/L3DTextureLock.h"
+#include "render3d/device/L3DTextureLock.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "framework/core/report.h"
 #include "framework/image/image.h"
 #include "platform/os/cp932.h"
-#include "render3d/L3DDevice.h"
-#include "render3d/L3DTextureLock.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/device/L3DTextureLock.h"
 
 namespace {
 

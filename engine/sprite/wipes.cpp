@@ -9,7 +9,7 @@
 #include "foundation/DImageKind.h"
 #include "framework/core/report.h"
 #include "framework/core/wide_string.h"
-#include "render3d/L3DTextureLock.h"
+#include "render3d/device/L3DTextureLock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/script/script_object.h"
+#include "engine/script/native_args.h"
 #include "engine/sprite_natives/sprite_handles.h"
 #include "framework/core/report.h"
 
@@ -55,26 +55,11 @@ inline PEL_SPRITE* spriteArg(HSQUIRRELVM vm, void* id) {
     return lookup(vm, &SpriteHandles::sprites, id, u"sprite");
 }
 
-// Option reading: a slot named by an engine key or by name, with a default when absent.
-struct Options {
-    const Engine& engine;
-    const ScriptObject& table;
-
-    bool has(EngineKey key) const { return table.hasSlotByKey(engine.key(key)); }
-    bool has(const char16_t* name) const { return table.hasSlot(name); }
-    int32_t getInt(EngineKey key, int32_t fallback) const {
-        return table.getIntByKey(engine.key(key), fallback);
-    }
-    int32_t getInt(const char16_t* name, int32_t fallback) const {
-        return has(name) ? table.getInt(name) : fallback;
-    }
-    float getFloat(EngineKey key, float fallback) const {
-        return table.getFloatByKey(engine.key(key), fallback);
-    }
-    float getFloat(const char16_t* name, float fallback) const {
-        return has(name) ? table.getFloat(name) : fallback;
-    }
-};
+// The options of a sprite native: a value of the wrong type keeps its default, as the key
+// readers of the sprite layer do.
+inline NativeOptions spriteOptions(const char16_t* native, const ScriptObject& table) {
+    return NativeOptions(native, table, WrongOption::Default);
+}
 
 // The tag of a failed creation's report: the native's name in its anonymous namespace.
 std::string creationTag(const char* native);

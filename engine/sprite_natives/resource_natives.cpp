@@ -152,15 +152,15 @@ void* spriteRectTextFormatCreate(HSQUIRRELVM vm, void* rendererId, ScriptObject 
     PEL_SPRITE_RENDERER* renderer = rendererArg(vm, rendererId);
     PEL_SPRITE_TEXT_FORMAT* format = nullptr;
     if (engine && renderer) {
-        const Options options{*engine, table};
+        const NativeOptions options = spriteOptions(u"spriteRectTextFormatCreate", table);
         PEL_SPRITE_TEXT_FORMAT_DESC desc{};
-        desc.flag = static_cast<uint32_t>(options.getInt(EngineKey::Flag, 0));
+        desc.flag = static_cast<uint32_t>(options.getInt(engine->key(EngineKey::Flag), 0));
         desc.fontSize = static_cast<uint32_t>(options.getInt(u"fontSize", 0));
         desc.gamma = options.getFloat(u"fontGamma", kDefaultGamma);
-        desc.speed = static_cast<float>(options.getInt(EngineKey::Speed, 0));
-        desc.red = options.getFloat(EngineKey::ColorRed, 1.0f);
-        desc.green = options.getFloat(EngineKey::ColorGreen, 1.0f);
-        desc.blue = options.getFloat(EngineKey::ColorBlue, 1.0f);
+        desc.speed = static_cast<float>(options.getInt(engine->key(EngineKey::Speed), 0));
+        desc.red = options.getFloat(engine->key(EngineKey::ColorRed), 1.0f);
+        desc.green = options.getFloat(engine->key(EngineKey::ColorGreen), 1.0f);
+        desc.blue = options.getFloat(engine->key(EngineKey::ColorBlue), 1.0f);
         desc.drawX = options.getInt(u"drawX", 0);
         desc.drawY = options.getInt(u"drawY", 0);
         desc.marginX = options.getInt(u"marginX", 0);
@@ -191,13 +191,13 @@ void* spriteRectCreate(HSQUIRRELVM vm, void* rendererId, void* imageId, ScriptOb
         imageSize(image, &width, &height);
         PEL_SPRITE_RECT_DESC desc{renderer, 0, 0, width, height, 0, 0};
         if (!table.isNull()) {
-            const Options options{*engine, table};
-            desc.x = static_cast<uint32_t>(options.getInt(EngineKey::X, 0));
-            desc.y = static_cast<uint32_t>(options.getInt(EngineKey::Y, 0));
+            const NativeOptions options = spriteOptions(u"spriteRectCreate", table);
+            desc.x = static_cast<uint32_t>(options.getInt(engine->key(EngineKey::X), 0));
+            desc.y = static_cast<uint32_t>(options.getInt(engine->key(EngineKey::Y), 0));
             desc.width = static_cast<uint32_t>(
-                options.getInt(EngineKey::Width, static_cast<int32_t>(width)));
+                options.getInt(engine->key(EngineKey::Width), static_cast<int32_t>(width)));
             desc.height = static_cast<uint32_t>(
-                options.getInt(EngineKey::Height, static_cast<int32_t>(height)));
+                options.getInt(engine->key(EngineKey::Height), static_cast<int32_t>(height)));
             desc.originX = options.getInt(u"originX", 0);
             desc.originY = options.getInt(u"originY", 0);
         }

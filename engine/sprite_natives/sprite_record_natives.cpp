@@ -45,7 +45,7 @@ void setRotationDegrees(PEL_SPRITE* sprite, int axis, float degrees) {
 // The option table of spriteCreate, in its order: bases, tree, values, animation.
 void applyOptions(HSQUIRRELVM vm, const Engine& engine, PEL_SPRITE* sprite,
                   const ScriptObject& table) {
-    const Options options{engine, table};
+    const NativeOptions options = spriteOptions(u"spriteCreate", table);
     auto spriteAt = [&](const ScriptObject& slot) -> PEL_SPRITE* {
         return slot.isNull() ? nullptr : spriteArg(vm, slot.asUserPointer());
     };
@@ -71,11 +71,12 @@ void applyOptions(HSQUIRRELVM vm, const Engine& engine, PEL_SPRITE* sprite,
     }
     if (options.has(u"parentSprite"))
         pelSpriteSetParent(sprite, spriteAt(table.getSlot(u"parentSprite")));
-    if (options.has(EngineKey::Level)) {
-        pelSpriteSetLevel(sprite, static_cast<uint32_t>(options.getInt(EngineKey::Level, 0)));
+    if (options.has(engine.key(EngineKey::Level))) {
+        pelSpriteSetLevel(sprite,
+                          static_cast<uint32_t>(options.getInt(engine.key(EngineKey::Level), 0)));
     }
-    if (options.has(EngineKey::Show)) {
-        pelSpriteSetShow(sprite, table.getBoolByKey(engine.key(EngineKey::Show)));
+    if (options.has(engine.key(EngineKey::Show))) {
+        pelSpriteSetShow(sprite, options.getBool(engine.key(EngineKey::Show), false));
     }
     struct FloatOption {
         const char16_t* name;
@@ -85,20 +86,20 @@ void applyOptions(HSQUIRRELVM vm, const Engine& engine, PEL_SPRITE* sprite,
          {FloatOption{u"posX", &PEL_SPRITE::x}, FloatOption{u"posY", &PEL_SPRITE::y},
           FloatOption{u"scaleX", &PEL_SPRITE::scaleX},
           FloatOption{u"scaleY", &PEL_SPRITE::scaleY}}) {
-        if (options.has(value.name)) sprite->*value.field = table.getFloat(value.name);
+        if (options.has(value.name)) sprite->*value.field = options.getFloat(value.name, 0.0f);
     }
     const char16_t* const rotations[3] = {u"rotationX", u"rotationY", u"rotationZ"};
     for (int axis = 0; axis < 3; ++axis) {
         if (options.has(rotations[axis])) {
-            setRotationDegrees(sprite, axis, table.getFloat(rotations[axis]));
+            setRotationDegrees(sprite, axis, options.getFloat(rotations[axis], 0.0f));
         }
     }
-    if (options.has(u"blend")) sprite->blend = table.getInt(u"blend");
-    if (options.has(u"alphatest")) sprite->alphaTest = table.getInt(u"alphatest");
+    if (options.has(u"blend")) sprite->blend = options.getInt(u"blend", 0);
+    if (options.has(u"alphatest")) sprite->alphaTest = options.getInt(u"alphatest", 0);
     if (options.has(u"alphatestThreshold")) {
-        sprite->alphaReference = table.getFloat(u"alphatestThreshold");
+        sprite->alphaReference = options.getFloat(u"alphatestThreshold", 0.0f);
     }
-    if (options.has(u"scaling")) sprite->scaling = table.getInt(u"scaling");
+    if (options.has(u"scaling")) sprite->scaling = options.getInt(u"scaling", 0);
     struct KeyedFloat {
         EngineKey key;
         float PEL_SPRITE::*field;
@@ -107,14 +108,17 @@ void applyOptions(HSQUIRRELVM vm, const Engine& engine, PEL_SPRITE* sprite,
                                     KeyedFloat{EngineKey::ColorGreen, &PEL_SPRITE::green},
                                     KeyedFloat{EngineKey::ColorBlue, &PEL_SPRITE::blue},
                                     KeyedFloat{EngineKey::Alpha, &PEL_SPRITE::alpha}}) {
-        if (options.has(value.key)) sprite->*value.field = options.getFloat(value.key, 0.0f);
+        if (options.has(engine.key(value.key)))
+            sprite->*value.field = options.getFloat(engine.key(value.key), 0.0f);
     }
     // A mirror option changes its own flag; the other of the pair keeps its value.
     auto setPair = [&](const char16_t* first, const char16_t* second, uint32_t firstFlag,
                        uint32_t secondFlag, void (*set)(PEL_SPRITE*, bool, bool)) {
         if (!options.has(first) && !options.has(second)) return;
-        const bool a = options.has(first) ? table.getBool(first) : (sprite->flags & firstFlag);
-        const bool b = options.has(second) ? table.getBool(second) : (sprite->flags & secondFlag);
+        const bool a =
+            options.has(first) ? options.getBool(first, false) : (sprite->flags & firstFlag);
+        const bool b =
+            options.has(second) ? options.getBool(second, false) : (sprite->flags & secondFlag);
         set(sprite, a, b);
     };
     setPair(u"reverseX", u"reverseY", PEL_SPRITE_MIRROR_X, PEL_SPRITE_MIRROR_Y,
@@ -122,7 +126,8 @@ void applyOptions(HSQUIRRELVM vm, const Engine& engine, PEL_SPRITE* sprite,
     if (options.has(u"transform")) setTransform(sprite, table.getSlot(u"transform"));
     setPair(u"rectReverseX", u"rectReverseY", PEL_SPRITE_RECT_MIRROR_U, PEL_SPRITE_RECT_MIRROR_V,
             &pelSpriteSetRectReverse);
-    if (options.has(u"animationSpeed")) sprite->animationSpeed = table.getFloat(u"animationSpeed");
+    if (options.has(u"animationSpeed"))
+        sprite->animationSpeed = options.getFloat(u"animationSpeed", 0.0f);
     if (options.has(u"animation")) {
         pelSpriteSetAnimation(
             sprite, lookup(vm, &SpriteHandles::animations,

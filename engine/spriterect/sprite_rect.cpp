@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/script/unit_to_byte.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 namespace {
 

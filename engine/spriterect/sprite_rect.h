@@ -5,8 +5,8 @@
 
 #include "foundation/rcptr.h"
 #include "framework/core/mempool.h"
-#include "render3d/L3DRendererVertex.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
+#include "render3d/passes/L3DRendererVertex.h"
 
 class SpriteRectLayer;
 struct SpriteRectRenderer;

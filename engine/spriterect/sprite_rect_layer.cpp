@@ -9,10 +9,10 @@
 #include "platform/d3d9/api/d3d9_enums.h"
 #include "platform/d3d9/api/d3dx9_math.h"
 #include "platform/d3d9/resources/texture.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/L3DTextureLock.h"
-#include "render3d/LMat.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/device/L3DTextureLock.h"
+#include "render3d/maths/LMat.h"
 
 using namespace platform::d3d9;
 

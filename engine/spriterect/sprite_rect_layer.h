@@ -10,7 +10,7 @@
 #include "engine/spriterect/rect_batch.h"
 #include "engine/spriterect/sprite_rect.h"
 #include "engine/spriterect/text_pixels.h"
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 class L3DDevice;
 class L3DRenderer;

@@ -4,7 +4,7 @@
 #include "engine/config/msw_settings_dialog.h"
 #include "engine/config/tcp_updater_connection.h"
 #include "engine/config/version_check_dialogs.h"
-#include "engine/field/field_switch.h"
+#include "engine/field/natives/field_switch.h"
 #include "engine/sprite/sprite2.h"
 #include "engine/startup/app_main.h"
 #include "engine/startup/app_state.h"
@@ -33,9 +33,9 @@
 #include "platform/os/float_mode.h"
 #include "platform/os/process_priority.h"
 #include "platform/window/sdl_window.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 #include "render3d/diagnostics/diagnostics.h"
-#include "render3d/window_client_size.h"
 
 namespace {
 

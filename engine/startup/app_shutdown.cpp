@@ -14,9 +14,9 @@
 #include "framework/timer/timer.h"
 #include "net/net.h"
 #include "platform/input/sdl_input_backend.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 #include "render3d/diagnostics/diagnostics.h"
-#include "render3d/window_client_size.h"
 
 namespace {
 

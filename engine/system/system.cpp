@@ -14,7 +14,7 @@
 #include "framework/msw/window.h"
 #include "net/net.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "render3d/scene/scene_module.h"
 #include "sound/BgmPlayer.h"

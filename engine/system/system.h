@@ -6,7 +6,7 @@
 #include "engine/system/parameters.h"
 #include "foundation/rcptr.h"
 #include "framework/input/controller.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 #include "sound/DsndManager.h"
 
 class BgmPlayer;

@@ -9,7 +9,7 @@
 #include "model3d/L3DObjectData.h"
 #include "model3d/L3DObjectInstance.h"
 #include "render3d/L3DSeGroupList.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 #include "sound/LSeManager.h"
 
 class System;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/os/utf8.h"
@@ -12,6 +13,11 @@ namespace {
 
 constexpr const char* kUtf16Native =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// Set when the thread's descriptors are destroyed. Without a destructor of its own it stays
+// readable until the thread ends, when conversions may still run (a report from an exit
+// handler or from a thread-local object destroyed after the descriptors).
+thread_local bool threadDescriptorsGone = false;
 
 // One iconv descriptor per thread and direction: descriptors keep shift state and must not be
 // shared between threads.
@@ -23,7 +29,10 @@ public:
                                      ", " + from + ") failed");
         }
     }
-    ~IconvDescriptor() { iconv_close(cd_); }
+    ~IconvDescriptor() {
+        iconv_close(cd_);
+        threadDescriptorsGone = true;
+    }
     IconvDescriptor(const IconvDescriptor&) = delete;
     IconvDescriptor& operator=(const IconvDescriptor&) = delete;
 
@@ -36,15 +45,34 @@ private:
     iconv_t cd_;
 };
 
-iconv_t decoder() {
+IconvDescriptor& threadDecoder() {
     thread_local IconvDescriptor descriptor(kUtf16Native, "CP932");
-    return descriptor.get();
+    return descriptor;
 }
 
-iconv_t encoder() {
+IconvDescriptor& threadEncoder() {
     thread_local IconvDescriptor descriptor("CP932", kUtf16Native);
-    return descriptor.get();
+    return descriptor;
 }
+
+// The descriptor of one conversion: the thread's own, or, once the thread's descriptors are
+// destroyed, one opened for this conversion alone.
+class Descriptor {
+public:
+    Descriptor(IconvDescriptor& (*own)(), const char* to, const char* from) {
+        if (threadDescriptorsGone) spare_.emplace(to, from);
+        cd_ = spare_ ? spare_->get() : own().get();
+    }
+    iconv_t get() const { return cd_; }
+
+private:
+    std::optional<IconvDescriptor> spare_;
+    iconv_t cd_;
+};
+
+Descriptor decoder() { return {&threadDecoder, kUtf16Native, "CP932"}; }
+
+Descriptor encoder() { return {&threadEncoder, "CP932", kUtf16Native}; }
 
 constexpr bool isCp932TrailByte(unsigned char byte) {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
@@ -64,7 +92,8 @@ size_t undefinedSequenceLength(const char* text, size_t left) {
 std::optional<std::u16string> decode(std::string_view text, bool strict) {
     // Every CP932 character is one UTF-16 unit, so text.size() units always suffice.
     std::u16string out(text.size(), u'\0');
-    iconv_t cd = decoder();
+    const Descriptor descriptor = decoder();
+    iconv_t cd = descriptor.get();
     char* in = const_cast<char*>(text.data());
     size_t inLeft = text.size();
     char* outStart = reinterpret_cast<char*>(out.data());
@@ -99,7 +128,8 @@ std::optional<std::u16string> cp932ToUtf16Strict(std::string_view text) {
 std::string utf16ToCp932(std::u16string_view text) {
     // At most two bytes per UTF-16 unit.
     std::string out(text.size() * 2, '\0');
-    iconv_t cd = encoder();
+    const Descriptor descriptor = encoder();
+    iconv_t cd = descriptor.get();
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
     size_t inLeft = text.size() * sizeof(char16_t);
     char* outPtr = out.data();

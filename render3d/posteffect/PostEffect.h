@@ -12,7 +12,7 @@
 #include "foundation/rcptr.h"
 #include "framework/core/list.h"
 #include "framework/core/mempool.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 #include "render3d/posteffect/posteffect_host.h"
 #include "render3d/posteffect/posteffect_records.h"
 #include "render3d/posteffect/posteffect_shaders.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/posteffect/PostEffect.h"
 
 using namespace platform::d3d9;

@@ -2,7 +2,7 @@
 // fixed pair of shaders, a few constants and a fixed blend.
 #include <cmath>
 
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/posteffect/PostEffect.h"
 #include "render3d/posteffect/quad_geometry.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/rcptr.h"
 #include "model3d/L3DObjectData.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 
 class L3DDevice;
 class L3DRenderer;

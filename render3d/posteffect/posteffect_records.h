@@ -6,7 +6,7 @@
 
 #include "foundation/rcptr.h"
 #include "framework/core/list.h"
-#include "render3d/L3DTexture.h"
+#include "render3d/device/L3DTexture.h"
 
 // A screen or water vertex: XYZ | DIFFUSE | TEX8, 80 bytes. Passes fill pairs 0 and 1.
 struct POSTEFFECT_VERTEX {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The shader set of a post effect: the 26 programs of "sys/posteffect/".
 #include "foundation/rcptr.h"
-#include "render3d/L3DShaders.h"
+#include "render3d/device/L3DShaders.h"
 
 class L3DDevice;
 

@@ -1,8 +1,8 @@
 // The water settings: two scrolling noise textures and the powers with which the field
 // engine's water surfaces distort the scene behind them.
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/LMat.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/maths/LMat.h"
 #include "render3d/posteffect/PostEffect.h"
 #include "render3d/posteffect/noise_path.h"
 

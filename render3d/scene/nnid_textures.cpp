@@ -5,9 +5,9 @@
 #include "foundation/pack/pack_registry.h"
 #include "model3d/L3DObjectInstance.h"
 #include "render3d/L3DRenderer.h"
+#include "render3d/device/texture_pack.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "render3d/scene/scene_module.h"
-#include "render3d/texture_pack.h"
 
 using namespace mirel;
 

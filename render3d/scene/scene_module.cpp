@@ -1,6 +1,6 @@
 #include "render3d/scene/scene_module.h"
 
-#include "render3d/scene_hooks.h"
+#include "render3d/device/scene_hooks.h"
 
 void l3dRegisterSceneModule() {
     L3DSceneHooks hooks;

@@ -14,7 +14,7 @@ struct L3DTextureContext;
 
 void l3dRegisterSceneModule();
 
-// The steps themselves (render3d/scene_hooks.h says what each does).
+// The steps themselves (render3d/device/scene_hooks.h says what each does).
 void l3dSceneCreateEffects(L3DRenderer& renderer);
 void l3dSceneStopEffects(L3DRenderer& renderer);
 mirel::rcptr<L3DObjectInstance> l3dSceneCreateInstance(L3DRenderer& renderer,

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 #include "tests/effects/timeline_fixture.h"
 
 namespace tessera::test {

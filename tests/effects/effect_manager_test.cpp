@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace tessera::test {

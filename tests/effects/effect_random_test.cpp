@@ -7,8 +7,8 @@
 #include <set>
 
 #include "effects/effect_matrix.h"
-#include "render3d/L3DRandom.h"
-#include "render3d/LQuat.h"
+#include "render3d/maths/L3DRandom.h"
+#include "render3d/maths/LQuat.h"
 
 namespace {
 

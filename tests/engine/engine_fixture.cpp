@@ -9,9 +9,9 @@
 #include "framework/timer/timer.h"
 #include "platform/d3d9/api/direct3d9.h"
 #include "platform/d3d9/present/memory_presenter.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 #include "render3d/diagnostics/diagnostics.h"
-#include "render3d/window_client_size.h"
 #include "tests/platform/d3d9/support/presented_frames.h"
 
 namespace tessera::test {

@@ -1,8 +1,8 @@
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
 
 #include <gtest/gtest.h>
 
-#include "render3d/format_table.h"
+#include "render3d/device/format_table.h"
 #include "tests/render3d/support/device_fixture.h"
 
 namespace tessera::test {

@@ -1,4 +1,4 @@
-#include "render3d/alpha_records.h"
+#include "render3d/passes/alpha_records.h"
 
 #include <gtest/gtest.h>
 

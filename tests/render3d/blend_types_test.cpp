@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "render3d/blend_types.h"
+#include "render3d/passes/blend_types.h"
 
 namespace tessera::test {
 namespace {

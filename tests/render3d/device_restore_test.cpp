@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "render3d/screenshot.h"
+#include "render3d/device/screenshot.h"
 #include "tests/foundation/support/memory_stream.h"
 #include "tests/render3d/support/device_fixture.h"
 

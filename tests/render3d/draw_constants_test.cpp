@@ -1,4 +1,4 @@
-#include "render3d/draw_constants.h"
+#include "render3d/passes/draw_constants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/render3d/fuzz_device.h"
 
 #include "platform/d3d9/api/direct3d9.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
 
 namespace tessera::test {

@@ -1,5 +1,5 @@
 #pragma once
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace tessera::test {
 

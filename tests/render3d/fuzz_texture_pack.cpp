@@ -6,8 +6,8 @@
 
 #include "foundation/DImage.h"
 #include "foundation/imagefile/image_file.h"
+#include "render3d/device/texture_pack.h"
 #include "render3d/diagnostics/diagnostics.h"
-#include "render3d/texture_pack.h"
 #include "tests/foundation/support/memory_stream.h"
 #include "tests/render3d/fuzz_device.h"
 

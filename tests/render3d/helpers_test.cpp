@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "render3d/L3DRandom.h"
-#include "render3d/LMat.h"
-#include "render3d/LResManager.h"
-#include "render3d/PodBuffer.h"
+#include "render3d/device/LResManager.h"
+#include "render3d/device/PodBuffer.h"
+#include "render3d/maths/L3DRandom.h"
+#include "render3d/maths/LMat.h"
 #include "tests/render3d/support/device_fixture.h"
 
 namespace tessera::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "render3d/pass_constants.h"
-#include "render3d/shader_table.h"
+#include "render3d/passes/pass_constants.h"
+#include "render3d/passes/shader_table.h"
 
 namespace tessera::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render3d/pass_stages.h"
+#include "render3d/passes/pass_stages.h"
 #include "tests/render3d/support/device_fixture.h"
 
 namespace tessera::test {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 
 namespace tessera::test {
 namespace {

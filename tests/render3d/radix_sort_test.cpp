@@ -1,4 +1,4 @@
-#include "render3d/radix_sort.h"
+#include "render3d/passes/radix_sort.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/DFile.h"
+#include "render3d/passes/shader_table.h"
 #include "render3d/scene/scene_module.h"
-#include "render3d/shader_table.h"
 #include "tools/shasm/shader_assembler.h"
 #include "tools/writers/dmf_writer.h"
 #include "tools/writers/scrambled_fields.h"

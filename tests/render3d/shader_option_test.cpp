@@ -2,7 +2,7 @@
 
 #include "foundation/rcptr.h"
 #include "render3d/L3DRendererStores.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 namespace tessera::test {
 namespace {

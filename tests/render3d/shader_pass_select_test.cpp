@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render3d/shader_pass_select.h"
+#include "render3d/passes/shader_pass_select.h"
 #include "tests/render3d/support/device_fixture.h"
 
 namespace tessera::test {

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "render3d/L3DDevice.h"
-#include "render3d/shader_table.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/passes/shader_table.h"
 
 namespace tessera::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/DPath.h"
-#include "render3d/texture_pack.h"
+#include "render3d/device/texture_pack.h"
 #include "tests/foundation/support/memory_stream.h"
 #include "tests/render3d/support/device_fixture.h"
 #include "tools/writers/dmf_writer.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <random>
 
-#include "render3d/LMat.h"
-#include "render3d/LQuat.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LMat.h"
+#include "render3d/maths/LQuat.h"
+#include "render3d/maths/LVec.h"
 
 namespace tessera::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "render3d/vertex_poses.h"
+#include "render3d/passes/vertex_poses.h"
 
 #include <gtest/gtest.h>
 

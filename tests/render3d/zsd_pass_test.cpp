@@ -1,4 +1,4 @@
-#include "render3d/zsd_pass.h"
+#include "render3d/passes/zsd_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "render3d/L3DShaderOption.h"
-#include "render3d/shader_table.h"
+#include "render3d/passes/L3DShaderOption.h"
+#include "render3d/passes/shader_table.h"
 #include "tools/shasm/shader_assembler.h"
 #include "tools/writers/scrambled_fields.h"
 

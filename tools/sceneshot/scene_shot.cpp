@@ -14,12 +14,12 @@
 #include "platform/d3d9/api/adapter_profile.h"
 #include "platform/d3d9/api/direct3d9.h"
 #include "platform/d3d9/present/memory_presenter.h"
-#include "render3d/L3DDevice.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/adapters.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 #include "render3d/scene/model_instances.h"
 #include "render3d/scene/scene_module.h"
-#include "render3d/window_client_size.h"
 #include "tools/console/directory_pack.h"
 
 using namespace platform::d3d9;

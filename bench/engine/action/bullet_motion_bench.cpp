@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/support/time_against.h"
-#include "engine/action/sphere_set.h"
+#include "engine/action/shapes/sphere_set.h"
 #include "engine/simulation/bullet_motion.h"
 #include "engine/simulation/motion_interpreter.h"
 #include "engine/simulation/rotation.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/support/time_against.h"
-#include "engine/field/map_collision.h"
+#include "engine/field/collision/map_collision.h"
 #include "engine/script/script_vm.h"
 #include "framework/core/core.h"
 #include "framework/file/file.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/support/time_against.h"
-#include "engine/field/coll_part.h"
-#include "engine/field/map_collision.h"
-#include "engine/field/move_requests.h"
+#include "engine/field/collision/coll_part.h"
+#include "engine/field/collision/map_collision.h"
+#include "engine/field/collision/move_requests.h"
 #include "engine/script/script_vm.h"
 #include "framework/core/core.h"
 #include "framework/file/file.h"

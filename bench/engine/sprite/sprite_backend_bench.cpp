@@ -13,7 +13,7 @@
 #include "engine/sprite/device_set.h"
 #include "platform/d3d9/api/d3d9_enums.h"
 #include "platform/d3d9/api/direct3d9.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 using namespace platform::d3d9;
 

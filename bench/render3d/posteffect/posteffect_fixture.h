@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/DApplication.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 #include "render3d/posteffect/PostEffect.h"
 
 namespace tessera::bench {

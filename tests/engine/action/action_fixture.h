@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/action/action_engine.h"
-#include "engine/action/engine_setup.h"
+#include "engine/action/setup/engine_setup.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace tessera::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/blob_shadow.h"
 #include "engine/action/player.h"
+#include "engine/action/shapes/blob_shadow.h"
 #include "engine/action/stage.h"
 #include "engine/system/system.h"
 #include "platform/d3d9/api/d3d9_enums.h"

@@ -6,8 +6,8 @@
 
 #include "engine/action/bullet_manager.h"
 #include "engine/action/controller_brain.h"
+#include "engine/action/natives/player_natives.h"
 #include "engine/action/player.h"
-#include "engine/action/player_natives.h"
 #include "engine/script/script_vm.h"
 #include "engine/simulation/angles.h"
 #include "model3d/L3DObjectInstance.h"
@@ -115,12 +115,15 @@ TEST_F(NativesTest, AnEffectTakesRotOverRots) {
     ScriptObject rots = ScriptObject::newArray(vm, 0);
     rots.append(ScriptObject::fromString(vm, u"1 0 0 90"));
     options.setObject(u"rots", rots);
-    EXPECT_NEAR(kel::effectRotation(options).x, 0.70710677f, 1e-6f);
+    const auto rotation = [](const ScriptObject& table) {
+        return kel::effectRotation(NativeOptions(u"playerShowEffect", table));
+    };
+    EXPECT_NEAR(rotation(options).x, 0.70710677f, 1e-6f);
     options.setObject(u"rot", ScriptObject::fromString(vm, u"0 1 0 90"));
-    const LQuat both = kel::effectRotation(options);
+    const LQuat both = rotation(options);
     EXPECT_EQ(both.x, 0.0f);
     EXPECT_NEAR(both.y, 0.70710677f, 1e-6f);
-    EXPECT_EQ(kel::effectRotation(ScriptObject::makeNull(vm)).w, 1.0f);
+    EXPECT_EQ(rotation(ScriptObject::makeNull(vm)).w, 1.0f);
 }
 
 TEST_F(NativesTest, AttackDefinitionsReadPairsAndLevels) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/action/parameters.h"
-#include "engine/action/se_group_list.h"
+#include "engine/action/setup/parameters.h"
+#include "engine/action/setup/se_group_list.h"
 
 namespace kel {
 namespace {

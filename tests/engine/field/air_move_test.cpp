@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "engine/field/move_requests.h"
+#include "engine/field/collision/move_requests.h"
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/support/scenario.h"
 #include "tests/engine/field/support/test_entity.h"

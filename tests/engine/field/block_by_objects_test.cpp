@@ -1,5 +1,5 @@
 // Walkers against the landed objects of the object index.
-#include "engine/field/block_by_objects.h"
+#include "engine/field/collision/block_by_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/field/block_by_objects.h"
-#include "engine/field/coll_cylinder.h"
+#include "engine/field/collision/block_by_objects.h"
+#include "engine/field/collision/coll_cylinder.h"
 #include "engine/script/script_vm.h"
 #include "tests/engine/field/bullet_fixture.h"
 

@@ -1,5 +1,5 @@
 // The mesh index and the triangle queries over loaded maps.
-#include "engine/field/coll_mesh.h"
+#include "engine/field/collision/coll_mesh.h"
 
 #include <gtest/gtest.h>
 

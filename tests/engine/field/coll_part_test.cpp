@@ -1,6 +1,6 @@
 // Collision parts: loading into the map's spare slots, linking to the land around them, and
 // moving with the entities on and around them.
-#include "engine/field/coll_part.h"
+#include "engine/field/collision/coll_part.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/field/move_requests.h"
+#include "engine/field/collision/move_requests.h"
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/support/lift_model.h"
 #include "tests/engine/field/support/mesh_check.h"

@@ -1,6 +1,6 @@
 // The geometric tests of one triangle: the prism, the line and the segment against its plane,
 // the sphere test of the wall sweep, and its rider list.
-#include "engine/field/coll_triangle.h"
+#include "engine/field/collision/coll_triangle.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/field/map_collision.h"
+#include "engine/field/collision/map_collision.h"
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/floor_file.h"
 #include "tools/writers/big_endian.h"

@@ -1,13 +1,13 @@
 // Decals laid onto the land: the walk over neighbours and fans against a brute-force count of
 // the triangles the decal's box touches, batches of at most 384 vertices, the visit stamp and
 // texture changes.
-#include "engine/field/decal_batch.h"
+#include "engine/field/resources/decal_batch.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "render3d/LQuat.h"
+#include "render3d/maths/LQuat.h"
 #include "tests/engine/field/field_test.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 

@@ -4,7 +4,7 @@
 
 #include "effects/L3DEffectManager.h"
 #include "engine/field/camera.h"
-#include "engine/field/key_table.h"
+#include "engine/field/resources/key_table.h"
 #include "tests/engine/field/field_fixture.h"
 
 namespace tessera::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/field/camera.h"
-#include "engine/field/relative_path.h"
+#include "engine/field/natives/relative_path.h"
 #include "engine/script/script_vm.h"
 #include "tests/engine/field/field_fixture.h"
 
@@ -293,7 +293,8 @@ TEST_F(FieldNativesTest, TheCameraStartsAtItsDefaultsAndTheNativesSetIt) {
     EXPECT_TRUE(camera.mapMode);
 }
 
-TEST_F(FieldNativesTest, ViewsTakeANormalisedUpAndRefuseWhatIsNotAVec3) {
+// A value that is not a Vec3 is a level-0 report naming the native, before anything changes.
+TEST_F(FieldNativesTest, ViewsTakeANormalisedUpAndReportWhatIsNotAVec3) {
     vor::Engine& engine = startField("natives");
     vor::Camera& camera = *engine.camera();
     call(camera, u"lookDown");
@@ -301,12 +302,15 @@ TEST_F(FieldNativesTest, ViewsTakeANormalisedUpAndRefuseWhatIsNotAVec3) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(camera.view.m[r][c], expected.m[r][c]);
     EXPECT_EQ(camera.view.m[3][2], -10.0f);
-    call(camera, u"badView");
-    EXPECT_TRUE(reportedMessage(u"cameraSetView: not a Vec3"));
+    EXPECT_THROW(call(camera, u"badView"), FatalReport);
+    EXPECT_TRUE(reported(PEL_REPORT_ERROR, u"[] Script Error: cameraSetView: not a Vec3"));
     EXPECT_EQ(camera.view.m[3][2], -10.0f);
-    const ScriptObject p = call(camera, u"badScreenPos");
-    EXPECT_TRUE(reportedMessage(u"cameraCalcScreenPos: not a Vec3"));
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(p.getFloatAtOr(i, -1.0f), 0.0f);
+}
+
+TEST_F(FieldNativesTest, AScreenPositionOfANonVec3IsALevel0Report) {
+    vor::Engine& engine = startField("natives");
+    EXPECT_THROW(call(*engine.camera(), u"badScreenPos"), FatalReport);
+    EXPECT_TRUE(reported(PEL_REPORT_ERROR, u"[] Script Error: cameraCalcScreenPos: not a Vec3"));
 }
 
 }  // namespace

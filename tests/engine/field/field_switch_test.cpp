@@ -2,7 +2,7 @@
 // directory and hands the arguments across VMs to the system entity.
 #include <gtest/gtest.h>
 
-#include "engine/field/field_switch.h"
+#include "engine/field/natives/field_switch.h"
 #include "engine/main_loop.h"
 #include "engine/script_engines/engine_switch.h"
 #include "tests/engine/field/field_fixture.h"

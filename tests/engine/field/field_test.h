@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/field/map_collision.h"
-#include "engine/field/object_index.h"
+#include "engine/field/collision/map_collision.h"
+#include "engine/field/collision/object_index.h"
 #include "engine/script/script_vm.h"
 #include "framework/spatial/spatial.h"
 #include "tests/framework/support/file_fixture.h"

@@ -1,5 +1,5 @@
 // Fixed-point boxes: the box around two points and the clamp into the index bounds.
-#include "engine/field/fix_box.h"
+#include "engine/field/collision/fix_box.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/field/map_collision.h"
-#include "engine/field/object_index.h"
+#include "engine/field/collision/map_collision.h"
+#include "engine/field/collision/object_index.h"
 #include "engine/script/script_vm.h"
 #include "framework/core/core.h"
 #include "framework/core/report.h"

@@ -2,7 +2,7 @@
 // over the movement of the instance's bounding sphere of that type.
 #include <gtest/gtest.h>
 
-#include "engine/field/hit_volume.h"
+#include "engine/field/collision/hit_volume.h"
 
 namespace tessera::test {
 namespace {

@@ -1,6 +1,6 @@
 // One step of the land walk inside a triangle, and the choice of the next triangle around a
 // vertex, on loaded floors.
-#include "engine/field/land_step.h"
+#include "engine/field/movement/land_step.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/field/land_walk.h"
-#include "engine/field/move_requests.h"
+#include "engine/field/collision/move_requests.h"
+#include "engine/field/movement/land_walk.h"
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/support/scenario.h"
 #include "tests/engine/field/support/scenario_obj.h"

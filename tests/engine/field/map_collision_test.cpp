@@ -1,5 +1,5 @@
 // The collision-file loader against files the writer made from the same format description.
-#include "engine/field/map_collision.h"
+#include "engine/field/collision/map_collision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The object index: entries by box and mask in either tree, and no tree at all.
-#include "engine/field/object_index.h"
+#include "engine/field/collision/object_index.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/field/coll_part.h"
+#include "engine/field/collision/coll_part.h"
 #include "engine/field/object_manager.h"
 #include "tests/engine/field/field_fixture.h"
 #include "tests/engine/field/support/scenario.h"

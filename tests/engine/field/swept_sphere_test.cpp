@@ -1,5 +1,5 @@
 // The moving-sphere contact: at the start, along the move, and the moves that miss.
-#include "engine/field/swept_sphere.h"
+#include "engine/field/collision/swept_sphere.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The wall sweep: contacts along the move, contacts at the start, and the push-out that grows
 // with the map's retry counter.
-#include "engine/field/wall_sweep.h"
+#include "engine/field/collision/wall_sweep.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,10 @@ void runNativeFuzzInput(const uint8_t* data, size_t size, Configure configure) {
     } host;
     configure(static_cast<Host&>(host));
     host.SetUp();
-    if (writeNativeSeeds(host.sweepEngine())) std::exit(0);
+    if (writeNativeSeeds(host.sweepEngine())) {
+        host.TearDown();
+        std::exit(0);
+    }
     runNativeProgram(host.sweepEngine(), data, size);
     host.TearDown();
 }

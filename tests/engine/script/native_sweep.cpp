@@ -168,7 +168,39 @@ std::map<std::string, SweepCount> sweepNatives(const SweepEngine& engine) {
         std::printf("%-12s %3d natives, %3d described, %3d swept, %6d calls\n", contextName.c_str(),
                     count.natives, count.described, count.swept, count.calls);
     }
+    // Released while their VM lives: the pass across contexts may restart the engine.
+    listed = Listed{};
+    sweepAcrossContexts(engine);
     return counts;
+}
+
+void sweepAcrossContexts(const SweepEngine& engine) {
+    const size_t contextCount = engine.contexts().size();
+    int calls = 0;
+    Listed listed;
+    for (size_t c = 0; c < contextCount; ++c) {
+        listed.list(engine, c);
+        for (size_t n = 0; n < listed.natives.size(); ++n) {
+            if (!listed.natives[n].signature) continue;
+            for (size_t other = 0; other < contextCount; ++other) {
+                if (other == c) continue;
+                auto probe = std::make_unique<NativeProbe>(engine.vm());
+                const std::vector<ArgSpec> valid =
+                    sweepCalls(*listed.natives[n].signature, *probe).front();
+                std::vector<ScriptObject> args;
+                for (const ArgSpec& spec : valid) args.push_back(probe->make(spec));
+                const CallEnd end =
+                    probe->call(listed.contexts[other], listed.natives[n].closure, args);
+                args.clear();
+                probe.reset();
+                ++calls;
+                if (end == CallEnd::FatalReport) listed.restart(engine, c, true);
+            }
+            listed.restart(engine, c, false);
+            if (!endsWithoutLevel0(engine.frame)) listed.restart(engine, c, true);
+        }
+    }
+    std::printf("%-12s %6d calls of natives under the tasks of other contexts\n", "across", calls);
 }
 
 }  // namespace tessera::test

@@ -30,8 +30,14 @@ struct SweepCount {
     int calls = 0;
 };
 
-// The counts per context name, printed as the sweep goes.
+// The counts per context name, printed as the sweep goes. The sweep ends with
+// sweepAcrossContexts.
 std::map<std::string, SweepCount> sweepNatives(const SweepEngine& engine);
+
+// Every native called with valid arguments under the task of each other context: a script can
+// carry a native closure out of its context (through the root table) and call it from a task
+// whose owner is another kind of object, which the native must tell apart.
+void sweepAcrossContexts(const SweepEngine& engine);
 
 // The arguments of every call the sweep makes of a native of that signature.
 std::vector<std::vector<ArgSpec>> sweepCalls(const NativeSignature& signature, NativeProbe& probe);

@@ -14,7 +14,7 @@
 #include "engine/sprite/device_set.h"
 #include "framework/sprite/sprite.h"
 #include "platform/d3d9/api/call_recorder.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 #include "tests/framework/support/file_fixture.h"
 #include "tests/framework/support/report_capture.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/d3d9/api/d3d9_enums.h"
 #include "platform/d3d9/resources/texture.h"
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace tessera::test {
 

@@ -22,7 +22,7 @@
 #include "platform/d3d9/api/direct3d9.h"
 #include "platform/os/utf8.h"
 #include "render3d/L3DRenderer.h"
-#include "render3d/adapters.h"
+#include "render3d/device/adapters.h"
 #include "render3d/diagnostics/diagnostics.h"
 #include "sound/BgmPlayer.h"
 #include "tests/engine/system/fake_net.h"

@@ -99,6 +99,31 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
 }
 
+// Converts when its thread ends: made before the thread's first conversion, it is destroyed
+// after the thread's iconv descriptors, as a report from an exit handler runs after them.
+struct ConvertsAtThreadEnd {
+    std::u16string* decoded = nullptr;
+    std::string* encoded = nullptr;
+    ~ConvertsAtThreadEnd() {
+        if (decoded) *decoded = cp932ToUtf16("\x82\xa0 end");
+        if (encoded) *encoded = utf16ToCp932(u"\u3042 end");
+    }
+};
+
+TEST(Cp932, ConversionsStillWorkWhileTheThreadEnds) {
+    std::u16string decoded;
+    std::string encoded;
+    std::thread([&] {
+        thread_local ConvertsAtThreadEnd atEnd;
+        atEnd.decoded = &decoded;
+        atEnd.encoded = &encoded;
+        EXPECT_EQ(cp932ToUtf16("a"), u"a");
+        EXPECT_EQ(utf16ToCp932(u"a"), "a");
+    }).join();
+    EXPECT_EQ(decoded, u"\u3042 end");
+    EXPECT_EQ(encoded, "\x82\xa0 end");
+}
+
 TEST(Cp932, ConcurrentConversionsAgree) {
     const std::string text = "\x93\xFA\x96\x7B\x8C\xEA abc \x85\x40 \x83\x5C";
     const std::u16string expected = cp932ToUtf16(text);

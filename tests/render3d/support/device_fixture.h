@@ -10,9 +10,9 @@
 
 #include "platform/d3d9/api/adapter_profile.h"
 #include "platform/d3d9/api/direct3d9.h"
-#include "render3d/L3DDevice.h"
-#include "render3d/adapters.h"
-#include "render3d/window_client_size.h"
+#include "render3d/device/L3DDevice.h"
+#include "render3d/device/adapters.h"
+#include "render3d/device/window_client_size.h"
 #include "tests/foundation/support/pack_fixture.h"
 
 namespace tessera::test {

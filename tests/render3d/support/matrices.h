@@ -1,6 +1,6 @@
 #pragma once
 // Small matrices the renderer's tests and benchmarks place things with (row vectors, as LMat).
-#include "render3d/LMat.h"
+#include "render3d/maths/LMat.h"
 
 namespace tessera::test {
 

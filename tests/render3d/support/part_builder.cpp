@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render3d/L3DDevice.h"
+#include "render3d/device/L3DDevice.h"
 
 namespace tessera::test {
 

@@ -7,7 +7,7 @@
 
 #include "render3d/L3DAnimInstMat.h"
 #include "render3d/L3DPartDraw.h"
-#include "render3d/L3DShaderOption.h"
+#include "render3d/passes/L3DShaderOption.h"
 
 class L3DDevice;
 

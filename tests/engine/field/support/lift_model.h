@@ -7,7 +7,7 @@
 
 #include "foundation/rcptr.h"
 #include "model3d/L3DObjectData.h"
-#include "render3d/LVec.h"
+#include "render3d/maths/LVec.h"
 
 namespace vor::test {
 

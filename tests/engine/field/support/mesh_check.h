@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/field/map_collision.h"
+#include "engine/field/collision/map_collision.h"
 
 namespace vor::test {
 

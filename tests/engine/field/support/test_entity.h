@@ -1,8 +1,8 @@
 #pragma once
 // An entity for the movement suites: a body in the object index (landed while it stands on a
 // triangle, airborne otherwise) and a seat on a land triangle, as the field's objects keep them.
-#include "engine/field/coll_entity.h"
-#include "engine/field/object_index.h"
+#include "engine/field/collision/coll_entity.h"
+#include "engine/field/collision/object_index.h"
 
 namespace vor::test {
 

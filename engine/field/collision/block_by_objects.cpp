@@ -1,0 +1,77 @@
+#include "engine/field/collision/block_by_objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/field/collision/swept_sphere.h"
+
+namespace vor {
+
+namespace {
+
+constexpr float kTolerance = 1e-5f;
+constexpr float kPushOut = 0.03f;
+
+float units(int64_t fixed) { return static_cast<float>(fixed) / kel::kFixedOne; }
+
+}  // namespace
+
+CollCylinder* CollCylinder::of(IndexNode* node) {
+    return reinterpret_cast<CollCylinder*>(reinterpret_cast<char*>(node) -
+                                           offsetof(CollCylinder, node));
+}
+
+bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3& end,
+                    int32_t radius, int32_t height, const CollCylinder* self, FixedVec3& position,
+                    FixedVec3& remaining) {
+    const float dx = units(int64_t{end.x} - start.x);
+    const float dy = units(int64_t{end.y} - start.y);
+    const float dz = units(int64_t{end.z} - start.z);
+    if (dx == 0.0f && dz == 0.0f) return false;
+
+    const FixedVec3 low{std::min(start.x, end.x) - radius, std::min(start.y, end.y),
+                        std::min(start.z, end.z) - radius};
+    const FixedVec3 high{std::max(start.x, end.x) + radius, std::max(start.y, end.y) + height,
+                         std::max(start.z, end.z) + radius};
+    const CollCylinder* best = nullptr;
+    float bestWhen = 0;
+    for (IndexNode* node : index.indexCollect(low, high, kIndexLanded, IndexNode::Kind::Body)) {
+        const CollCylinder* other = CollCylinder::of(node);
+        if (other == self) continue;
+        const float cx = units(int64_t{other->x} - start.x);
+        const float cz = units(int64_t{other->z} - start.z);
+        if (cx * dx + cz * dz <= 0.0f) continue;
+        const float reach = units(int64_t{radius} + other->radius);
+        float when = 0;
+        if (cx * cx + cz * cz > reach * reach + kTolerance) {
+            // The walker's circle moving against the object's still one.
+            if (!sweptSphereHit({0, 0, 0}, {dx, 0, dz}, {cx, 0, cz}, {cx, 0, cz}, reach, when))
+                continue;
+        }
+        if (best && !(when < bestWhen)) continue;
+        const int64_t foot = int64_t{start.y} + kel::toFixed(dy * when);
+        const int64_t otherBottom = int64_t{other->y} + other->bottom;
+        const int64_t otherTop = int64_t{other->y} + other->top;
+        if (foot > otherTop || foot + height < otherBottom) continue;
+        best = other;
+        bestWhen = when;
+    }
+    if (!best) return false;
+
+    position = {start.x + kel::toFixed(dx * bestWhen), start.y + kel::toFixed(dy * bestWhen),
+                start.z + kel::toFixed(dz * bestWhen)};
+    remaining = {end.x - position.x, end.y - position.y, end.z - position.z};
+    float ux = units(int64_t{position.x} - best->x);
+    float uz = units(int64_t{position.z} - best->z);
+    if (const float length = std::sqrt(ux * ux + uz * uz); length > 0.0f) {
+        ux /= length;
+        uz /= length;
+    }
+    const float push = std::fabs(units(remaining.x) * ux + units(remaining.z) * uz) + kPushOut;
+    remaining.x += kel::toFixed(ux * push);
+    remaining.z += kel::toFixed(uz * push);
+    return true;
+}
+
+}  // namespace vor

@@ -1,0 +1,28 @@
+#pragma once
+// The few vector operations of the collision code: floats in single precision, fixed-point
+// sums kept inside the 32-bit range.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "render3d/maths/LVec.h"
+
+namespace vor {
+
+inline LVec add(const LVec& a, const LVec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline LVec scale(const LVec& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+// Divided by its length when the length is above 0; a zero vector stays as it is.
+inline LVec normalise(const LVec& v) {
+    LVec out;
+    LVec::Normalize(v, out);
+    return out;
+}
+
+// A fixed-point coordinate moved by an offset, held at the ends of the 32-bit range.
+inline int32_t offsetFixed(int32_t value, int64_t offset) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + offset,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace vor
