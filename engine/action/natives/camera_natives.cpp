@@ -12,12 +12,7 @@ namespace {
 
 // The camera of the running task: one of the engine's cameras.
 Camera* callingCamera(HSQUIRRELVM vm) {
-    Engine* engine = callingKelEngine(vm);
-    void* owner = callingOwner(vm);
-    if (!engine || !owner) return nullptr;
-    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
-        if (engine->camera(slot) == owner) return engine->camera(slot);
-    return nullptr;
+    return callingSlotObject(vm, [](Engine& engine, int32_t slot) { return engine.camera(slot); });
 }
 
 void cameraSetPerspective(HSQUIRRELVM vm, float fovDegrees, float aspect, float zNear, float zFar) {

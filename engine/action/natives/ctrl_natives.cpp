@@ -10,17 +10,14 @@ namespace kel {
 
 namespace {
 
-// The calling brain: the controller of one of the engine's players.
+// The calling brain: the controller of one of the engine's players, which only a brain's task
+// is owned by.
 ControllerBrain* callingBrain(HSQUIRRELVM vm) {
-    Engine* engine = callingKelEngine(vm);
-    void* owner = callingOwner(vm);
-    if (!engine || !owner) return nullptr;
-    for (int32_t slot = 0; slot < kPlayerSlots; ++slot) {
-        Player* player = engine->player(slot);
-        if (player && player->controller() == owner)
-            return static_cast<ControllerBrain*>(player->controller());
-    }
-    return nullptr;
+    Controller* controller = callingSlotObject(vm, [](Engine& engine, int32_t slot) {
+        Player* player = engine.player(slot);
+        return player ? player->controller() : nullptr;
+    });
+    return static_cast<ControllerBrain*>(controller);
 }
 
 ScriptObject nullOf(HSQUIRRELVM vm) { return ScriptObject::makeNull(vm); }

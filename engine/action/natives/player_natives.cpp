@@ -189,15 +189,8 @@ LQuat effectRotation(const NativeOptions& options) {
     return rotationFromStrings(texts);
 }
 
-// A player native carried out of the player context may be called from a task of another kind:
-// only a task owned by one of the engine's players has a calling player.
 Player* callingPlayer(HSQUIRRELVM vm) {
-    Engine* engine = callingKelEngine(vm);
-    void* owner = callingOwner(vm);
-    if (!engine || !owner) return nullptr;
-    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
-        if (engine->player(slot) == owner) return engine->player(slot);
-    return nullptr;
+    return callingSlotObject(vm, [](Engine& engine, int32_t slot) { return engine.player(slot); });
 }
 
 FixedVec3 fixedOf(const Vec3& v) {
