@@ -50,7 +50,7 @@ endfunction()
 find_program(TESSERA_ENV_PROGRAM env REQUIRED)
 
 # tessera_test([BOTH_PATHS] [NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
-# Builds test_<folder> from the folder's .cpp files and registers each test with ctest.
+# Builds test_<folder> from the folder's .cpp files and registers each of its suites with ctest.
 # The label "threaded" marks suites that scripts/test --tsan runs under ThreadSanitizer.
 function(tessera_test)
   cmake_parse_arguments(ARG "BOTH_PATHS" "NAME" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
@@ -68,40 +68,57 @@ function(tessera_test)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
-  # The environment reaches both test discovery and every test run through the target's
-  # launcher (a plain ENVIRONMENT property would be split apart by gtest_discover_tests).
-  # env(1) rather than cmake -E env: each of the thousands of test runs starts it, and cmake
-  # costs several times more to start.
+  # Each suite is one ctest test (cmake/ListSuites.cmake lists them after every link), started
+  # through env(1) with the environment the suite needs; cmake -E env would cost several times
+  # more to start.
   set(launcher ${TESSERA_ENV_PROGRAM} TESSERA_HEADLESS=1
     TESSERA_SHARED_DIR=${TESSERA_SHARED_DIR} ${ARG_ENV})
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-  set(properties TIMEOUT 600)
-  if(ARG_LABELS)
-    list(APPEND properties LABELS ${ARG_LABELS})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+  set(prefixes "-")
+  set(launchers "set(LAUNCHER_0 [==[${launcher}]==])\n")
   # BOTH_PATHS: suites that run scripts run a second time with the interpreter's fast paths off
   # (TESSERA_GENERAL_PATHS=1), so that every shortcut is held against its general path.
   if(ARG_BOTH_PATHS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "general_paths/"
-      PROPERTIES ${properties} ENVIRONMENT TESSERA_GENERAL_PATHS=1)
+    list(APPEND prefixes "general_paths/")
+    string(APPEND launchers "set(LAUNCHER_1 [==[${launcher};TESSERA_GENERAL_PATHS=1]==])\n")
   endif()
+  # The timeout only guards against a hang: a loaded machine must not fail a suite.
+  set(properties "TIMEOUT 1800")
+  if(ARG_LABELS)
+    string(APPEND properties " LABELS ${ARG_LABELS}")
+  endif()
+  set(suites_of "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_of.cmake")
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${suites_of}" CONTENT
+    "set(TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])\n${launchers}set(PREFIXES [==[${prefixes}]==])
+set(SUITE_PROPERTIES [==[${properties}]==])\nset(CTEST_FILE [==[${ctest_file}]==])\n")
+  add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${ctest_file}"
+    COMMAND ${CMAKE_COMMAND} -D "SUITES_OF=${suites_of}" -P "${CMAKE_SOURCE_DIR}/cmake/ListSuites.cmake"
+    VERBATIM)
+  # ctest reads the list once the program has been built.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}" "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])
+else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # tessera_fuzz(NAME name SOURCE file... DEPS ... [FIXTURES dir])
 # A fuzz target defines LLVMFuzzerTestOneInput. Its saved corpus is corpus/<name>/ beside the
 # source. With TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all;
 # otherwise it links the replay driver and ctest runs every corpus file through it
-# (fuzz_<name>_corpus).
+# (fuzz_<name>_corpus). A clang build links the same objects against libFuzzer as well
+# (fuzz_<name>_libfuzzer), so that the test build already fails on a target that scripts/fuzz
+# could not build, without a second compile of everything it links.
 function(tessera_fuzz)
   cmake_parse_arguments(ARG "" "NAME;FIXTURES" "SOURCE;DEPS" ${ARGN})
   set(target fuzz_${ARG_NAME})
-  add_executable(${target} ${ARG_SOURCE})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  add_library(${target}_objects OBJECT ${ARG_SOURCE})
+  target_link_libraries(${target}_objects PUBLIC ${ARG_DEPS})
   # A target that starts an engine on compiled script fixtures finds them here.
   if(ARG_FIXTURES)
-    target_compile_definitions(${target} PRIVATE TESSERA_FIXTURES="${ARG_FIXTURES}")
+    target_compile_definitions(${target}_objects PRIVATE TESSERA_FIXTURES="${ARG_FIXTURES}")
   endif()
+  add_executable(${target})
+  target_link_libraries(${target} PRIVATE ${target}_objects)
   set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${ARG_NAME}")
   if(TESSERA_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
@@ -114,6 +131,11 @@ function(tessera_fuzz)
     add_test(NAME ${target}_corpus COMMAND ${target} "${corpus}")
     set_tests_properties(${target}_corpus PROPERTIES
       ENVIRONMENT "TESSERA_HEADLESS=1;TESSERA_SHARED_DIR=${TESSERA_SHARED_DIR}" LABELS fuzz)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_executable(${target}_libfuzzer)
+      target_link_libraries(${target}_libfuzzer PRIVATE ${target}_objects)
+      target_link_options(${target}_libfuzzer PRIVATE -fsanitize=fuzzer)
+    endif()
   endif()
 endfunction()
 

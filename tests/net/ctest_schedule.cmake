@@ -1,3 +1,3 @@
-# Read by ctest after the suite's tests are listed: without timings of an earlier run (a fresh
-# clone), ctest starts the tests with the highest COST first, and this is the suite's longest.
-set_tests_properties(NetThreeParties.PlayInLockStepWhateverTheLinkDoes PROPERTIES COST 100)
+# Read by ctest after the suites are listed: without timings of an earlier run (a fresh clone),
+# ctest starts the tests with the highest COST first, and this is the longest suite here.
+set_tests_properties(NetThreeParties PROPERTIES COST 170)
