@@ -52,9 +52,9 @@ SQInteger TypeMaskLetter(SQChar c) {
 }
 
 SQInteger base_print(HSQUIRRELVM v) {
-  const SQChar* str;
+  const SQChar* str = nullptr;
   sq_tostring(v, 2);
-  sq_getstring(v, -1, &str);
+  if (SQ_FAILED(sq_getstring(v, -1, &str))) return SQ_ERROR;
   if (SQPRINTFUNCTION pf = sq_getprintfunc(v)) pf(v, u"%s", str);
   return 0;
 }
