@@ -68,6 +68,9 @@ function(tessera_test)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
+  # A suite's own code sets up and asserts; compiled without optimisation it builds in half the
+  # time. The code under test, in the libraries, keeps the build's optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   # Each suite is one ctest test (cmake/ListSuites.cmake lists them after every link), started
   # through env(1) with the environment the suite needs; cmake -E env would cost several times
   # more to start.
