@@ -17,12 +17,6 @@ namespace {
 // The engine's draw-flag bit that a layer reading the frame buffer sets.
 constexpr uint32_t kMapReadsFrameBufferFlag = 0x2;
 
-// The engine's screen post effects, or null.
-PostEffect* screenEffect(Engine& engine) {
-    auto* screen = dynamic_cast<ScreenPostEffect*>(engine.postEffect());
-    return screen ? &screen->effect() : nullptr;
-}
-
 }  // namespace
 
 ScriptObject getMapEvent(const CollTriangle* triangle, uint32_t n) {
@@ -118,7 +112,7 @@ void Map::loadLayers() {
 // The post effects' water surface comes first; the plain water layer only without one.
 void Map::loadWater() {
     const std::u16string water = std::u16string(layoutName_) + u"_water";
-    PostEffect* effect = screenEffect(*engine());
+    PostEffect* effect = screenEffectsOf(*engine());
     if (effect && da3dExistObjectData(directory(), water.c_str()))
         water_ = effect->loadWater(directory(), water.c_str());
     if (water_) return;

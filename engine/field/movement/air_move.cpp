@@ -10,7 +10,6 @@ namespace vor {
 namespace {
 
 constexpr int32_t kTakeOffLift = 5;
-constexpr int32_t kOneUnit = 1024;
 constexpr int kAirRetries = 3;
 
 LVec reflect(const LVec& d, const LVec& n) { return d - scale(n, 2.0f * LVec::Dot(n, d)); }
