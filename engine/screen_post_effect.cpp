@@ -1,5 +1,6 @@
 #include "engine/screen_post_effect.h"
 
+#include "engine/engine.h"
 #include "model3d/object/system_post_effect_host.h"
 
 bool ScreenPostEffect::setup(System* system) {
@@ -14,4 +15,9 @@ void ScreenPostEffect::render() { effect_.render(); }
 
 std::unique_ptr<EnginePostEffect> makeScreenPostEffect() {
     return std::make_unique<ScreenPostEffect>();
+}
+
+PostEffect* screenEffectsOf(const Engine& engine) {
+    auto* screen = dynamic_cast<ScreenPostEffect*>(engine.postEffect());
+    return screen ? &screen->effect() : nullptr;
 }

@@ -5,6 +5,8 @@
 #include "engine/engine_post_effect.h"
 #include "render3d/posteffect/PostEffect.h"
 
+class Engine;
+
 class ScreenPostEffect : public EnginePostEffect {
 public:
     bool setup(System* system) override;
@@ -18,6 +20,9 @@ public:
 private:
     PostEffect effect_;
 };
+
+// The screen effects of the engine's post effects; null when they are not a ScreenPostEffect.
+PostEffect* screenEffectsOf(const Engine& engine);
 
 // The factory of the engine's post effects: a ScreenPostEffect for every engine run.
 std::unique_ptr<EnginePostEffect> makeScreenPostEffect();

@@ -8,12 +8,12 @@ namespace mirel {
 
 namespace {
 
+using dmath::kHalfPi;
+using dmath::kPi;
 using dmath::Polynomial;
 using dmath::SeriesTable;
 
 constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
-constexpr double kHalfPi = 0x1.921fb54442d18p+0;
-constexpr double kPi = 0x1.921fb54442d18p+1;
 
 // atan(k / 8) for k = 0 .. 8, correctly rounded.
 constexpr double kArcTangentOfEighths[9] = {0.0,

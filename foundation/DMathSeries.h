@@ -1,11 +1,15 @@
 #pragma once
 // What the deterministic float functions (DMathTrig.h) share: polynomials evaluated in a fixed
-// order of double operations, and exact powers of two.
+// order of double operations, exact powers of two, and pi.
 
 #include <cstdint>
 #include <cstring>
 
 namespace mirel::dmath {
+
+// pi/2 and pi, correctly rounded.
+constexpr double kHalfPi = 0x1.921fb54442d18p+0;
+constexpr double kPi = 0x1.921fb54442d18p+1;
 
 // Polynomial coefficients, lowest power first.
 template <int N>

@@ -11,6 +11,8 @@ namespace mirel {
 
 namespace {
 
+using dmath::kHalfPi;
+using dmath::kPi;
 using dmath::Polynomial;
 using dmath::PowerOfTwo;
 using dmath::SeriesTable;
@@ -20,8 +22,6 @@ using dmath::SeriesTable;
 constexpr double kHalfPi1 = 0x1.921fb5p+0;
 constexpr double kHalfPi2 = 0x1.110b46p-26;
 constexpr double kHalfPi3 = 0x1.1a62633145c07p-54;
-constexpr double kHalfPi = 0x1.921fb54442d18p+0;
-constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 
 // The first 256 fraction bits of 2/pi, most significant first: enough to reduce any float.

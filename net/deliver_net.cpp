@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kPollMs = 20;
-constexpr uint32_t kFrameWaitMs = 100;
+constexpr uint32_t kPlayerFrameWaitMs = 100;
 
 }  // namespace
 
@@ -139,7 +139,7 @@ bool NetDeliver::nextFrame() {
         checkError(code);
         firstPass = false;
         if (!waiting) {
-            data_->event.wait(kFrameWaitMs);
+            data_->event.wait(kPlayerFrameWaitMs);
         } else if (!netPumpMessagesWait(context_)) {
             std::lock_guard guard(data_->lock);
             data_->fail(kNetCancelled);

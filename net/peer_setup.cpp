@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kTicksPerSecond = 120;
 constexpr int kPunchHellos = 16;
 
 // The dotted-decimal text of an address whose first part is its most significant byte.
@@ -172,7 +171,7 @@ private:
         uint32_t tick = 1, samples = 0;
         uint64_t sum = 0;
         PEL_FRAME frame;
-        pelFrameInit(&frame, kTicksPerSecond);
+        pelFrameInit(&frame, kNetSetupTicksPerSecond);
         for (;;) {
             receive();
             bool finished = false;

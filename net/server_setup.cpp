@@ -11,7 +11,6 @@
 namespace {
 
 constexpr size_t kPendingEntries = 46;
-constexpr uint32_t kTicksPerSecond = 120;
 
 class HostSetup {
 public:
@@ -229,7 +228,7 @@ private:
         std::array<bool, kNetMaxPlayers - 1> done{};
         std::array<std::optional<uint32_t>, kNetMaxPlayers - 1> highest{};
         PEL_FRAME frame;
-        pelFrameInit(&frame, kTicksPerSecond);
+        pelFrameInit(&frame, kNetSetupTicksPerSecond);
         for (uint64_t tick = 0;; ++tick) {
             receive();
             bool all = true;

@@ -8,6 +8,9 @@
 #include "net/relay_link.h"
 #include "net/setup_handover.h"
 
+// The tick rate of the set-ups' latency measurement, the same on the host and the peers.
+inline constexpr uint32_t kNetSetupTicksPerSecond = 120;
+
 // Writes a record to the lobby; kNetOutOfMemory when it was not written, else 0.
 uint32_t netSetupAnswer(NetContext& context, uint32_t type);
 // The record a failed set-up writes for its code: 7 socket, 8 game, 9 version, 6 otherwise.

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kSendEvery = 8;  // ticks per datagram
-constexpr uint32_t kFrameWaitMs = 100;
+constexpr uint32_t kSpectatorFrameWaitMs = 100;
 
 }  // namespace
 
@@ -278,7 +278,7 @@ bool NetSpectatorClient::nextFrame() {
         }
     }
     if (data_->event.wait(0) == platform::os::kWaitObject0) return true;
-    data_->event.wait(kFrameWaitMs);
+    data_->event.wait(kSpectatorFrameWaitMs);
     return false;
 }
 

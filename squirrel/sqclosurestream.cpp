@@ -13,7 +13,8 @@ namespace {
 constexpr uint32_t kTagHead = 0x53514952;  // 'SQIR'
 constexpr uint32_t kTagPart = 0x50415254;  // 'PART'
 constexpr uint32_t kTagTail = 0x5441494C;  // 'TAIL'
-constexpr SQInteger kMaxNesting = 300;
+// Deepest nesting of function prototypes read from a stream.
+constexpr SQInteger kMaxFunctionNesting = 300;
 constexpr const char* kCorrupted = "invalid or corrupted closure stream";
 
 class StreamReader {
@@ -98,7 +99,7 @@ class StreamReader {
   }
 
   bool Proto(SQObjectPtr& out, SQInteger depth) {
-    if (depth > kMaxNesting) return Corrupt();
+    if (depth > kMaxFunctionNesting) return Corrupt();
     SQFunctionProto* f = SQFunctionProto::Create();
     out = SQObjectPtr(f);
     if (!Tag(kTagPart) || !Object(f->_sourcename) || !Object(f->_name) || !Tag(kTagPart))

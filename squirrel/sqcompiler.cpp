@@ -19,7 +19,7 @@ constexpr SQInteger DEREF_NO_DEREF = -1;
 constexpr SQInteger DEREF_FIELD = -2;
 // Deepest nesting of statements and sub-expressions accepted, so that hostile or generated
 // text cannot exhaust the native stack of the recursive parser.
-constexpr SQInteger kMaxNesting = 300;
+constexpr SQInteger kMaxSourceNesting = 300;
 
 struct ExpState {
   SQInteger _deref = DEREF_NO_DEREF;
@@ -170,7 +170,7 @@ class SQCompiler {
 
   void Statement() {
     NestingGuard guard(_nesting);
-    if (_nesting > kMaxNesting) Error("expression too deeply nested");
+    if (_nesting > kMaxSourceNesting) Error("expression too deeply nested");
     _fs->AddLineInfos(_lex._currentline, _lineinfo);
     switch (_token) {
       case ';':
@@ -620,7 +620,7 @@ class SQCompiler {
 
   SQInteger Factor() {
     NestingGuard guard(_nesting);
-    if (_nesting > kMaxNesting) Error("expression too deeply nested");
+    if (_nesting > kMaxSourceNesting) Error("expression too deeply nested");
     _exst._deref = DEREF_NO_DEREF;
     switch (_token) {
       case TK_STRING_LITERAL:

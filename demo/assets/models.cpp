@@ -24,16 +24,16 @@ using tools::writers::ModelSphere;
 // chequer (a dusk blue and a sand grey).
 constexpr int kTilesPerSide = 4;
 constexpr float kTileWidth = 4.0f;
-constexpr std::array<uint32_t, 2> kTileColours{0xFF4A5A8Cu, 0xFFB8B0A0u};
+constexpr std::array<uint32_t, 2> kFloorTileColours{0xFF4A5A8Cu, 0xFFB8B0A0u};
 // The sky box around the floor.
 constexpr float kSkyHalf = 40.0f;
 constexpr float kSkyTop = 25.0f;
 
-void addFloor(QuadPart& part) {
+void addChequerFloor(QuadPart& part) {
     const float start = -kTileWidth * kTilesPerSide / 2.0f;
     for (int row = 0; row < kTilesPerSide; ++row)
         for (int column = 0; column < kTilesPerSide; ++column) {
-            const uint32_t colour = kTileColours[static_cast<size_t>((row + column) % 2)];
+            const uint32_t colour = kFloorTileColours[static_cast<size_t>((row + column) % 2)];
             const ModelVec3 corner{start + kTileWidth * static_cast<float>(column), 0.0f,
                                    start + kTileWidth * static_cast<float>(row)};
             part.quad(corner, {0, 0, kTileWidth}, {kTileWidth, 0, 0},
@@ -96,7 +96,7 @@ std::string shotModel() {
 
 std::string arenaModel() {
     QuadPart arena;
-    addFloor(arena);
+    addChequerFloor(arena);
     addSkyBox(arena, kSkyHalf, kSkyTop);
     ModelFile model = singlePartModel("arena", arena.finish("arena"));
     model.anims = {stillAnimation("start", 60)};

@@ -59,7 +59,7 @@ Canvas background(Screen screen) {
 }
 
 // The colours of the nine emblem tiles, row by row.
-const Colour kTileColours[9] = {
+const Colour kEmblemTileColours[9] = {
     {0.95f, 0.55f, 0.25f, 1}, {0.98f, 0.80f, 0.30f, 1}, {0.40f, 0.75f, 0.55f, 1},
     {0.90f, 0.40f, 0.45f, 1}, {0.98f, 0.95f, 0.85f, 1}, {0.35f, 0.60f, 0.85f, 1},
     {0.60f, 0.45f, 0.80f, 1}, {0.30f, 0.70f, 0.80f, 1}, {0.95f, 0.65f, 0.60f, 1}};
@@ -83,7 +83,8 @@ Canvas splashPicture() {
             const float lu = u - (gu - 1) * pitch, lv = v - (gv - 1) * pitch;
             const float edge = std::max(std::fabs(lu), std::fabs(lv)) - tile / 2;
             const float coverage = std::clamp(0.5f - edge, 0.0f, 1.0f);
-            const Colour& colour = kTileColours[static_cast<int>(gv) * 3 + static_cast<int>(gu)];
+            const Colour& colour =
+                kEmblemTileColours[static_cast<int>(gv) * 3 + static_cast<int>(gu)];
             // A lighter rim on the upper edges of each tile.
             const float rim = std::clamp((-lv - tile / 2 + 5) / 5, 0.0f, 1.0f);
             c = over(c, mix(colour, Colour{1, 1, 1, 1}, 0.35f * rim), coverage);

@@ -61,8 +61,8 @@ void addRamp(CpvmMeshBuilder& mesh) {
 }
 
 void addSlab(CpvmMeshBuilder& mesh) {
-    const auto y = static_cast<int32_t>(kSlabHeight * kUnit);
-    const auto corner = [y](int x, int z) { return CpvmVec{x * kUnit, y, z * kUnit}; };
+    constexpr auto y = static_cast<int32_t>(kSlabHeight * kUnit);
+    const auto corner = [](int x, int z) { return CpvmVec{x * kUnit, y, z * kUnit}; };
     mesh.addQuad(CpvmCeiling, corner(kSlabX0, kSlabZ0), corner(kSlabX1, kSlabZ0),
                  corner(kSlabX1, kSlabZ1), corner(kSlabX0, kSlabZ1), kLawnLand, kGroundGroup);
 }

@@ -9,8 +9,6 @@ namespace kel {
 
 namespace {
 
-int32_t& axisOf(FixedVec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 // |applied| < |computed >> 1|, the halving an arithmetic shift.
 bool cutBelowHalf(int32_t applied, int32_t computed) {
     return std::llabs(static_cast<int64_t>(applied)) <

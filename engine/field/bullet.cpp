@@ -20,7 +20,7 @@ namespace {
 constexpr const char16_t* kAnimNames[AnimCount] = {u"normal", u"fadeout", u"hit"};
 constexpr int32_t kHalfTurn = 3217;
 // The draw-flag bit a material that reads the frame buffer sets.
-constexpr uint32_t kReadsFrameBufferFlag = 1u << 3;
+constexpr uint32_t kBulletReadsFrameBufferFlag = 1u << 3;
 
 FixedVec3 fixedOf(const LVec& units) {
     FixedVec3 out;
@@ -39,7 +39,7 @@ int32_t wrapHalf(int32_t angle) {
 void forwardInstance(Engine& engine, L3DObjectInstance& instance) {
     instance.ForwardAnimFrame();
     if (instance.materialFlags & L3DObjectInstance::MaterialReadsFrameBuffer)
-        engine.setFrameFlags(engine.frameFlags() | kReadsFrameBufferFlag);
+        engine.setFrameFlags(engine.frameFlags() | kBulletReadsFrameBufferFlag);
 }
 
 }  // namespace

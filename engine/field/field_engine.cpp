@@ -19,9 +19,6 @@ namespace vor {
 
 namespace {
 
-// The sound types of the engine's two groups.
-constexpr uint32_t kSeGroupType = 1;
-constexpr uint32_t kVoiceGroupType = 2;
 // The frame-flag bit the map-camera pass keeps.
 constexpr uint32_t kMapPassFlag = 0x2;
 

@@ -30,6 +30,10 @@ namespace vor {
 
 class Camera;
 
+// The sound types that the engine's, the map's and the objects' sound-effect groups load with.
+inline constexpr uint32_t kSeGroupType = 1;
+inline constexpr uint32_t kVoiceGroupType = 2;
+
 // The script context tables: every entity kind runs its script on one of them, and all of them
 // delegate to the system table.
 enum class Context : uint32_t { System, Global, Camera, Map, Object, Count };
@@ -46,6 +50,8 @@ public:
     // Binds the System (Engine::init), interns the keys and the directory in the engine's VM
     // and takes the serialised arguments (null for none).
     void prepare(System& system, const char16_t* directory, ScriptValueBuffer* arguments);
+    // The system's renderer; null without a system.
+    L3DRenderer* renderer() const { return system() ? system()->renderer().Get() : nullptr; }
 
     // Set-up before the first frame: the base start, the directories, the system entity with
     // the arguments, the five context tables, then startField.

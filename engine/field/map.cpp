@@ -14,17 +14,8 @@ namespace vor {
 
 namespace {
 
-// The sound types of the map's two groups.
-constexpr uint32_t kSeGroupType = 1;
-constexpr uint32_t kVoiceGroupType = 2;
 // The engine's draw-flag bit that a layer reading the frame buffer sets.
-constexpr uint32_t kReadsFrameBufferFlag = 0x2;
-
-// The engine's screen post effects, or null.
-PostEffect* screenEffect(Engine& engine) {
-    auto* screen = dynamic_cast<ScreenPostEffect*>(engine.postEffect());
-    return screen ? &screen->effect() : nullptr;
-}
+constexpr uint32_t kMapReadsFrameBufferFlag = 0x2;
 
 }  // namespace
 
@@ -121,7 +112,7 @@ void Map::loadLayers() {
 // The post effects' water surface comes first; the plain water layer only without one.
 void Map::loadWater() {
     const std::u16string water = std::u16string(layoutName_) + u"_water";
-    PostEffect* effect = screenEffect(*engine());
+    PostEffect* effect = screenEffectsOf(*engine());
     if (effect && da3dExistObjectData(directory(), water.c_str()))
         water_ = effect->loadWater(directory(), water.c_str());
     if (water_) return;
@@ -168,7 +159,7 @@ void Map::update() {
         for (uint32_t i = 0; i < layerCount(); ++i) layers_[i].forward();
         const L3DObjectInstance* first = layers_[0].instance();
         if (first && (first->materialFlags & L3DObjectInstance::MaterialReadsFrameBuffer))
-            engine()->setFrameFlags(engine()->frameFlags() | kReadsFrameBufferFlag);
+            engine()->setFrameFlags(engine()->frameFlags() | kMapReadsFrameBufferFlag);
         waterLayer_.forward();
     }
     for (uint32_t slot = 0; slot < decalCount_;) {

@@ -16,10 +16,6 @@ namespace {
 
 using namespace platform::d3d9;
 
-L3DRenderer* rendererOf(Engine& engine) {
-    return engine.system() ? engine.system()->renderer().Get() : nullptr;
-}
-
 // The stamp counter skips 0, the stamp of a triangle no walk has reached.
 uint32_t nextStamp(uint32_t stamp) { return stamp == UINT32_MAX ? 1 : stamp + 1; }
 
@@ -43,7 +39,7 @@ void Map::setLight(L3DRenderer& renderer) const {
 uint32_t Map::drawOption() const { return engine()->frameFlags() == 0 ? 2 : 0; }
 
 void Map::clearBack() {
-    L3DRenderer* renderer = rendererOf(*engine());
+    L3DRenderer* renderer = engine()->renderer();
     if ((flags & kClearBack) == 0 || !renderer || !renderer->device) return;
     IDirect3DDevice9* device = renderer->device->device();
     if (!device) return;
@@ -55,7 +51,7 @@ void Map::clearBack() {
 }
 
 void Map::drawLayers() {
-    L3DRenderer* renderer = rendererOf(*engine());
+    L3DRenderer* renderer = engine()->renderer();
     if (!renderer) return;
     setLight(*renderer);
     if (hidden()) return;
@@ -64,7 +60,7 @@ void Map::drawLayers() {
 }
 
 void Map::drawWater() {
-    L3DRenderer* renderer = rendererOf(*engine());
+    L3DRenderer* renderer = engine()->renderer();
     if (!renderer) return;
     setLight(*renderer);
     if (hidden()) return;
@@ -74,7 +70,7 @@ void Map::drawWater() {
 }
 
 void Map::drawDecals(const ObjectManager& objects) {
-    L3DRenderer* renderer = rendererOf(*engine());
+    L3DRenderer* renderer = engine()->renderer();
     if (hidden() || !renderer || !renderer->device) return;
     setDecalStates(*renderer->device);
     renderer->BeginObject(LMat::Identity(), renderer->view, renderer->projection);
@@ -105,7 +101,7 @@ void Map::projectDecal(L3DTexture* texture, CollTriangle& triangle, float alpha,
 }
 
 void Map::drawBatch(L3DTexture* texture, const L3D_RENDERER_VERTEX* vertices, uint32_t count) {
-    L3DRenderer* renderer = rendererOf(*engine());
+    L3DRenderer* renderer = engine()->renderer();
     if (!renderer || !renderer->device) return;
     L3DDevice& device = *renderer->device;
     device.SetFVF(L3DDevice::DefaultFvf);

@@ -18,9 +18,6 @@ namespace vor {
 
 namespace {
 
-// The sound types of the object's two groups.
-constexpr uint32_t kSeGroupType = 1;
-constexpr uint32_t kVoiceGroupType = 2;
 // The collision-group type of the body spheres.
 constexpr uint32_t kBodyType = 0;
 

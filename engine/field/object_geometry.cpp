@@ -29,15 +29,11 @@ constexpr size_t kNameBytes = 128;
 // The collision-group types a geometry's flags record, bit by bit.
 constexpr uint32_t kFlagTypes[4] = {0, 3, 6, 4};
 
-L3DRenderer* rendererOf(Engine& engine) {
-    return engine.system() ? engine.system()->renderer().Get() : nullptr;
-}
-
 // The effects and sounds a record's animation started on its geometry's instance.
 void stopOwnedEffects(Engine& engine, const GeometryAnim* record) {
     if (!record) return;
     const void* key = record->geometry->object.instance.Get();
-    L3DRenderer* renderer = rendererOf(engine);
+    L3DRenderer* renderer = engine.renderer();
     if (!renderer || !key) return;
     if (renderer->effectManager) renderer->effectManager->StopByKey(key);
     if (renderer->seManager) renderer->seManager->StopOwner(key);
@@ -175,7 +171,7 @@ void Object::clearGeometries() {
 
 void Object::showEffect(const FixedVec3& at, int32_t effect, bool firstSet, int32_t life,
                         const LQuat& effectRotation, const LVec& scale) {
-    L3DRenderer* renderer = rendererOf(*engine());
+    L3DRenderer* renderer = engine()->renderer();
     L3DObjectInstance* instance =
         currentGeometry ? currentGeometry->object.instance.Get() : nullptr;
     if (!instance || !renderer || !renderer->effectManager || effect < 0) return;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/script/degrees.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
 #include "framework/core/format.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr size_t kRootDirMax = 127;
 constexpr size_t kConvertSize = 16;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/script/degrees.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_vm.h"
 #include "foundation/DMathTrig.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kFullTurn = 6.2831855f;
 
 const char kVec3Tag = 0;

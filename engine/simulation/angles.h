@@ -10,6 +10,8 @@ inline constexpr float kDegreesToRadians = 0.017453292f;
 // 180 / (pi x 1024): angle units to degrees.
 inline constexpr float kAngleToDegrees = 0.05595291f;
 inline constexpr float kFullTurnRadians = 6.2831855f;
+// An angle in radians, or an axis's summed absolute components, below this is no rotation.
+inline constexpr float kTinyRotation = 0.000001f;
 
 // Into 0 to 6434 by whole turns: 6434 stays 6434, -1 becomes 6433, 12869 becomes 1.
 int32_t wrapAngle(int32_t angle);

@@ -54,9 +54,8 @@ uint32_t readOptionBits(const char16_t*& cursor, std::span<const MotionWord> wor
     }
 }
 
-float readFloat(const char16_t*& cursor) { return static_cast<float>(l3dReadDouble(cursor)); }
-int32_t readFixed(const char16_t*& cursor) { return toFixed(readFloat(cursor)); }
-float readRadians(const char16_t*& cursor) { return degreesToRadians(readFloat(cursor)); }
+int32_t readFixed(const char16_t*& cursor) { return toFixed(l3dReadFloat(cursor)); }
+float readRadians(const char16_t*& cursor) { return degreesToRadians(l3dReadFloat(cursor)); }
 
 MotionStep stepOf(int32_t frame, StepKind kind) {
     MotionStep step;

@@ -4,12 +4,6 @@
 
 namespace kel {
 
-namespace {
-
-float readFloat(const char16_t*& cursor) { return static_cast<float>(l3dReadDouble(cursor)); }
-
-}  // namespace
-
 int32_t fieldBindEntryCount(int32_t flags) {
     return 5 + ((flags & kBindTrackRotLimit) ? 1 : 0) + ((flags & kBindTimeout) ? 1 : 0);
 }
@@ -17,13 +11,13 @@ int32_t fieldBindEntryCount(int32_t flags) {
 VectorRange vectorRangeFromString(const char16_t* cursor) {
     if (!cursor) cursor = u"";
     VectorRange v;
-    v.base.x = readFloat(cursor);
-    v.base.y = readFloat(cursor);
-    v.base.z = readFloat(cursor);
+    v.base.x = l3dReadFloat(cursor);
+    v.base.y = l3dReadFloat(cursor);
+    v.base.z = l3dReadFloat(cursor);
     if (!l3dStartsNumber(cursor)) return v;
-    const float x2 = readFloat(cursor);
-    const float y2 = readFloat(cursor);
-    const float z2 = readFloat(cursor);
+    const float x2 = l3dReadFloat(cursor);
+    const float y2 = l3dReadFloat(cursor);
+    const float z2 = l3dReadFloat(cursor);
     v.range = {x2 - v.base.x, y2 - v.base.y, z2 - v.base.z};
     return v;
 }

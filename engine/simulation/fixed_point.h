@@ -33,4 +33,7 @@ struct FixedVec3 {
     bool operator==(const FixedVec3&) const = default;
 };
 
+// A component by its axis: 0 x, 1 y, 2 z.
+inline int32_t& axisOf(FixedVec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
 }  // namespace kel

@@ -12,8 +12,6 @@ namespace kel {
 
 namespace {
 
-constexpr float kTiny = 0.000001f;
-
 LVec row(const LMat& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2]}; }
 
 LMat matrixOf(const LQuat& q) {
@@ -49,7 +47,7 @@ void rightUp(MotionState& state) {
     constexpr LVec worldUp{0.0f, 1.0f, 0.0f};
     const LVec up = row(matrixOf(state.base), 1);
     const LVec axis = LVec::Cross(up, worldUp);
-    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTiny) return;
+    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTinyRotation) return;
     state.base = product(axisRotation(axis, LVec::AngleBetween(worldUp, up)), state.base);
 }
 
@@ -146,7 +144,7 @@ LQuat uprightRoll(const LQuat& turn, const LMat& m) {
     const LVec turnedUp = rotate(up, t);
     const LVec turnedForward = rotate(row(m, 2), t);
     const LVec wanted = LVec::Cross(LVec::Cross(turnedForward, up), turnedForward);
-    if (std::fabs(wanted.x) + std::fabs(wanted.y) + std::fabs(wanted.z) < kTiny)
+    if (std::fabs(wanted.x) + std::fabs(wanted.y) + std::fabs(wanted.z) < kTinyRotation)
         return kIdentityRotation;
     const LVec unitWanted = normalised(wanted);
     const float roll = angleOfDot(LVec::Dot(turnedUp, unitWanted));
@@ -171,7 +169,7 @@ void lockOnToward(MotionState& state, const LMat& m, const LVec& toTarget) {
     }
     const LVec forward = row(m, 2);
     float angle = LVec::AngleBetween(forward, steer);
-    if (angle >= kTiny) {
+    if (angle >= kTinyRotation) {
         if (angle > state.turn) angle = state.turn;
         if (angle < -state.turn) angle = -state.turn;
         LQuat turn = axisRotation(LVec::Cross(forward, steer), angle);

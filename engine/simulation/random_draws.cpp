@@ -6,12 +6,6 @@
 
 namespace kel {
 
-namespace {
-
-constexpr float kTiny = 0.000001f;
-
-}  // namespace
-
 float nextRandomUnit(PEL_RAND* random) {
     return static_cast<float>(static_cast<double>(pelRandNext(random)) * 0x1p-32);
 }
@@ -34,9 +28,10 @@ LVec drawVector(const LVec& base, const LVec& range, const UnitDraws& draw, Axis
 LQuat drawRotation(const RandomRotation& r, const UnitDraws& draw, AxisDraws order) {
     const float angleDraw = draw();
     const float angle = wrapRadians(r.angleBase + r.angleRange * angleDraw);
-    if (std::fabs(angle) < kTiny) return kIdentityRotation;
+    if (std::fabs(angle) < kTinyRotation) return kIdentityRotation;
     const LVec axis = drawVector(r.axisBase, r.axisRange, draw, order);
-    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTiny) return kIdentityRotation;
+    if (std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z) < kTinyRotation)
+        return kIdentityRotation;
     return axisRotation(axis, angle);
 }
 

@@ -9,14 +9,6 @@
 
 namespace kel {
 
-namespace {
-
-constexpr float kTinyAxis = 0.000001f;
-
-float readFloat(const char16_t*& cursor) { return static_cast<float>(l3dReadDouble(cursor)); }
-
-}  // namespace
-
 LQuat axisRotation(const LVec& axis, float radians) {
     LVec unit;
     LVec::Normalize(axis, unit);
@@ -28,10 +20,10 @@ LQuat axisRotation(const LVec& axis, float radians) {
 LQuat rotationFromString(const char16_t* text) {
     if (!text) text = u"";
     // Read into named locals: the order of the reads is the order of the numbers.
-    const float x = readFloat(text);
-    const float y = readFloat(text);
-    const float z = readFloat(text);
-    const float degrees = readFloat(text);
+    const float x = l3dReadFloat(text);
+    const float y = l3dReadFloat(text);
+    const float z = l3dReadFloat(text);
+    const float degrees = l3dReadFloat(text);
     return axisRotation({x, y, z}, wrapRadians(degreesToRadians(degrees)));
 }
 
@@ -44,17 +36,17 @@ LQuat rotationFromStrings(std::span<const char16_t* const> texts) {
 RandomRotation randomRotationFromString(const char16_t* cursor, bool secondAngleIsRange) {
     if (!cursor) cursor = u"";
     RandomRotation r;
-    r.axisBase.x = readFloat(cursor);
-    r.axisBase.y = readFloat(cursor);
-    r.axisBase.z = readFloat(cursor);
-    r.angleBase = degreesToRadians(readFloat(cursor));
+    r.axisBase.x = l3dReadFloat(cursor);
+    r.axisBase.y = l3dReadFloat(cursor);
+    r.axisBase.z = l3dReadFloat(cursor);
+    r.angleBase = degreesToRadians(l3dReadFloat(cursor));
     if (!l3dStartsNumber(cursor)) return r;
-    const float x2 = readFloat(cursor);
-    const float y2 = readFloat(cursor);
-    const float z2 = readFloat(cursor);
+    const float x2 = l3dReadFloat(cursor);
+    const float y2 = l3dReadFloat(cursor);
+    const float z2 = l3dReadFloat(cursor);
     r.axisRange = {x2 - r.axisBase.x, y2 - r.axisBase.y, z2 - r.axisBase.z};
     if (!l3dStartsNumber(cursor)) return r;
-    const float angle2 = degreesToRadians(readFloat(cursor));
+    const float angle2 = degreesToRadians(l3dReadFloat(cursor));
     r.angleRange = secondAngleIsRange ? angle2 : angle2 - r.angleBase;
     return r;
 }
@@ -66,7 +58,7 @@ RandomRotation fixedRotationFromStrings(std::span<const char16_t* const> texts) 
     RandomRotation r;
     const float w = q.w > 1.0f ? 1.0f : q.w < -1.0f ? -1.0f : q.w;
     r.angleBase = 2.0f * mirel::DMathAcos(w);
-    if (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) >= kTinyAxis)
+    if (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) >= kTinyRotation)
         LVec::Normalize({q.x, q.y, q.z}, r.axisBase);
     return r;
 }

@@ -25,9 +25,7 @@ struct D3d9Page {
                                     &compress,     &noFlip,           &compatible};
 };
 
-D3d9Page* of(PEL_MSW_CONFIG_PAGE* page) { return reinterpret_cast<D3d9Page*>(page); }
-
-void halfLine(PEL_MSW_CONFIG_PAGE* page) { page->layout.row += page->layout.unit / 2; }
+D3d9Page* d3d9PageOf(PEL_MSW_CONFIG_PAGE* page) { return reinterpret_cast<D3d9Page*>(page); }
 
 uint32_t checkFlag(const D3d9Page& video, PEL_MSW_CONTROL control) {
     if (control == video.compress) return PEL_D3D9_COMPRESS;
@@ -125,7 +123,7 @@ void pelD3d9ConfigAddPage(PEL_D3D9_SETTINGS* settings, PEL_MSW_CONFIG* dialog,
 }
 
 void pelD3d9PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
-    D3d9Page& video = *of(page);
+    D3d9Page& video = *d3d9PageOf(page);
     IDirect3D9* direct3d = pelD3d9Object();
     if (!direct3d) {
         pelReport(PEL_REPORT_WARNING,
@@ -136,14 +134,14 @@ void pelD3d9PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
     }
     video.adapterLabel = pelMswConfigAddLabel(page, 1, u"使用するビデオカード");
     video.adapterCombo = pelMswConfigAddCombo(page);
-    halfLine(page);
+    pelMswConfigSkipHalfRow(&page->layout);
     video.modeLabel = pelMswConfigAddLabel(page, 1, u"使用する解像度");
     video.modeCombo = pelMswConfigAddCombo(page);
-    halfLine(page);
+    pelMswConfigSkipHalfRow(&page->layout);
     if (video.requirements->multisample) {
         video.multisampleLabel = pelMswConfigAddLabel(page, 1, u"アンチエイリアシングのレベル");
         video.multisampleCombo = pelMswConfigAddCombo(page);
-        halfLine(page);
+        pelMswConfigSkipHalfRow(&page->layout);
     }
     video.compress = pelMswConfigAddCheck(page, u"テクスチャの圧縮を行う");
     video.noFlip = pelMswConfigAddCheck(page, u"フリップを行わない");
@@ -167,7 +165,7 @@ void pelD3d9PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
 }
 
 void pelD3d9PageShow(PEL_MSW_CONFIG_PAGE* page) {
-    D3d9Page& video = *of(page);
+    D3d9Page& video = *d3d9PageOf(page);
     if (!video.initialised) return;
     const bool valid = (video.settings->flags & PEL_D3D9_VALID) != 0;
     for (PEL_MSW_CONTROL* control : video.controls) {
@@ -182,13 +180,13 @@ void pelD3d9PageShow(PEL_MSW_CONFIG_PAGE* page) {
 }
 
 void pelD3d9PageHide(PEL_MSW_CONFIG_PAGE* page) {
-    D3d9Page& video = *of(page);
+    D3d9Page& video = *d3d9PageOf(page);
     if (!video.initialised) return;
     for (PEL_MSW_CONTROL* control : video.controls) pelMswConfigShowControl(page, *control, false);
 }
 
 bool pelD3d9PageOwnsControl(PEL_MSW_CONFIG_PAGE* page, PEL_MSW_CONTROL control) {
-    const D3d9Page& video = *of(page);
+    const D3d9Page& video = *d3d9PageOf(page);
     if (!video.initialised || control == 0) return false;
     for (PEL_MSW_CONTROL owned : {video.adapterCombo, video.modeCombo, video.multisampleCombo,
                                   video.compress, video.noFlip, video.compatible})
@@ -197,7 +195,7 @@ bool pelD3d9PageOwnsControl(PEL_MSW_CONFIG_PAGE* page, PEL_MSW_CONTROL control) 
 }
 
 void pelD3d9PageCommand(PEL_MSW_CONFIG_PAGE* page, uint32_t code, PEL_MSW_CONTROL control) {
-    D3d9Page& video = *of(page);
+    D3d9Page& video = *d3d9PageOf(page);
     if (!video.initialised || control == 0) return;
     if (code == platform::window::kDialogClicked) {
         if (const uint32_t flag = checkFlag(video, control)) {
@@ -217,7 +215,7 @@ void pelD3d9PageCommand(PEL_MSW_CONFIG_PAGE* page, uint32_t code, PEL_MSW_CONTRO
 }
 
 void pelD3d9PageReport(char16_t* output, size_t size, PEL_MSW_CONFIG_PAGE* page) {
-    const D3d9Page& video = *of(page);
+    const D3d9Page& video = *d3d9PageOf(page);
     IDirect3D9* direct3d = pelD3d9Object();
     const PEL_D3D9_SETTINGS& settings = *video.settings;
     if (!direct3d) {
@@ -260,7 +258,7 @@ void pelD3d9PageReport(char16_t* output, size_t size, PEL_MSW_CONFIG_PAGE* page)
 }
 
 void pelD3d9PageFree(PEL_MSW_CONFIG_PAGE* page, bool save) {
-    D3d9Page* video = of(page);
+    D3d9Page* video = d3d9PageOf(page);
     if (save && video->initialised)
         pelD3d9ConfigSave(page->section, page->settingsPath, video->settings);
     delete video;

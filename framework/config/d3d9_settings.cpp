@@ -103,7 +103,8 @@ D3DFORMAT pelD3d9PickDisplayFormat(uint32_t kind, uint32_t adapter) {
         return D3DFMT_UNKNOWN;
     case PEL_D3D9_WINDOW: {
         D3DDISPLAYMODE mode{};
-        if (FAILED(d3d9.direct3d->GetAdapterDisplayMode(adapter, &mode))) return D3DFMT_UNKNOWN;
+        if (platform::d3d9::FAILED(d3d9.direct3d->GetAdapterDisplayMode(adapter, &mode)))
+            return D3DFMT_UNKNOWN;
         return deviceType(adapter, mode.Format, TRUE) ? mode.Format : D3DFMT_UNKNOWN;
     }
     default:

@@ -282,7 +282,7 @@ void choiceAccept(ChoiceDialog& choice) {
         pelDinput8ConfigClearButtons(dialog.slot, dialog.layout, &settings, &page->requirements);
         return;
     }
-    const GUID guid = choice.chosen->instance.guidInstance;
+    const platform::input::GUID guid = choice.chosen->instance.guidInstance;
     for (uint32_t other = 0; other < PEL_INPUT_PAD_SLOTS; ++other) {
         if (other != dialog.slot && (settings.padFlags[other] & 1) &&
             settings.padInstances[other] == guid)

@@ -12,11 +12,9 @@ using namespace platform::input;
 
 namespace {
 
-PEL_DINPUT8_PAGE* of(PEL_MSW_CONFIG_PAGE* page) {
+PEL_DINPUT8_PAGE* dinput8PageOf(PEL_MSW_CONFIG_PAGE* page) {
     return reinterpret_cast<PEL_DINPUT8_PAGE*>(page);
 }
-
-void halfLine(PEL_MSW_CONFIG_PAGE* page) { page->layout.row += page->layout.unit / 2; }
 
 BOOL addDevice(const DIDEVICEINSTANCEW* instance, void* context) {
     pelDinput8AddDevice(static_cast<PEL_DINPUT8_PAGE*>(context), *instance);
@@ -84,7 +82,7 @@ void pelDinput8ConfigAddPage(PEL_INPUT_SETTINGS* settings, PEL_MSW_CONFIG* dialo
 }
 
 void pelDinput8PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
-    PEL_DINPUT8_PAGE& input = *of(page);
+    PEL_DINPUT8_PAGE& input = *dinput8PageOf(page);
     IDirectInput8* directInput = pelDinput8Object();
     if (!directInput) {
         pelReport(PEL_REPORT_WARNING,
@@ -100,14 +98,14 @@ void pelDinput8PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
     pelMswConfigAddEditButton(page, &input.keyboardButton, &input.keyboardEdit);
     page->toolkit->setText(input.keyboardEdit, u"（コントローラ1として機能します）");
     page->toolkit->setText(input.keyboardButton, u"設定");
-    halfLine(page);
+    pelMswConfigSkipHalfRow(&page->layout);
     for (uint32_t slot = 0; slot < pelDinput8PadCount(input.requirements); ++slot) {
         char16_t title[32];
         pelSprintf(title, std::size(title), u"コントローラ%u", slot + 1);
         input.padLabel[slot] = pelMswConfigAddLabel(page, 1, title);
         pelMswConfigAddEditButton(page, &input.padButton[slot], &input.padEdit[slot]);
         page->toolkit->setText(input.padButton[slot], u"設定");
-        halfLine(page);
+        pelMswConfigSkipHalfRow(&page->layout);
     }
     if (useDefaults) {
         pelDinput8ConfigDefault(&input);
@@ -118,21 +116,21 @@ void pelDinput8PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
 }
 
 void pelDinput8PageShow(PEL_MSW_CONFIG_PAGE* page) {
-    PEL_DINPUT8_PAGE& input = *of(page);
+    PEL_DINPUT8_PAGE& input = *dinput8PageOf(page);
     if (!input.initialised) return;
     for (PEL_MSW_CONTROL control : rowControls(input)) pelMswConfigShowControl(page, control, true);
     refreshFields(input);
 }
 
 void pelDinput8PageHide(PEL_MSW_CONFIG_PAGE* page) {
-    PEL_DINPUT8_PAGE& input = *of(page);
+    PEL_DINPUT8_PAGE& input = *dinput8PageOf(page);
     if (!input.initialised) return;
     for (PEL_MSW_CONTROL control : rowControls(input))
         pelMswConfigShowControl(page, control, false);
 }
 
 bool pelDinput8PageOwnsControl(PEL_MSW_CONFIG_PAGE* page, PEL_MSW_CONTROL control) {
-    const PEL_DINPUT8_PAGE& input = *of(page);
+    const PEL_DINPUT8_PAGE& input = *dinput8PageOf(page);
     if (!input.initialised || control == 0) return false;
     if (control == input.keyboardButton) return true;
     for (uint32_t slot = 0; slot < pelDinput8PadCount(input.requirements); ++slot)
@@ -141,7 +139,7 @@ bool pelDinput8PageOwnsControl(PEL_MSW_CONFIG_PAGE* page, PEL_MSW_CONTROL contro
 }
 
 void pelDinput8PageCommand(PEL_MSW_CONFIG_PAGE* page, uint32_t code, PEL_MSW_CONTROL control) {
-    PEL_DINPUT8_PAGE& input = *of(page);
+    PEL_DINPUT8_PAGE& input = *dinput8PageOf(page);
     if (!input.initialised || code != platform::window::kDialogClicked || control == 0) return;
     if (control == input.keyboardButton) {
         pelDinput8SlotRun(&input, PEL_DINPUT8_KEYBOARD_SLOT);
@@ -155,7 +153,7 @@ void pelDinput8PageCommand(PEL_MSW_CONFIG_PAGE* page, uint32_t code, PEL_MSW_CON
 }
 
 void pelDinput8PageReport(char16_t* output, size_t size, PEL_MSW_CONFIG_PAGE* page) {
-    PEL_DINPUT8_PAGE& input = *of(page);
+    PEL_DINPUT8_PAGE& input = *dinput8PageOf(page);
     if (!pelDinput8Object()) {
         pelSprintf(output, size,
                    u"-----\r\nController Setting\r\n  DirectInput8が見つかりません。\r\n\r\n");
@@ -208,7 +206,7 @@ void pelDinput8PageReport(char16_t* output, size_t size, PEL_MSW_CONFIG_PAGE* pa
 }
 
 void pelDinput8PageFree(PEL_MSW_CONFIG_PAGE* page, bool save) {
-    PEL_DINPUT8_PAGE* input = of(page);
+    PEL_DINPUT8_PAGE* input = dinput8PageOf(page);
     if (save && input->initialised) pelDinput8ConfigSave(page->settingsPath, page->section, input);
     for (const auto& device : input->devices) device->device->Release();
     if (input->keyboard) input->keyboard->Release();

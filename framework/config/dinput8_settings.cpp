@@ -74,8 +74,8 @@ struct ObjectCount {
 
 BOOL countObject(const DIDEVICEOBJECTINSTANCEW* object, void* context) {
     auto* count = static_cast<ObjectCount*>(context);
-    const GUID* axes[] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
-                          &GUID_RxAxis, &GUID_RyAxis, &GUID_RzAxis};
+    const platform::input::GUID* axes[] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
+                                           &GUID_RxAxis, &GUID_RyAxis, &GUID_RzAxis};
     for (uint32_t axis = 0; axis < 6; ++axis) {
         if (object->guidType == *axes[axis]) {
             count->entry->present[2 * axis + 1] = true;
@@ -121,7 +121,7 @@ uint32_t pelDinput8RequiredCount(const PEL_INPUT_REQUIREMENTS& requirements, uin
     return count;
 }
 
-std::u16string pelDinput8GuidText(const GUID& guid) {
+std::u16string pelDinput8GuidText(const platform::input::GUID& guid) {
     uint8_t bytes[16];
     std::memcpy(bytes, &guid, sizeof bytes);
     uint32_t words[4];
@@ -134,7 +134,7 @@ std::u16string pelDinput8GuidText(const GUID& guid) {
     return text;
 }
 
-bool pelDinput8ParseGuid(const char16_t* text, GUID* guid) {
+bool pelDinput8ParseGuid(const char16_t* text, platform::input::GUID* guid) {
     uint32_t words[4] = {};
     const char16_t* p = text;
     for (int w = 0; w < 4; ++w) {
@@ -181,7 +181,8 @@ std::u16string pelDinput8KeyName(PEL_DINPUT8_PAGE* page, uint32_t key) {
     if (!page->keyboard) return u"unknown";
     DIPROPSTRING name{};
     name.diph = {sizeof(DIPROPSTRING), sizeof(DIPROPHEADER), key, DIPH_BYOFFSET};
-    if (FAILED(page->keyboard->GetProperty(DIPROP_KEYNAME, &name.diph))) return u"unknown";
+    if (platform::input::FAILED(page->keyboard->GetProperty(DIPROP_KEYNAME, &name.diph)))
+        return u"unknown";
     name.wsz[MAX_PATH - 1] = 0;
     return name.wsz;
 }
@@ -197,7 +198,7 @@ void pelDinput8ConfigSetKeyboardType(PEL_INPUT_SETTINGS* settings, uint32_t layo
 void pelDinput8ConfigClearButtons(uint32_t slot, uint32_t layout, PEL_INPUT_SETTINGS* settings,
                                   const PEL_INPUT_REQUIREMENTS* requirements) {
     settings->padFlags[slot] = 0;
-    settings->padInstances[slot] = GUID{};
+    settings->padInstances[slot] = platform::input::GUID{};
     settings->padTypes[slot] = layout < pelDinput8LayoutCount(*requirements) ? layout : 0;
     std::fill(std::begin(settings->padButtons[slot]), std::end(settings->padButtons[slot]), 0);
     std::fill(std::begin(settings->padAnalog[slot]), std::end(settings->padAnalog[slot]), 0);
@@ -209,21 +210,23 @@ void pelDinput8ConfigLoadButtons(uint32_t slot, PEL_INPUT_SETTINGS* settings,
     std::copy(std::begin(mapping->analog), std::end(mapping->analog), settings->padAnalog[slot]);
 }
 
-PEL_DINPUT8_DEVICE_ENTRY* pelDinput8ConfigFindDevice(PEL_DINPUT8_PAGE* page, const GUID& guid) {
+PEL_DINPUT8_DEVICE_ENTRY* pelDinput8ConfigFindDevice(PEL_DINPUT8_PAGE* page,
+                                                     const platform::input::GUID& guid) {
     for (const auto& entry : page->devices)
         if (entry->instance.guidInstance == guid) return entry.get();
     return nullptr;
 }
 
-PEL_DINPUT8_MAPPING* pelDinput8ConfigFindMapping(PEL_DINPUT8_PAGE* page, const GUID& guid,
+PEL_DINPUT8_MAPPING* pelDinput8ConfigFindMapping(PEL_DINPUT8_PAGE* page,
+                                                 const platform::input::GUID& guid,
                                                  uint32_t layout) {
     for (const auto& mapping : page->mappings)
         if (mapping->guid == guid && mapping->layout == layout) return mapping.get();
     return nullptr;
 }
 
-PEL_DINPUT8_MAPPING* pelDinput8ConfigAddMapping(const GUID& guid, PEL_DINPUT8_PAGE* page,
-                                                uint32_t layout) {
+PEL_DINPUT8_MAPPING* pelDinput8ConfigAddMapping(const platform::input::GUID& guid,
+                                                PEL_DINPUT8_PAGE* page, uint32_t layout) {
     auto mapping = std::make_unique<PEL_DINPUT8_MAPPING>();
     mapping->guid = guid;
     mapping->layout = layout;
@@ -233,7 +236,7 @@ PEL_DINPUT8_MAPPING* pelDinput8ConfigAddMapping(const GUID& guid, PEL_DINPUT8_PA
 
 void pelDinput8ConfigStoreMapping(uint32_t slot, PEL_DINPUT8_PAGE* page,
                                   const PEL_INPUT_SETTINGS* settings) {
-    const GUID& guid = settings->padInstances[slot];
+    const platform::input::GUID& guid = settings->padInstances[slot];
     PEL_DINPUT8_MAPPING* mapping =
         pelDinput8ConfigFindMapping(page, guid, settings->padTypes[slot]);
     if (!mapping) mapping = pelDinput8ConfigAddMapping(guid, page, settings->padTypes[slot]);
@@ -327,7 +330,7 @@ void pelDinput8ConfigLoad(PEL_DINPUT8_PAGE* page, const char16_t* file, const ch
         platform::os::getPrivateProfileString(kRemembered, keyName(u"guid%u", n).c_str(), u"", text,
                                               std::size(text), file);
         if (text[0] == 0) break;
-        GUID guid{};
+        platform::input::GUID guid{};
         const uint32_t layout =
             readUnsigned(kRemembered, keyName(u"type%u", n).c_str(), layouts, file);
         if (!pelDinput8ParseGuid(text, &guid) || layout >= layouts) continue;
@@ -355,7 +358,7 @@ void pelDinput8ConfigLoad(PEL_DINPUT8_PAGE* page, const char16_t* file, const ch
         platform::os::getPrivateProfileString(section, keyName(u"inputPad%uInstance", slot).c_str(),
                                               u"", text, std::size(text), file);
         if (text[0] == 0) continue;
-        GUID guid{};
+        platform::input::GUID guid{};
         const uint32_t layout =
             readUnsigned(section, keyName(u"inputPad%uType", slot).c_str(), layouts, file);
         const PEL_DINPUT8_MAPPING* mapping = pelDinput8ParseGuid(text, &guid) && layout < layouts &&
@@ -419,8 +422,8 @@ bool pelDinput8AddDevice(PEL_DINPUT8_PAGE* page, const DIDEVICEINSTANCEW& instan
     DIDEVCAPS caps{};
     caps.dwSize = sizeof caps;
     ObjectCount count{entry.get(), 0, 0};
-    if (FAILED(device->GetCapabilities(&caps)) ||
-        FAILED(device->EnumObjects(countObject, &count, DIDFT_ALL))) {
+    if (platform::input::FAILED(device->GetCapabilities(&caps)) ||
+        platform::input::FAILED(device->EnumObjects(countObject, &count, DIDFT_ALL))) {
         device->Release();
         return false;
     }
@@ -435,7 +438,7 @@ bool pelDinput8AddDevice(PEL_DINPUT8_PAGE* page, const DIDEVICEINSTANCEW& instan
         DIPROPRANGE range{};
         range.diph = {sizeof(DIPROPRANGE), sizeof(DIPROPHEADER),
                       static_cast<DWORD>(half / 2 * sizeof(LONG)), DIPH_BYOFFSET};
-        if (FAILED(device->GetProperty(DIPROP_RANGE, &range.diph))) continue;
+        if (platform::input::FAILED(device->GetProperty(DIPROP_RANGE, &range.diph))) continue;
         const int64_t span = static_cast<int64_t>(range.lMax) - range.lMin;
         entry->low[half] = static_cast<int32_t>(range.lMin + span / 4);
         entry->high[half] = static_cast<int32_t>(range.lMax - span / 4);

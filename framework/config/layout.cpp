@@ -104,3 +104,5 @@ PEL_MSW_CONFIG_OK_CANCEL pelMswConfigPlaceOkCancel(const PEL_MSW_CONFIG_LAYOUT& 
     placed.ok = {placed.cancel.x - pelMswConfigScale(unit, 4) - button, y, button, 2 * unit};
     return placed;
 }
+
+void pelMswConfigSkipHalfRow(PEL_MSW_CONFIG_LAYOUT* layout) { layout->row += layout->unit / 2; }

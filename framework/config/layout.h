@@ -50,6 +50,8 @@ PEL_MSW_CONFIG_RECT pelMswConfigPlaceEdit(PEL_MSW_CONFIG_LAYOUT* layout);
 PEL_MSW_CONFIG_RECT pelMswConfigPlaceCombo(PEL_MSW_CONFIG_LAYOUT* layout);
 PEL_MSW_CONFIG_RECT pelMswConfigPlaceCheck(PEL_MSW_CONFIG_LAYOUT* layout);
 PEL_MSW_CONFIG_RECT pelMswConfigPlaceButton(PEL_MSW_CONFIG_LAYOUT* layout);
+// Advances the row by U/2 without placing a control: the gap between groups of rows.
+void pelMswConfigSkipHalfRow(PEL_MSW_CONFIG_LAYOUT* layout);
 
 struct PEL_MSW_CONFIG_EDIT_BUTTON {
     PEL_MSW_CONFIG_RECT edit;

@@ -31,7 +31,7 @@ struct MswModule {
     std::thread::id mainThread;
 };
 
-MswModule& module() {
+MswModule& mswModule() {
     static MswModule instance;
     return instance;
 }
@@ -75,7 +75,7 @@ int32_t levelOfWord(const char16_t* word) {
 // Caller holds the report lock. Each piece reaches the operating system before the call
 // returns, so the lines before a crash survive; "fileFlush" also syncs them to disk.
 void appendToLog(const char16_t* text, size_t length) {
-    MswModule& m = module();
+    MswModule& m = mswModule();
     if (!m.log) return;
     pelFileLock();
     if (pelFileWriteText(m.log, nullptr, text, length) == PEL_OK) {
@@ -93,7 +93,7 @@ void fatalStart() { pelReportText(PEL_REPORT_ERROR, u"Error: Can't initialized."
 // Opens the log when this process can own it: the lock is taken on the file without cutting
 // it, and only then is the file cut and written.
 void openLog(const char16_t* settingsPath) {
-    MswModule& m = module();
+    MswModule& m = mswModule();
     char16_t logPath[kPelMswPathSize];
     pelMswGetDataFilePath(logPath, u"log");
     char16_t nativeLog[kPelMswPathSize];
@@ -123,9 +123,9 @@ void removeUnusedConfigFolder() {
 void pelMswInitialize() {
     {
         ReportLockGuard guard;
-        if (module().running) return;
-        module().running = true;
-        module().mainThread = std::this_thread::get_id();
+        if (mswModule().running) return;
+        mswModule().running = true;
+        mswModule().mainThread = std::this_thread::get_id();
     }
     if (pelFileCreateDirectory(u"//<localappdata>/") != PEL_OK ||
         pelFileCreateDirectory(u"//<userappdata>/") != PEL_OK)
@@ -138,7 +138,7 @@ void pelMswInitialize() {
     platform::os::getPrivateProfileString(u"debug", u"level", u"", word, 32, settingsPath);
     {
         ReportLockGuard guard;
-        if (const int32_t level = levelOfWord(word); level >= 0) module().level = level;
+        if (const int32_t level = levelOfWord(word); level >= 0) mswModule().level = level;
         if (platform::os::getPrivateProfileInt(u"debug", u"file", 1, settingsPath) != 0)
             openLog(settingsPath);
     }
@@ -151,7 +151,7 @@ void pelMswInitialize() {
 }
 
 void pelMswFinalize() {
-    MswModule& m = module();
+    MswModule& m = mswModule();
     {
         ReportLockGuard guard;
         if (!m.running) return;
@@ -185,7 +185,7 @@ void pelMswGetSettingsFilePath(char16_t* output) {
 }
 
 void pelMswLogSink(int32_t level, const char16_t* text) {
-    MswModule& m = module();
+    MswModule& m = mswModule();
     const char16_t* prefix = levelPrefix(level);
     if (m.log && level <= m.level) {
         std::u16string line = prefix;
@@ -206,12 +206,12 @@ void pelMswLogSink(int32_t level, const char16_t* text) {
 
 void pelMswSetLogLevel(int32_t level) {
     ReportLockGuard guard;
-    module().level = level;
+    mswModule().level = level;
 }
 
 void pelMswSetMessageBoxOwner(void* window) {
     ReportLockGuard guard;
-    module().messageBoxOwner = window;
+    mswModule().messageBoxOwner = window;
 }
 
 void pelMswLogWrite(const char16_t* text, size_t length) {

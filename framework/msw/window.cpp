@@ -25,7 +25,7 @@ struct WindowModule {
     platform::os::SingleInstance instance;
 };
 
-WindowModule& module() {
+WindowModule& windowModule() {
     static WindowModule instance;
     return instance;
 }
@@ -33,7 +33,7 @@ WindowModule& module() {
 }  // namespace
 
 void pelMswWindowStartModule() {
-    WindowModule& m = module();
+    WindowModule& m = windowModule();
     std::lock_guard guard(m.lock);
     pelStrCopy(kBaseClassName, m.className, kClassNameSize);
     m.classRegistered = false;
@@ -41,13 +41,13 @@ void pelMswWindowStartModule() {
 }
 
 void pelMswWindowStopModule() {
-    WindowModule& m = module();
+    WindowModule& m = windowModule();
     std::lock_guard guard(m.lock);
     m.instance.release();
 }
 
 void pelMswWindowSetClassName(const char16_t* suffix) {
-    WindowModule& m = module();
+    WindowModule& m = windowModule();
     std::unique_lock guard(m.lock);
     if (m.classRegistered) {
         guard.unlock();
@@ -63,7 +63,7 @@ void pelMswWindowSetClassName(const char16_t* suffix) {
 }
 
 bool pelMswWindowFindRunning() {
-    WindowModule& m = module();
+    WindowModule& m = windowModule();
     std::lock_guard guard(m.lock);
     if (m.instance.held()) return false;
     const std::string name = platform::os::utf16ToUtf8(m.className);
@@ -78,8 +78,8 @@ PEL_MSW_WINDOW* pelMswWindowCreate(const PEL_MSW_WINDOW_DESC* desc) {
     window->copyData = desc->copyData;
     window->copyDataUser = desc->copyDataUser;
     {
-        std::lock_guard guard(module().lock);
-        module().classRegistered = true;
+        std::lock_guard guard(windowModule().lock);
+        windowModule().classRegistered = true;
     }
     platform::window::MainWindowDesc platformDesc;
     platformDesc.utf8Title = platform::os::utf16ToUtf8(desc->title ? desc->title : u"");
@@ -122,8 +122,8 @@ void pelMswWindowPumpMessages(PEL_MSW_WINDOW* window) {
     }
     bool raise = false;
     {
-        std::lock_guard guard(module().lock);
-        raise = module().instance.takeRaiseRequests();
+        std::lock_guard guard(windowModule().lock);
+        raise = windowModule().instance.takeRaiseRequests();
     }
     if (raise) platformWindow->raise();
 }

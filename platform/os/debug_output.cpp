@@ -15,7 +15,7 @@ bool enabled() {
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-void write(std::string_view utf8Text) {
+void writeToStderr(std::string_view utf8Text) {
     std::fwrite(utf8Text.data(), 1, utf8Text.size(), stderr);  // stdio locks the stream per call
     std::fflush(stderr);
 }
@@ -23,11 +23,11 @@ void write(std::string_view utf8Text) {
 }  // namespace
 
 void outputDebugString(std::string_view cp932Text) {
-    if (enabled()) write(cp932ToUtf8(cp932Text));
+    if (enabled()) writeToStderr(cp932ToUtf8(cp932Text));
 }
 
 void outputDebugUtf8(std::string_view utf8Text) {
-    if (enabled()) write(utf8Text);
+    if (enabled()) writeToStderr(utf8Text);
 }
 
 }  // namespace platform::os

@@ -6,7 +6,7 @@
 namespace platform::window {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kIconWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kInformationBlue = 0x1E64C8;
 constexpr uint32_t kErrorRed = 0xD83B01;
@@ -73,12 +73,12 @@ void drawDialogIcon(std::vector<uint32_t>& pixels, int width, const DialogRect& 
     switch (kind) {
     case DialogControlKind::Icon:
         painter.shape(square, kInformationBlue, inDisc);
-        barAndDot(painter, square, true, kWhite);
+        barAndDot(painter, square, true, kIconWhite);
         break;
     case DialogControlKind::ErrorIcon: {
         painter.shape(square, kErrorRed, inDisc);
         // The cross: both diagonals of the middle half, an eighth of the side thick.
-        painter.shape(square, kWhite, [](float x, float y) {
+        painter.shape(square, kIconWhite, [](float x, float y) {
             const bool middle = std::abs(x - 0.5f) < 0.22f && std::abs(y - 0.5f) < 0.22f;
             const float reach = 1.41f / 16;  // half the stroke, measured across the diagonal
             return middle && (std::abs(x - y) < reach || std::abs(x + y - 1) < reach);

@@ -88,6 +88,8 @@ double l3dReadDouble(const char16_t*& cursor) {
     return decimalToDouble(decimal.digits, static_cast<int32_t>(exponent), negative);
 }
 
+float l3dReadFloat(const char16_t*& cursor) { return static_cast<float>(l3dReadDouble(cursor)); }
+
 int32_t l3dReadInteger(const char16_t*& cursor) {
     const char16_t* p = cursor;
     l3dSkipBlanks(p);

@@ -13,6 +13,8 @@
 // exponent ("e" or "E", optional sign, digits); rounded once to the nearest double. Too large a
 // value gives an infinity, too small a zero.
 double l3dReadDouble(const char16_t*& cursor);
+// That decimal as a float: l3dReadDouble's double rounded once more.
+float l3dReadFloat(const char16_t*& cursor);
 
 // An integer in the base its prefix gives ("0x" or "0X" hexadecimal, a leading "0" octal,
 // otherwise decimal) with an optional sign, saturating at INT32_MIN and INT32_MAX.

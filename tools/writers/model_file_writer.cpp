@@ -4,11 +4,6 @@ namespace tools::writers {
 
 namespace {
 
-template <size_t N>
-void floats(ScrambledFieldWriter& out, const std::array<float, N>& values) {
-    for (float value : values) out.f32(value);
-}
-
 uint32_t count(size_t n) { return static_cast<uint32_t>(n); }
 
 void writeMesh(ScrambledFieldWriter& out, uint32_t version, const ModelMesh& mesh) {
@@ -30,10 +25,10 @@ void writeMesh(ScrambledFieldWriter& out, uint32_t version, const ModelMesh& mes
         }
     }
     out.u32(count(mesh.positions.size()));
-    for (const ModelVec3& position : mesh.positions) floats(out, position);
+    for (const ModelVec3& position : mesh.positions) out.f32s(position);
     out.u32(count(mesh.normals.size()));
-    for (const ModelVec3& normal : mesh.normals) floats(out, normal);
-    if (version >= 8) floats(out, mesh.pivot);
+    for (const ModelVec3& normal : mesh.normals) out.f32s(normal);
+    if (version >= 8) out.f32s(mesh.pivot);
 }
 
 void writeVertexMaps(ScrambledFieldWriter& out, const std::vector<ModelVertexMap>& maps) {
@@ -44,7 +39,7 @@ void writeVertexMaps(ScrambledFieldWriter& out, const std::vector<ModelVertexMap
         for (const ModelVertexMapEntry& entry : map.entries) {
             out.u32(entry.mesh);
             out.u32(entry.corner);
-            floats(out, entry.values);
+            out.f32s(entry.values);
         }
     }
 }
@@ -54,20 +49,20 @@ void writeBones(ScrambledFieldWriter& out, uint32_t version, const std::vector<M
     for (const ModelBone& bone : bones) {
         out.string(bone.name);
         out.string(bone.weightMap);
-        floats(out, bone.point1);
-        floats(out, bone.point2);
+        out.f32s(bone.point1);
+        out.f32s(bone.point2);
         if (version >= 15) out.u32(bone.flags);
         writeBones(out, version, bone.children);
     }
 }
 
 void writeVertex(ScrambledFieldWriter& out, const ModelVertex& vertex) {
-    floats(out, vertex.position);
-    floats(out, vertex.weights);
+    out.f32s(vertex.position);
+    out.f32s(vertex.weights);
     for (uint8_t bone : vertex.bones) out.u8(bone);
-    floats(out, vertex.normal);
+    out.f32s(vertex.normal);
     out.u32(vertex.colour);
-    floats(out, vertex.uv);
+    out.f32s(vertex.uv);
 }
 
 void writeRuntime(ScrambledFieldWriter& out, uint32_t version, const ModelRuntimeMesh& mesh) {
@@ -80,7 +75,7 @@ void writeRuntime(ScrambledFieldWriter& out, uint32_t version, const ModelRuntim
         // Each 72-byte vertex repeats the 56-byte one, then its two extra pairs.
         for (size_t i = 0; i < mesh.extraUvs.size(); ++i) {
             writeVertex(out, i < mesh.vertices.size() ? mesh.vertices[i] : ModelVertex{});
-            floats(out, mesh.extraUvs[i]);
+            out.f32s(mesh.extraUvs[i]);
         }
     }
     out.u32(count(2 * mesh.indices.size()));
@@ -102,7 +97,7 @@ void writePart(ScrambledFieldWriter& out, uint32_t version, const ModelPart& par
     out.u32(count(part.colours.size()));
     for (uint32_t colour : part.colours) out.u32(colour);
     out.u32(count(part.uvs.size()));
-    for (const auto& uv : part.uvs) floats(out, uv);
+    for (const auto& uv : part.uvs) out.f32s(uv);
     out.u32(count(part.meshes.size()));
     for (const ModelMesh& mesh : part.meshes) writeMesh(out, version, mesh);
     writeVertexMaps(out, part.weightMaps);
@@ -123,7 +118,7 @@ void writePartGroup(ScrambledFieldWriter& out, uint32_t version, const ModelPart
         out.string(member.pool);
         out.u32(member.parentPart);
         out.u32(member.parentBone);
-        floats(out, member.pivot);
+        out.f32s(member.pivot);
         writeModelShaderOptions(out, version, member.shaderOptions);
     }
 }
@@ -137,7 +132,7 @@ void writeCollGroup(ScrambledFieldWriter& out, uint32_t version, const ModelColl
     for (const ModelSphere& sphere : group.spheres) {
         out.u32(sphere.part);
         out.u32(sphere.bone);
-        floats(out, sphere.centre);
+        out.f32s(sphere.centre);
         if (version == 5 || version == 6)
             out.bytes(std::string(12, '\0'));
         else
@@ -163,9 +158,9 @@ void writeAnim(ScrambledFieldWriter& out, uint32_t version, const ModelAnim& ani
         for (const ModelKey& key : motion.keys) {
             out.u32(key.frame);
             out.u32(key.flags);
-            floats(out, key.translation);
-            floats(out, key.rotation);
-            floats(out, key.scale);
+            out.f32s(key.translation);
+            out.f32s(key.rotation);
+            out.f32s(key.scale);
         }
         out.u32(count(motion.morphGroups.size()));
         for (const ModelMorphGroup& group : motion.morphGroups) {

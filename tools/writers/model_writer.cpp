@@ -4,11 +4,6 @@ namespace tools::writers {
 
 namespace {
 
-template <size_t N>
-void floats(ScrambledFieldWriter& out, const std::array<float, N>& values) {
-    for (float value : values) out.f32(value);
-}
-
 void zeroBytes(ScrambledFieldWriter& out, size_t n) { out.bytes(std::string(n, '\0')); }
 
 }  // namespace
@@ -30,8 +25,8 @@ void writeModelShaderOptions(ScrambledFieldWriter& out, uint32_t version,
         out.u32(option.kind);
         const bool colours = option.kind <= 2 || option.kind == 10;
         if (colours) {
-            floats(out, option.colour1);
-            floats(out, option.colour2);
+            out.f32s(option.colour1);
+            out.f32s(option.colour2);
         }
         if (option.kind == 10) {
             writeModelRef(out, option.texture1);
@@ -45,7 +40,7 @@ void writeModelShaderOptions(ScrambledFieldWriter& out, uint32_t version,
             writeModelRef(out, option.texture2);
             out.f32(option.factor2);
         }
-        if (option.kind == 2 || option.kind == 5) floats(out, option.furVector);
+        if (option.kind == 2 || option.kind == 5) out.f32s(option.furVector);
         writeModelRef(out, option.partName);
         writeModelRef(out, option.materialName);
         if (version <= 2)
@@ -53,7 +48,7 @@ void writeModelShaderOptions(ScrambledFieldWriter& out, uint32_t version,
         else
             out.u32(option.flags);
         out.f32(option.value);
-        floats(out, option.block);
+        out.f32s(option.block);
         if (version >= 14) out.u32(option.extraWord);
     }
 }
@@ -97,9 +92,9 @@ void writeModelEvents(ScrambledFieldWriter& out, uint32_t version,
             out.u32(event.effectNumber);
             writeModelRef(out, event.name1);
             writeModelRef(out, event.name2);
-            floats(out, event.position);
-            floats(out, event.rotation);
-            floats(out, event.scale);
+            out.f32s(event.position);
+            out.f32s(event.rotation);
+            out.f32s(event.scale);
             writeModelRef(out, event.userPair);
             if (version >= 10) {
                 writeModelRef(out, event.follow[0]);

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,11 @@ public:
     void u8(uint8_t value);
     void u32(uint32_t value);
     void f32(float value);
+    // Each value as an f32, in order.
+    template <size_t N>
+    void f32s(const std::array<float, N>& values) {
+        for (float value : values) f32(value);
+    }
     void bytes(const std::string& plain);
     // A u32 length, then the bytes.
     void string(const std::string& plain);

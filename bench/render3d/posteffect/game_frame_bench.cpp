@@ -33,6 +33,7 @@ namespace {
 
 using namespace platform::d3d9;
 using Clock = std::chrono::steady_clock;
+using tessera::bench::seconds;
 
 constexpr uint32_t kSpriteSide = 32;
 
@@ -141,8 +142,6 @@ private:
     SpriteLayer sprites_;
     L3DRenderer renderer_;
 };
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void gameFrame(benchmark::State& state) {
     const auto width = static_cast<uint32_t>(state.range(0));

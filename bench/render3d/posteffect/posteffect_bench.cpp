@@ -17,6 +17,7 @@ namespace {
 using namespace platform::d3d9;
 using Clock = std::chrono::steady_clock;
 using tessera::bench::queueBloom;
+using tessera::bench::seconds;
 
 // The post effect on a window device of the size, with the shaders the build assembled.
 class Bench : public tessera::bench::PostEffectBench {
@@ -24,8 +25,6 @@ public:
     Bench(uint32_t width, uint32_t height, unsigned threads = 1)
         : PostEffectBench(std::string(POSTEFFECT_PROGRAM_DIR) + "/bench", width, height, threads) {}
 };
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void runAgainstCopy(benchmark::State& state, void (*queue)(PostEffect&)) {
     const auto width = static_cast<uint32_t>(state.range(0));

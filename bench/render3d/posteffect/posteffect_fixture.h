@@ -2,6 +2,7 @@
 // What the post-effect benchmarks draw on: the library, a window device of the size with its
 // drawing threads and a PostEffect set up over it with the shaders of "sys/posteffect/" found
 // beside the program file. The scene stays begun from construction to destruction.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "render3d/posteffect/PostEffect.h"
 
 namespace tessera::bench {
+
+// A steady-clock interval in seconds, for the figures the benchmarks report.
+inline double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 class PostEffectBench {
 public:

@@ -12,8 +12,6 @@ namespace {
 
 enum Axis { kSide = 0, kUp = 1, kForward = 2 };
 
-int32_t& axisOf(FixedVec3& v, int axis) { return axis == kSide ? v.x : axis == kUp ? v.y : v.z; }
-
 // One axis of the move model; speeds in world units per frame, bias a factor.
 void setAxis(Player& p, int axis, float speed, float target, float accel, float bias) {
     axisOf(p.speed, axis) = toFixed(speed);
@@ -79,7 +77,7 @@ void moveOneStop(HSQUIRRELVM vm) {
     if (Player* p = callingPlayer(vm)) setAxis(*p, Axis, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-float playerGetRot(HSQUIRRELVM vm) {
+float callingPlayerGetRot(HSQUIRRELVM vm) {
     Player* p = callingPlayer(vm);
     return p ? angleToDegrees(p->angle) : 0.0f;
 }
@@ -133,7 +131,7 @@ void ctrlClear(HSQUIRRELVM vm) {
     }
 }
 
-bool ctrlGetEvent(HSQUIRRELVM vm, int32_t button) {
+bool callingPlayerCtrlGetEvent(HSQUIRRELVM vm, int32_t button) {
     Controller* c = buttonController(vm, button, u"ctrlGetEvent");
     return c && c->pressed[button];
 }
@@ -185,7 +183,7 @@ void registerPlayerMoveNatives(const ScriptObject& table) {
         .addFunction(u"playerMoveForwardStop", &moveOneStop<kForward>)
         .addFunction(u"playerMoveSideStop", &moveOneStop<kSide>)
         .addFunction(u"playerMoveUpStop", &moveOneStop<kUp>)
-        .addFunction(u"playerGetRot", &playerGetRot)
+        .addFunction(u"playerGetRot", &callingPlayerGetRot)
         .addFunction(u"playerSetRot", &playerSetRot)
         .addFunction(u"playerGetRotTrack", &playerGetRotTrack)
         .addFunction(u"playerSetRotTrack", &playerSetRotTrack)
@@ -194,7 +192,7 @@ void registerPlayerMoveNatives(const ScriptObject& table) {
         .addFunction(u"otherGetParameterValue", &otherGetParameterValue)
         .addFunction(u"otherGetDamageTarget", &otherGetDamageTarget)
         .addFunction(u"ctrlClear", &ctrlClear)
-        .addFunction(u"ctrlGetEvent", &ctrlGetEvent)
+        .addFunction(u"ctrlGetEvent", &callingPlayerCtrlGetEvent)
         .addFunction(u"ctrlGetStatus", &ctrlGetStatus)
         .addFunction(u"ctrlGetIntr", &ctrlGetIntr)
         .addFunction(u"ctrlSetEvent", &ctrlSetEvent)

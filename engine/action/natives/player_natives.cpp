@@ -130,12 +130,12 @@ ParameterRecord* parameterArg(HSQUIRRELVM vm, int32_t index, const char16_t* nat
     return &player->parameters[static_cast<size_t>(index)];
 }
 
-int32_t playerGetParameterValue(HSQUIRRELVM vm, int32_t index) {
+int32_t callingPlayerGetParameterValue(HSQUIRRELVM vm, int32_t index) {
     const ParameterRecord* r = parameterArg(vm, index, u"playerGetParameterValue");
     return r ? r->value : 0;
 }
 
-void playerSetParameterValue(HSQUIRRELVM vm, int32_t index, int32_t value) {
+void callingPlayerSetParameterValue(HSQUIRRELVM vm, int32_t index, int32_t value) {
     if (ParameterRecord* r = parameterArg(vm, index, u"playerSetParameterValue"))
         r->setValue(value);
 }
@@ -172,7 +172,7 @@ void playerSetParameterCondition(HSQUIRRELVM vm, int32_t index, ScriptObject pai
     }
 }
 
-ScriptObject playerGetPos(HSQUIRRELVM vm) {
+ScriptObject callingPlayerGetPos(HSQUIRRELVM vm) {
     Player* player = callingPlayer(vm);
     const LVec at = player ? player->position.toFloat() : LVec{0.0f, 0.0f, 0.0f};
     return makeVec3(vm, at.x, at.y, at.z);
@@ -216,13 +216,13 @@ void registerPlayerNatives(const ScriptObject& table) {
         .addFunction(u"playerShowEffect", &playerShowEffect)
         .addFunction(u"playerIsDraw", &playerIsDraw)
         .addFunction(u"playerSetDraw", &playerSetDraw)
-        .addFunction(u"playerGetParameterValue", &playerGetParameterValue)
-        .addFunction(u"playerSetParameterValue", &playerSetParameterValue)
+        .addFunction(u"playerGetParameterValue", &callingPlayerGetParameterValue)
+        .addFunction(u"playerSetParameterValue", &callingPlayerSetParameterValue)
         .addFunction(u"playerInitParameterValue", &playerInitParameterValue)
         .addFunction(u"playerSetParameterRange", &playerSetParameterRange)
         .addFunction(u"playerSetParameterFlag", &playerSetParameterFlag)
         .addFunction(u"playerSetParameterCondition", &playerSetParameterCondition)
-        .addFunction(u"playerGetPos", &playerGetPos);
+        .addFunction(u"playerGetPos", &callingPlayerGetPos);
     registerPlayerMoveNatives(table);
     registerAttackNatives(table);
     registerBulletNatives(table);

@@ -122,7 +122,7 @@ void bgmPlay(HSQUIRRELVM vm, const char16_t* intro, const char16_t* loop, bool l
         player->playIntroLoop(stage->directory() ? stage->directory() : u"", intro, loop, loopFlag);
 }
 
-const char16_t* playerGetName(HSQUIRRELVM vm, int32_t slot) {
+const char16_t* stagePlayerGetName(HSQUIRRELVM vm, int32_t slot) {
     Stage* stage = stageOf(vm);
     if (!stage || !checkIndex(slot, kPlayerSlots, u"playerGetName")) return nullptr;
     return stage->engine()->setup().players[slot];
@@ -144,7 +144,7 @@ void registerStageNatives(const ScriptObject& table) {
         .addFunction(u"stageSetShadow", &stageSetShadow)
         .addFunction(u"bgmPlay", &bgmPlay)
         .addFunction(u"bgmStop", &::bgmStop)
-        .addFunction(u"playerGetName", &playerGetName);
+        .addFunction(u"playerGetName", &stagePlayerGetName);
 }
 
 }  // namespace kel

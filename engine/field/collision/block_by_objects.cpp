@@ -5,15 +5,14 @@
 #include <cstddef>
 
 #include "engine/field/collision/swept_sphere.h"
+#include "engine/field/collision/vec_math.h"
 
 namespace vor {
 
 namespace {
 
-constexpr float kTolerance = 1e-5f;
-constexpr float kPushOut = 0.03f;
-
-float units(int64_t fixed) { return static_cast<float>(fixed) / kel::kFixedOne; }
+constexpr float kReachTolerance = 1e-5f;
+constexpr float kObjectPushOut = 0.03f;
 
 }  // namespace
 
@@ -44,7 +43,7 @@ bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3&
         if (cx * dx + cz * dz <= 0.0f) continue;
         const float reach = units(int64_t{radius} + other->radius);
         float when = 0;
-        if (cx * cx + cz * cz > reach * reach + kTolerance) {
+        if (cx * cx + cz * cz > reach * reach + kReachTolerance) {
             // The walker's circle moving against the object's still one.
             if (!sweptSphereHit({0, 0, 0}, {dx, 0, dz}, {cx, 0, cz}, {cx, 0, cz}, reach, when))
                 continue;
@@ -68,7 +67,8 @@ bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3&
         ux /= length;
         uz /= length;
     }
-    const float push = std::fabs(units(remaining.x) * ux + units(remaining.z) * uz) + kPushOut;
+    const float push =
+        std::fabs(units(remaining.x) * ux + units(remaining.z) * uz) + kObjectPushOut;
     remaining.x += kel::toFixed(ux * push);
     remaining.z += kel::toFixed(uz * push);
     return true;

@@ -12,8 +12,7 @@ namespace vor {
 
 namespace {
 
-constexpr uint32_t kResultGrowth = 1024;
-constexpr int32_t kOneUnit = 1024;
+constexpr uint32_t kTriangleResultGrowth = 1024;
 constexpr float kAlongNormal = 1e-5f;
 
 // A sum kept inside the 32-bit range.
@@ -56,7 +55,7 @@ CollTriangle* firstCrossing(std::span<CollTriangle* const> candidates, const Fix
 
 }  // namespace
 
-CollMesh::CollMesh() { pelArrayInit(&result_, sizeof(CollTriangle*), kResultGrowth); }
+CollMesh::CollMesh() { pelArrayInit(&result_, sizeof(CollTriangle*), kTriangleResultGrowth); }
 
 CollMesh::~CollMesh() {
     release();

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kLandSlope = 1600;     // at most: land
 constexpr uint32_t kCeilingSlope = 1618;  // at least: ceiling; between them walls
 constexpr int32_t kBoxGrowth = 5;
-constexpr int32_t kOneUnit = 1024;
 constexpr int32_t kClearance = 3;   // kept between a lowered part and an entity's top
 constexpr int32_t kSweepLift = 31;  // a carried rider's sphere centre above its foot
 constexpr size_t kPieceNameCapacity = 128;

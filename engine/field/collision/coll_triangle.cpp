@@ -8,7 +8,7 @@ namespace vor {
 
 namespace {
 
-constexpr float kTolerance = 1e-5f;
+constexpr float kTriangleEdgeTolerance = 1e-5f;
 
 // The line's direction from fixed start to fixed end, in units, without overflow.
 float unitsBetween(int32_t from, int32_t to) {
@@ -85,8 +85,9 @@ void CollTriangle::setVertices(const FixedVec3& newA, const FixedVec3& newB,
 }
 
 bool CollTriangle::containsPoint(const LVec& p) const {
-    return LVec::Dot(en0, p - af) <= kTolerance && LVec::Dot(en1, p - bf) <= kTolerance &&
-           LVec::Dot(en2, p - af) <= kTolerance;
+    return LVec::Dot(en0, p - af) <= kTriangleEdgeTolerance &&
+           LVec::Dot(en1, p - bf) <= kTriangleEdgeTolerance &&
+           LVec::Dot(en2, p - af) <= kTriangleEdgeTolerance;
 }
 
 bool CollTriangle::intersectSegment(const FixedVec3& start, const FixedVec3& end, float& t,

@@ -9,11 +9,11 @@ namespace vor {
 namespace {
 
 // Collections grow their result by this many entries at a time.
-constexpr uint32_t kResultGrowth = 1024;
+constexpr uint32_t kEntityResultGrowth = 1024;
 
 }  // namespace
 
-ObjectIndex::ObjectIndex() { pelArrayInit(&result_, sizeof(IndexNode*), kResultGrowth); }
+ObjectIndex::ObjectIndex() { pelArrayInit(&result_, sizeof(IndexNode*), kEntityResultGrowth); }
 
 ObjectIndex::~ObjectIndex() {
     destroyObjectIndex();

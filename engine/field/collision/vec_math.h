@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/simulation/fixed_point.h"
 #include "render3d/maths/LVec.h"
 
 namespace vor {
+
+// One unit of length in fixed point.
+inline constexpr int32_t kOneUnit = 1024;
 
 inline LVec add(const LVec& a, const LVec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline LVec scale(const LVec& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
@@ -16,6 +20,15 @@ inline LVec normalise(const LVec& v) {
     LVec out;
     LVec::Normalize(v, out);
     return out;
+}
+
+// A fixed-point length in units.
+inline float units(int64_t fixed) { return static_cast<float>(fixed) / kel::kFixedOne; }
+
+// The vector from one fixed-point position to another, in units, without overflow.
+inline LVec unitsBetween(const kel::FixedVec3& from, const kel::FixedVec3& to) {
+    return {units(int64_t{to.x} - from.x), units(int64_t{to.y} - from.y),
+            units(int64_t{to.z} - from.z)};
 }
 
 // A fixed-point coordinate moved by an offset, held at the ends of the 32-bit range.

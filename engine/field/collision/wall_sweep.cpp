@@ -10,8 +10,8 @@ namespace vor {
 
 namespace {
 
-constexpr float kTolerance = 1e-5f;
-constexpr float kPushOut = 0.03f;
+constexpr float kSweepRadiusTolerance = 1e-5f;
+constexpr float kWallPushOut = 0.03f;
 constexpr float kPushOutPerRetry = 0.006f;
 constexpr uint32_t kRetries = 4;
 constexpr float kPi = 3.14159265358979f;
@@ -67,8 +67,8 @@ SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start
     const LVec s = raisedStart.toFloat();
     const LVec d = unitsOf(raisedStart, raisedEnd);
     const float units = static_cast<float>(radius) / kel::kFixedOne;
-    const float r1 = units + kTolerance;
-    const float r2 = units * units + kTolerance;
+    const float r1 = units + kSweepRadiusTolerance;
+    const float r2 = units * units + kSweepRadiusTolerance;
 
     FixedVec3 low, high;
     fixBoxFromPoints(radius, high, low, raisedStart, raisedEnd);
@@ -83,7 +83,7 @@ SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start
         out.position = fixedOf(best.centre);
         out.position.y -= heightOffset;
         const FixedVec3 m{end.x - out.position.x, end.y - out.position.y, end.z - out.position.z};
-        const float push = std::fabs(LVec::Dot(n, m.toFloat())) + kPushOut +
+        const float push = std::fabs(LVec::Dot(n, m.toFloat())) + kWallPushOut +
                            kPushOutPerRetry * static_cast<float>(retryCounter);
         const FixedVec3 shift = fixedOf(scale(n, push));
         out.remaining = {m.x + shift.x, m.y + shift.y, m.z + shift.z};

@@ -10,15 +10,7 @@ namespace vor {
 namespace {
 
 constexpr int32_t kTakeOffLift = 5;
-constexpr int32_t kOneUnit = 1024;
 constexpr int kAirRetries = 3;
-
-float units(int64_t fixed) { return static_cast<float>(fixed) / kel::kFixedOne; }
-
-LVec unitsBetween(const FixedVec3& from, const FixedVec3& to) {
-    return {units(int64_t{to.x} - from.x), units(int64_t{to.y} - from.y),
-            units(int64_t{to.z} - from.z)};
-}
 
 LVec reflect(const LVec& d, const LVec& n) { return d - scale(n, 2.0f * LVec::Dot(n, d)); }
 

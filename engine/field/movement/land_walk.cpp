@@ -19,13 +19,6 @@ constexpr int32_t kSweepLift = 31;   // toFixed(0.03): the swept sphere's gap ab
 constexpr float kTolerance = 1e-5f;
 constexpr float kTwoPi = 6.28318530717959f;
 
-float units(int64_t fixed) { return static_cast<float>(fixed) / kel::kFixedOne; }
-
-LVec unitsBetween(const FixedVec3& from, const FixedVec3& to) {
-    return {units(int64_t{to.x} - from.x), units(int64_t{to.y} - from.y),
-            units(int64_t{to.z} - from.z)};
-}
-
 float length(const LVec& v) { return std::sqrt(LVec::Dot(v, v)); }
 
 void visitOnly(WalkVisitor& visitor, CollTriangle* triangle) {

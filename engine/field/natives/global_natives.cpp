@@ -83,7 +83,7 @@ void* spriteImageLoadBase(HSQUIRRELVM vm, const char16_t* name) {
 void registerGlobalNatives(const ScriptObject& table) {
     registerSpriteNatives(table);
     ::registerGlobalNatives(table);
-    registerSwitchNatives(table);
+    ::registerSwitchNatives(table);
     registerSystemEngineNatives(table);
     table.addFunction(u"systemIsTaskEnable", &systemIsTaskEnable)
         .addFunction(u"systemSetTaskEnable", &systemSetTaskEnable)

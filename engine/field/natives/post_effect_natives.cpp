@@ -51,11 +51,6 @@ private:
     const ScriptObject& table_;
 };
 
-PostEffect* screenEffect(const Engine& engine) {
-    auto* screen = dynamic_cast<ScreenPostEffect*>(engine.postEffect());
-    return screen ? &screen->effect() : nullptr;
-}
-
 POSTEFFECT_COLOR_PARAMS colour(const RequestTable& t) {
     return {t.number(EngineKey::Red), t.number(EngineKey::Green), t.number(EngineKey::Blue),
             t.number(EngineKey::Alpha)};
@@ -139,7 +134,7 @@ POSTEFFECT_REQUEST* queueRequest(PostEffect& effect, int32_t kind, const Request
 
 int32_t systemRegistPostEffect(HSQUIRRELVM vm, int32_t kind, ScriptObject table) {
     Engine* engine = callingFieldEngine(vm);
-    PostEffect* effect = engine ? screenEffect(*engine) : nullptr;
+    PostEffect* effect = engine ? screenEffectsOf(*engine) : nullptr;
     if (!effect || kind < 1 || kind > 9) return 0;
     POSTEFFECT_REQUEST* request = queueRequest(*effect, kind, RequestTable(*engine, table));
     if (!request) return 0;
@@ -149,7 +144,7 @@ int32_t systemRegistPostEffect(HSQUIRRELVM vm, int32_t kind, ScriptObject table)
 // An id of a request that is gone (removed, finished or cleared) changes nothing.
 void systemClearPostEffect(HSQUIRRELVM vm, int32_t id) {
     Engine* engine = callingFieldEngine(vm);
-    PostEffect* effect = engine ? screenEffect(*engine) : nullptr;
+    PostEffect* effect = engine ? screenEffectsOf(*engine) : nullptr;
     if (!effect) return;
     PostEffectIds& ids = engine->postEffectIds();
     const uint32_t key = static_cast<uint32_t>(id);
@@ -159,7 +154,7 @@ void systemClearPostEffect(HSQUIRRELVM vm, int32_t id) {
 
 void systemClearPostEffectAll(HSQUIRRELVM vm) {
     Engine* engine = callingFieldEngine(vm);
-    PostEffect* effect = engine ? screenEffect(*engine) : nullptr;
+    PostEffect* effect = engine ? screenEffectsOf(*engine) : nullptr;
     if (!effect) return;
     effect->clearQueue();
     engine->postEffectIds().clear();
@@ -168,7 +163,7 @@ void systemClearPostEffectAll(HSQUIRRELVM vm) {
 // The water surface the map's water layer made goes; the map then draws no post-effect water.
 void systemClearPostEffectWater(HSQUIRRELVM vm) {
     Engine* engine = callingFieldEngine(vm);
-    if (!engine || !screenEffect(*engine) || !engine->world()) return;
+    if (!engine || !screenEffectsOf(*engine) || !engine->world()) return;
     engine->world()->map->freeWaterSurface();
 }
 

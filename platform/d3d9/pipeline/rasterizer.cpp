@@ -25,12 +25,6 @@ struct Edge {
     }
 };
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
-
 }  // namespace
 
 bool rasterizable(const ScreenPoint& v) {

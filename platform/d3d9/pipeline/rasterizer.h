@@ -26,6 +26,12 @@ struct RasterVertex : ScreenPoint {
 // Positions snap to 1/kSubpixel pixel.
 constexpr std::int64_t kSubpixel = 256;
 
+// a / b rounded towards positive infinity, for b > 0: the first pixel at or after a sub-pixel
+// position is ceilDiv(position, kSubpixel).
+inline std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -(-a / b);
+}
+
 struct SubpixelPoint {
     std::int64_t x, y;
 };

@@ -12,10 +12,6 @@ namespace {
 // Texel positions beyond this magnitude are left to the general path; within it they fit an int.
 constexpr double kLargestPosition = 0x1p30;
 
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? (a + b - 1) / b : -(-a / b);
-}
-
 // POINT filtering reads the texel that holds `position`: certain unless the position lies
 // within `margin` of a texel boundary.
 bool enclosingTexel(double position, double margin, int& texel) {
