@@ -21,11 +21,6 @@ using Floats = std::vector<float>;
 
 constexpr float kRadians = 0.017453292f;
 
-EffectEvent held(int32_t time, int32_t image = 0, int32_t priority = 0) {
-    return event(time, L3DEffectEventImage, {I(image), I(-1), I(priority)});
-}
-EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
-
 template <size_t N>
 Floats floats(const std::array<float, N>& values) {
     return Floats(values.begin(), values.end());

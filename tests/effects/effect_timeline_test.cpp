@@ -14,11 +14,6 @@ namespace {
 
 using Frames = std::vector<std::vector<int32_t>>;
 
-// Held image 0 (blend 0) as a quad.
-tools::writers::EffectEvent held(int32_t time, int32_t priority = 0) {
-    return event(time, L3DEffectEventImage, {I(0), I(-1), I(priority)});
-}
-tools::writers::EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
 tools::writers::EffectEvent spawn(int32_t time, int32_t part) {
     return event(time, L3DEffectEventSpawn, {I(part)});
 }

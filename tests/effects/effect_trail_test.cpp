@@ -21,7 +21,6 @@ EffectEvent image(int32_t time, int32_t model) {
 EffectEvent trail(int32_t time, int32_t life, int32_t interval, float segment = 0.0f) {
     return event(time, L3DEffectEventTrail, {I(life), I(interval), F(segment)});
 }
-EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
 
 class EffectTrail : public EffectTimeline {
 protected:

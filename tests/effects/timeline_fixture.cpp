@@ -71,6 +71,12 @@ tools::writers::EffectEvent event(int32_t time, uint32_t kind, std::vector<uint3
 uint32_t F(float value) { return tools::writers::effectFloatWord(value); }
 uint32_t I(int32_t value) { return static_cast<uint32_t>(value); }
 
+tools::writers::EffectEvent held(int32_t time, int32_t image, int32_t priority) {
+    return event(time, L3DEffectEventImage, {I(image), I(-1), I(priority)});
+}
+
+tools::writers::EffectEvent end(int32_t time) { return event(time, L3DEffectEventEnd); }
+
 void EffectTimeline::SetUp() {
     EffectTest::SetUp();
     useDevice();

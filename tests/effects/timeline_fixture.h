@@ -37,6 +37,10 @@ std::vector<PartState> partStates(const L3D_EFFECT_WORKROOT& instance);
 tools::writers::EffectEvent event(int32_t time, uint32_t kind, std::vector<uint32_t> words = {});
 uint32_t F(float value);
 uint32_t I(int32_t value);
+// Image `image` shown from `time` on with draw priority `priority`.
+tools::writers::EffectEvent held(int32_t time, int32_t image = 0, int32_t priority = 0);
+// The end of a part's events.
+tools::writers::EffectEvent end(int32_t time);
 
 class EffectTimeline : public EffectTest {
 protected:

@@ -12,13 +12,9 @@ namespace {
 
 using namespace tools::writers;
 
-constexpr uint32_t Sentinel = 0x0E7E4750;
+constexpr uint32_t kEventListSentinel = 0x0E7E4750;
 // "arm" at 0, "bone" at 4, "fx" at 9, "tail" at 12.
-const std::string PoolText = std::string("arm\0bone\0fx\0tail", 16);
-
-std::string refText(const L3D_NAMEREF& ref) {
-    return ref.text ? std::string(ref.text, ref.length) : std::string("<none>");
-}
+const std::string kEventNamePool = std::string("arm\0bone\0fx\0tail", 16);
 
 // A sound, an effect, a kind-3 effect, a texture animation and a go-to-frame event.
 std::vector<ModelEvent> eventList() {
@@ -61,9 +57,9 @@ protected:
     void load(uint32_t writtenVersion, uint32_t readVersion,
               const std::vector<ModelEvent>& events) {
         ScrambledFieldWriter out;
-        out.string(PoolText);
+        out.string(kEventNamePool);
         writeModelEvents(out, writtenVersion, events);
-        out.u32(Sentinel);
+        out.u32(kEventListSentinel);
         out.bytes(std::string(64, '\0'));
         open(out.data());
         const L3DModelPool pool = l3dReadModelPool(file_, poolText_);
@@ -100,7 +96,7 @@ TEST_F(Events, BodiesFollowTheVersion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         load(c.version, c.version, eventList());
-        EXPECT_EQ(lfmReadU32(file_), Sentinel);
+        EXPECT_EQ(lfmReadU32(file_), kEventListSentinel);
         ASSERT_EQ(events_.Count(), 5u);
 
         const auto& se = at<L3D_OBJDATA_EVENT_SE>(0);
@@ -151,7 +147,7 @@ TEST_F(Events, TexSetAndCollisionSwitchRecords) {
     setColl.name1 = modelRef(12, 4);
     setColl.word = 2;
     load(16, 16, {texSet, setColl});
-    EXPECT_EQ(lfmReadU32(file_), Sentinel);
+    EXPECT_EQ(lfmReadU32(file_), kEventListSentinel);
     EXPECT_EQ(refText(at<L3D_OBJDATA_EVENT_TEXSET>(0).toArea), "bone");
     EXPECT_EQ(refText(at<L3D_OBJDATA_EVENT_SETCOLL>(1).collGroupName), "tail");
     EXPECT_EQ(at<L3D_OBJDATA_EVENT_SETCOLL>(1).mode, 2u);
@@ -184,7 +180,7 @@ TEST_F(Events, RefusedInputsStopWithTheirTexts) {
 
 TEST_F(Events, AnAlternativeCountBeyondTheFileFails) {
     ScrambledFieldWriter out;
-    out.string(PoolText);
+    out.string(kEventNamePool);
     out.u32(1);
     out.u32(1);           // kind: sound
     out.u32(0);           // group index

@@ -7,6 +7,7 @@
 #include "foundation/DFile.h"
 #include "platform/os/cp932.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "render3d/text/text_token.h"
 #include "tests/foundation/support/debug_capture.h"
 #include "tests/foundation/support/memory_stream.h"
 
@@ -25,6 +26,10 @@ protected:
     void open(const std::string& bytes) {
         file_.Close();
         tessera::test::attachMemory(file_, bytes, "model.dgo");
+    }
+    // The text a pool reference names, or "<none>".
+    static std::string refText(const L3D_NAMEREF& ref) {
+        return ref.text ? std::string(ref.text, ref.length) : std::string("<none>");
     }
     static std::string sjis(const std::string& utf8) { return platform::os::utf8ToCp932(utf8); }
     static std::string readFailedText() {

@@ -33,9 +33,6 @@ protected:
         for (uint32_t i = 0; i < index; ++i) it = it.Next();
         return *it.GetRef();
     }
-    static std::string text(const L3D_NAMEREF& ref) {
-        return ref.text ? std::string(ref.text, ref.length) : "<none>";
-    }
 
     L3DObjectData data_;
 };
@@ -50,7 +47,7 @@ TEST_F(ObjectData, EveryVersionReadsEverySectionUpToTheSentinel) {
         EXPECT_STREQ(nth(data.anims, 1).name.Text(), "sentinel");
         EXPECT_EQ(nth(data.anims, 1).endFrame, 0x5E47u);
         EXPECT_STREQ(data.name.Text(), "rich");
-        EXPECT_EQ(text(nth(data.texAreas, 0).areaName), "skin");
+        EXPECT_EQ(refText(nth(data.texAreas, 0).areaName), "skin");
         EXPECT_EQ(nth(data.shaderOptions, 0).addressFlag, version >= 14 ? 14u : 0u);
 
         L3DPartData& body = nth(data.parts, 0);
@@ -149,7 +146,7 @@ TEST_F(ObjectData, ReferencesResolveInsideTheWholePool) {
     const L3D_OBJDATA_TEXAREA& area = nth(data.texAreas, 0);
     EXPECT_EQ(area.areaName.text, nullptr);
     EXPECT_EQ(area.areaName.length, 0u);
-    EXPECT_EQ(text(area.partName), "tex.dds");
+    EXPECT_EQ(refText(area.partName), "tex.dds");
     EXPECT_EQ(data.pool.Length(), 3u);  // the text ends at the first NUL, the pool does not
     EXPECT_EQ(area.materialName.length, 0u);
 }

@@ -12,13 +12,9 @@ namespace {
 
 using namespace tools::writers;
 
-constexpr uint32_t Sentinel = 0x5E471E11;
+constexpr uint32_t kSectionSentinel = 0x5E471E11;
 // The pool every case refers into: "arm" at 0, "skin" at 4, "tex.dds" at 9, "glow.dds" at 17.
-const std::string PoolText = std::string("arm\0skin\0tex.dds\0glow.dds", 25);
-
-std::string refText(const L3D_NAMEREF& ref) {
-    return ref.text ? std::string(ref.text, ref.length) : std::string("<none>");
-}
+const std::string kSectionNamePool = std::string("arm\0skin\0tex.dds\0glow.dds", 25);
 
 // One option of each kind, with every field set so that a misread one shows.
 std::vector<ModelShaderOption> everyKind() {
@@ -52,14 +48,14 @@ protected:
     template <class Body>
     void write(Body body) {
         ScrambledFieldWriter out;
-        out.string(PoolText);
+        out.string(kSectionNamePool);
         body(out);
-        out.u32(Sentinel);
+        out.u32(kSectionSentinel);
         out.bytes(std::string(80, '\0'));
         open(out.data());
         pool_ = l3dReadModelPool(file_, poolText_);
     }
-    void expectSentinel() { EXPECT_EQ(lfmReadU32(file_), Sentinel); }
+    void expectSentinel() { EXPECT_EQ(lfmReadU32(file_), kSectionSentinel); }
 
     mirel::DString poolText_;
     L3DModelPool pool_;

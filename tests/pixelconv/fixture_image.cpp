@@ -70,13 +70,13 @@ namespace {
 template <size_t... K>
 DimgRgba GetByKind(DImageKind kind, const uint8_t* p, std::index_sequence<K...>) {
     DimgRgba c{};
-    ((kind == DImageKind(K) ? (c = DimgGetPixel<DImageKind(K)>(p), true) : false) || ...);
+    (void)((kind == DImageKind(K) ? (c = DimgGetPixel<DImageKind(K)>(p), true) : false) || ...);
     return c;
 }
 
 template <size_t... K>
 void PutByKind(DImageKind kind, DimgRgba c, uint8_t* p, std::index_sequence<K...>) {
-    ((kind == DImageKind(K) ? (DimgPutPixel<DImageKind(K)>(c, p), true) : false) || ...);
+    (void)((kind == DImageKind(K) ? (DimgPutPixel<DImageKind(K)>(c, p), true) : false) || ...);
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ using mirel::DsndList;
 using mirel::DsndStream;
 using mirel::rcptr;
 
-constexpr int kRate = 44100;
-
 class BgmPlayerTest : public testing::Test {
 protected:
     ~BgmPlayerTest() override { player_.stopAll(); }

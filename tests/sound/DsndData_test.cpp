@@ -16,8 +16,6 @@ using mirel::DFile;
 using mirel::DsndBuffer;
 using mirel::rcptr;
 
-constexpr uint32_t kRate = 44100;
-
 // A memory file that counts the bytes read from it.
 class CountingStream : public MemoryStream {
 public:

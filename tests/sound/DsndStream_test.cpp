@@ -29,7 +29,6 @@ using mirel::DsndList;
 using mirel::DsndStream;
 using mirel::rcptr;
 
-constexpr uint32_t kRate = 44100;
 constexpr uint32_t kPeriod = platform::audio::kPeriodFrames;
 
 struct Source {

@@ -19,8 +19,6 @@ using mirel::LSePositionSource;
 using tools::writers::seGroupFile;
 using Group = LSeManager::_GROUPINFO;
 
-constexpr uint32_t kRate = 44100;
-
 class LSeManagerTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -79,6 +79,9 @@ struct MemoryPackScope {
     uint32_t index = 0;
 };
 
+// The sample rate of the playback suites' sounds.
+constexpr uint32_t kRate = 44100;
+
 // A 16-bit PCM WAVE file of `frames` frames whose samples count up from `seed`.
 std::string countingWave(uint16_t channels, uint32_t rate, uint32_t frames, uint16_t seed = 1);
 

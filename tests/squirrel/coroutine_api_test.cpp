@@ -9,12 +9,12 @@
 
 namespace {
 
-std::vector<std::string> g_handled;
+std::vector<std::string> g_resumeErrors;
 
-SQInteger RecordError(HSQUIRRELVM v) {
+SQInteger RecordResumeError(HSQUIRRELVM v) {
     const SQChar* msg = u"?";
     sq_getstring(v, 2, &msg);
-    g_handled.push_back(platform::os::utf16ToUtf8(msg));
+    g_resumeErrors.push_back(platform::os::utf16ToUtf8(msg));
     return 0;
 }
 
@@ -22,8 +22,8 @@ class CoroutineApi : public ::testing::Test {
 protected:
     void SetUp() override {
         v = sq_open(16);
-        g_handled.clear();
-        sq_newclosure(v, RecordError, 0);
+        g_resumeErrors.clear();
+        sq_newclosure(v, RecordResumeError, 0);
         sq_seterrorhandler(v);
     }
     void TearDown() override { sq_close(v); }
@@ -87,7 +87,7 @@ return g(2);)");
     EXPECT_EQ(Resume(), "done");
     EXPECT_EQ(Status(), "dead");
     EXPECT_EQ(Resume(), "error: resuming dead generator");
-    EXPECT_TRUE(g_handled.empty());
+    EXPECT_TRUE(g_resumeErrors.empty());
     EXPECT_EQ(sq_gettop(v), 1);
 }
 
@@ -109,7 +109,7 @@ TEST_F(CoroutineApi, ResumeRefusesOtherValues) {
         sq_pop(v, 1);
     }
     EXPECT_EQ(Resume(), "error: only generators can be resumed");  // empty stack
-    EXPECT_TRUE(g_handled.empty());
+    EXPECT_TRUE(g_resumeErrors.empty());
 }
 
 TEST_F(CoroutineApi, ErrorsKillTheGeneratorAndReachTheHandlerWhenAsked) {
@@ -118,11 +118,11 @@ TEST_F(CoroutineApi, ErrorsKillTheGeneratorAndReachTheHandlerWhenAsked) {
         std::vector<std::string> handled;
     };
     for (const Case& c : {Case{SQTrue, {"boom"}}, Case{SQFalse, {}}}) {
-        g_handled.clear();
+        g_resumeErrors.clear();
         Eval(u"function g() { yield 1; throw \"boom\"; } return g();");
         EXPECT_EQ(Resume(c.raiseerror), "1");
         EXPECT_EQ(Resume(c.raiseerror), "error: boom");
-        EXPECT_EQ(g_handled, c.handled);
+        EXPECT_EQ(g_resumeErrors, c.handled);
         EXPECT_EQ(Status(), "dead");
         sq_pop(v, 1);
     }
@@ -135,7 +135,7 @@ return g();)");
     EXPECT_EQ(Resume(), "1");
     EXPECT_EQ(Resume(), "caught x");
     EXPECT_EQ(Resume(), "3");
-    EXPECT_TRUE(g_handled.empty());
+    EXPECT_TRUE(g_resumeErrors.empty());
 }
 
 // A native that resumes the generator it gets and returns what it yielded.

@@ -12,7 +12,7 @@ struct CoroutineCase {
     const char* out;
 };
 
-const CoroutineCase kCases[] = {
+const CoroutineCase kCoroutineCases[] = {
     {"try_spanning_yield_under_foreach",
      R"(function g() { try { yield 1; throw "boom"; } catch (e) { yield "caught " + e; } yield 3; }
 local s = ""; foreach (i, v in g()) s += i + "=" + v + " "; print(s);)",
@@ -98,7 +98,7 @@ TEST_P(CoroutineScripts, SourceAndStreamGiveTheExpectedOutput) {
     EXPECT_EQ(bin.out, c.out) << bin.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Squirrel, CoroutineScripts, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Squirrel, CoroutineScripts, ::testing::ValuesIn(kCoroutineCases),
                          [](const ::testing::TestParamInfo<CoroutineCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -15,7 +15,7 @@ struct ComparatorCase {
     const char* out;         // the sorted elements and the comparator calls, or the error
 };
 
-const ComparatorCase kCases[] = {
+const ComparatorCase kComparatorCases[] = {
     {"ordering_numbers", "[3, 1, 2, 0]", "function(x, y) { return x - y; }", "0 1 2 3 calls=11"},
     {"float_results_truncate_toward_zero", "[1.5, 1.0, 2.25, 1.75, 0.5, 2.0, 1.25]",
      "function(x, y) { return x - y; }", "1 0.5 1.75 2 1.25 2.25 1.5 calls=21"},
@@ -60,7 +60,7 @@ TEST_P(SortComparator, SortsOrFailsAsTheQuicksortDoes) {
     sqtest::ExpectRunsFromSourceAndStream({c.name, source.c_str(), c.out, ""});
 }
 
-INSTANTIATE_TEST_SUITE_P(Squirrel, SortComparator, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Squirrel, SortComparator, ::testing::ValuesIn(kComparatorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

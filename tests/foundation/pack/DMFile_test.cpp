@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/DExceptFile.h"
+#include "tests/foundation/support/file_contents.h"
 #include "tests/foundation/support/memory_stream.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/dmf_writer.h"
@@ -15,23 +16,16 @@ namespace mirel {
 namespace {
 
 using tessera::test::attachMemory;
+using tessera::test::readAll;
 using tools::writers::DmfEntry;
 using tools::writers::DmfMember;
 using tools::writers::writeDmf;
 using tools::writers::writeDmfDirectory;
 
-std::string ReadAll(DFile& file) {
-    std::string out(static_cast<size_t>(file.Size()), '\0');
-    if (!out.empty()) {
-        EXPECT_EQ(file.Read(out.data(), static_cast<uint32_t>(out.size())), file.Size());
-    }
-    return out;
-}
-
 std::string Member(DMFile& archive, const char* name) {
     DFile member;
     if (!archive.OpenData(member, name)) return "<absent>";
-    return ReadAll(member);
+    return readAll(member);
 }
 
 TEST(DMFile, EmptyArchiveOpensAndFindsNothing) {

@@ -8,6 +8,7 @@
 #include "foundation/DPath.h"
 #include "foundation/pack/pack_diagnostics.h"
 #include "render3d/diagnostics/diagnostics.h"
+#include "tests/foundation/support/file_contents.h"
 #include "tests/foundation/support/memory_stream.h"
 #include "tests/foundation/support/pack_fixture.h"
 #include "tools/writers/dmf_writer.h"
@@ -16,15 +17,8 @@ namespace mirel {
 namespace {
 
 using tessera::test::attachMemory;
+using tessera::test::readAll;
 using tools::writers::writeDmf;
-
-std::string ReadAll(DFile& file) {
-    std::string out(static_cast<size_t>(file.Size()), '\0');
-    if (!out.empty()) {
-        EXPECT_EQ(file.Read(out.data(), static_cast<uint32_t>(out.size())), file.Size());
-    }
-    return out;
-}
 
 std::string PackFileName(uint32_t index, const char* name) {
     char buffer[DPATH_SIZE];
@@ -76,7 +70,7 @@ TEST_F(PackRegistryTest, ArchivePackOpensMembers) {
     DFile file;
     attachMemory(file, "left open");  // replaced by the member
     lfmOpenPackData(pack, file, "TEX/a.png");
-    EXPECT_EQ(ReadAll(file), "png bytes");
+    EXPECT_EQ(readAll(file), "png bytes");
 }
 
 TEST_F(PackRegistryTest, AMemberMissingFromTheArchiveIsFatal) {
@@ -98,7 +92,7 @@ TEST_F(PackRegistryTest, AMemberRunningPastTheArchivesEndIsFatalNamingIt) {
     const uint32_t pack = lfmRegistPack("data");
     DFile file;
     lfmOpenPackData(pack, file, "a");
-    EXPECT_EQ(ReadAll(file), "0123456789");
+    EXPECT_EQ(readAll(file), "0123456789");
     std::string expected;
     for (const char* name : {"b", "c"}) {
         SCOPED_TRACE(name);
@@ -133,9 +127,9 @@ TEST_F(PackRegistryTest, LoosePacksAreFoldersBesideTheProgram) {
 
     DFile file;
     lfmOpenPackData(loose, file, "sub/a.txt");
-    EXPECT_EQ(ReadAll(file), "loose file");
+    EXPECT_EQ(readAll(file), "loose file");
     lfmOpenPackData(plain, file, "b.txt");
-    EXPECT_EQ(ReadAll(file), "plain file");
+    EXPECT_EQ(readAll(file), "plain file");
 
     EXPECT_THROW(lfmOpenPackData(loose, file, "missing.txt"), LExceptGame);
     EXPECT_EQ(log_.text(),
@@ -163,7 +157,7 @@ TEST_F(PackRegistryTest, TheProviderGetsBareNamesToTestAndPackPathsToOpen) {
     EXPECT_TRUE(lfmIsPackDataExist(pack, "x"));
     DFile file;
     lfmOpenPackData(pack, file, "x");
-    EXPECT_EQ(ReadAll(file), "from provider");
+    EXPECT_EQ(readAll(file), "from provider");
     lfmOpenPackData(plain, file, "x");
     lfmOpenPath("y/z", file, 12);
     EXPECT_EQ(PackFileName(pack, "x"), "data/x");

@@ -15,11 +15,11 @@ using platform::window::DialogControlKind;
 using platform::window::HeadlessDialogToolkit;
 
 // The start-up configuration's mode table.
-const PEL_D3D9_MODE kModes[] = {
+const PEL_D3D9_MODE kStartupModes[] = {
     {0, 1280, 960, 0}, {0, 1280, 1024, 0}, {0, 1024, 768, 0}, {0, 800, 600, 0}, {0, 640, 480, 0},
     {1, 1280, 960, 0}, {1, 1280, 1024, 0}, {1, 1024, 768, 0}, {1, 800, 600, 0}, {1, 640, 480, 0},
     {2, 1280, 960, 0}, {2, 1024, 768, 0},  {2, 800, 600, 0},  {2, 640, 480, 0}};
-const PEL_D3D9_REQUIREMENTS kRequirements{kModes, 14, 1024, true};
+const PEL_D3D9_REQUIREMENTS kVideoRequirements{kStartupModes, 14, 1024, true};
 
 AdapterProfile testAdapter() {
     AdapterProfile profile = softwareAdapterProfile();
@@ -81,7 +81,7 @@ protected:
 
     // Runs the dialog with the video page; `steps` act on the shown dialog (hidden without).
     PEL_STATUS run(std::vector<HeadlessDialogToolkit::Step> steps = {}) {
-        pelD3d9ConfigAddPage(&settings, &dialog, &kRequirements);
+        pelD3d9ConfigAddPage(&settings, &dialog, &kVideoRequirements);
         for (auto& step : steps) toolkit.then(step);
         return pelMswConfigRunWith(&dialog, !steps.empty(), toolkit);
     }
@@ -177,14 +177,14 @@ TEST_F(VideoPage, TheIndexThUsableEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "adapter " << c.adapter << " index " << c.index);
         PEL_D3D9_MODE mode{};
-        ASSERT_EQ(pelD3d9CheckAdapter(&mode, &kRequirements, c.adapter, c.index), c.usable);
+        ASSERT_EQ(pelD3d9CheckAdapter(&mode, &kVideoRequirements, c.adapter, c.index), c.usable);
         if (!c.usable) continue;
         EXPECT_EQ(mode.kind, c.mode.kind);
         EXPECT_EQ(mode.width, c.mode.width);
         EXPECT_EQ(mode.height, c.mode.height);
     }
     // A minimum texture size beyond the adapter's maximum rules the adapter out.
-    PEL_D3D9_REQUIREMENTS huge = kRequirements;
+    PEL_D3D9_REQUIREMENTS huge = kVideoRequirements;
     huge.minTextureSize = 8192;
     PEL_D3D9_MODE mode{};
     EXPECT_FALSE(pelD3d9CheckAdapter(&mode, &huge, 0, 0));

@@ -32,8 +32,8 @@ const PEL_INPUT_BUTTON_DEF kStandardButtons[] = {{u"上", kDirection, 200},
                                                  {u"D", kOptional, 47}};
 const PEL_INPUT_BUTTON_DEF kSmallButtons[] = {
     {u"X", 0, 30}, {u"Y", 0, 31}, {u"Z", 0, 32}, {u"W", kOptional, 33}};
-const PEL_INPUT_TYPE kLayouts[] = {{u"標準", kStandardButtons, 8}, {u"小", kSmallButtons, 4}};
-const PEL_INPUT_REQUIREMENTS kRequirements{kLayouts, 2, 2};
+const PEL_INPUT_TYPE kInputLayouts[] = {{u"標準", kStandardButtons, 8}, {u"小", kSmallButtons, 4}};
+const PEL_INPUT_REQUIREMENTS kInputRequirements{kInputLayouts, 2, 2};
 
 // A pad with a stick (X, Y), one hat and four buttons.
 const PadShape kStickPad{0x03, 1, 4};
@@ -60,7 +60,7 @@ protected:
     }
 
     PEL_STATUS run(std::vector<HeadlessDialogToolkit::Step> steps = {}) {
-        pelDinput8ConfigAddPage(&settings, &dialog, &kRequirements);
+        pelDinput8ConfigAddPage(&settings, &dialog, &kInputRequirements);
         for (auto& step : steps) toolkit.then(step);
         return pelMswConfigRunWith(&dialog, !steps.empty(), toolkit);
     }
@@ -128,7 +128,7 @@ protected:
     PEL_DINPUT8_PAGE page() {
         PEL_DINPUT8_PAGE record{};
         record.settings = &settings;
-        record.requirements = kRequirements;
+        record.requirements = kInputRequirements;
         return record;
     }
 
@@ -221,9 +221,9 @@ TEST_F(ControllerPage, CodeTextsAndGuidText) {
                           {61, false, false, u"なし"}};
     for (const Case& c : cases) EXPECT_EQ(pelDinput8CodeText(c.code, c.analog, c.capture), c.text);
 
-    const GUID guid{0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const platform::input::GUID guid{0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
     EXPECT_EQ(pelDinput8GuidText(guid), u"12345678_def09abc_4030201_8070605");
-    GUID parsed{};
+    platform::input::GUID parsed{};
     ASSERT_TRUE(pelDinput8ParseGuid(u"12345678_def09abc_4030201_8070605", &parsed));
     EXPECT_TRUE(parsed == guid);
     for (const char16_t* bad : {u"", u"1_2_3", u"1_2_3_4_5", u"1_2_3_x", u"123456789_0_0_0"})

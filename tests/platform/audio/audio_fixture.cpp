@@ -29,6 +29,10 @@ WaveFormatEx pcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
     return format;
 }
 
+bool signalled(const platform::os::EventHandle& event) {
+    return event->wait(0) == platform::os::kWaitObject0;
+}
+
 DirectSoundBuffer* AudioDeviceTest::makeBuffer(const WaveFormatEx& format,
                                                const std::vector<uint8_t>& bytes) {
     DSBUFFERDESC description;

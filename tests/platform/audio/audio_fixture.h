@@ -8,11 +8,15 @@
 
 #include "platform/audio/direct_sound.h"
 #include "platform/audio/manual_sink.h"
+#include "platform/os/event.h"
 
 namespace tessera::test {
 
 // The format of PCM samples at `rate` with `channels` of `bits` each.
 platform::audio::WaveFormatEx pcmFormat(uint32_t rate, uint16_t channels, uint16_t bits);
+
+// Whether the event is set, looked at without waiting.
+bool signalled(const platform::os::EventHandle& event);
 
 class AudioDeviceTest : public ::testing::Test {
 protected:

@@ -21,10 +21,6 @@ std::vector<int16_t> rampSamples(size_t count, int seed) {
     return samples;
 }
 
-bool signalled(const platform::os::EventHandle& event) {
-    return event->wait(0) == platform::os::kWaitObject0;
-}
-
 TEST(DirectSoundDevice, EnumerationReportsOnlyThePrimaryDriver) {
     struct Seen {
         int calls = 0;

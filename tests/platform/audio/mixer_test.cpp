@@ -41,8 +41,6 @@ std::vector<int16_t> render(Mixer& mixer, uint32_t frames) {
     return out;
 }
 
-bool signalled(const os::EventHandle& event) { return event->wait(0) == os::kWaitObject0; }
-
 // Sums land on the 16-bit scale by rounding to nearest, ties to even, and saturate at both
 // ends. Eleven frames reach both the four-frame vector steps and the frames after them.
 TEST(Mixer, RoundsTiesToEvenAndSaturates) {

@@ -2,12 +2,26 @@
 
 #include "tools/d3d9shot/present_parameters.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d9/present/memory_presenter.h"
 #include "tests/platform/d3d9/support/presented_frames.h"
+#include "tools/shasm/shader_assembler.h"
 
 namespace tessera::test {
+
+std::uint8_t toByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(std::floor(v * 255.0f + 0.5f));
+}
+
+std::vector<DWORD> assemble(const char* text) {
+    const tools::shasm::AssembleResult result = tools::shasm::assembleShader(text);
+    EXPECT_TRUE(result.error.empty()) << result.error;
+    return std::vector<DWORD>(result.tokens.begin(), result.tokens.end());
+}
 
 D3DPRESENT_PARAMETERS windowedParameters(UINT width, UINT height) {
     return d3d9shot::windowedParameters(

@@ -25,6 +25,12 @@ constexpr DWORD kSpriteFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
 D3DPRESENT_PARAMETERS windowedParameters(UINT width, UINT height);
 
+// The byte a colour channel becomes: clamped to [0, 1] (NaN as 0) and rounded to nearest.
+std::uint8_t toByte(float v);
+
+// The tokens of a shader written as assembly text; an assembly error fails the current test.
+std::vector<DWORD> assemble(const char* text);
+
 class DeviceTest : public ::testing::Test {
 protected:
     DeviceTest() = default;

@@ -87,7 +87,7 @@ std::vector<std::uint32_t> seededCorners(std::uint32_t seed, std::uint32_t verte
     return corners;
 }
 
-struct Case {
+struct IndexedTrianglesCase {
     const char* name;
     bool pretransformed;
     bool depth;
@@ -95,9 +95,10 @@ struct Case {
     std::uint32_t seed;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const IndexedTrianglesCase& c, std::ostream* out) { *out << c.name; }
 
-class IndexedTriangles : public DeviceTest, public ::testing::WithParamInterface<Case> {
+class IndexedTriangles : public DeviceTest,
+                         public ::testing::WithParamInterface<IndexedTrianglesCase> {
 protected:
     struct Frame {
         std::vector<std::uint32_t> colour, depth;
@@ -110,7 +111,7 @@ protected:
     };
 
     // Draws the case's triangles into the cleared targets as `queued` says.
-    Frame render(const Case& c, const std::vector<ShadedVertex>& vertices,
+    Frame render(const IndexedTrianglesCase& c, const std::vector<ShadedVertex>& vertices,
                  const std::vector<std::uint32_t>& corners, Queued queued) {
         EXPECT_EQ(
             device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0),
@@ -166,7 +167,7 @@ protected:
 };
 
 TEST_P(IndexedTriangles, MatchTrianglesQueuedOneByOne) {
-    const Case& c = GetParam();
+    const IndexedTrianglesCase& c = GetParam();
     createDevice(kWidth, kHeight);
     const std::vector<ShadedVertex> vertices = seededVertices(c.seed, 240, c.pretransformed);
     const std::vector<std::uint32_t> corners = seededCorners(c.seed + 1, 240, 400);
@@ -190,12 +191,12 @@ TEST_P(IndexedTriangles, MatchTrianglesQueuedOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Draws, IndexedTriangles,
-    ::testing::Values(Case{"clipped", false, false, D3DCULL_NONE, 11},
-                      Case{"clippedWithDepth", false, true, D3DCULL_NONE, 23},
-                      Case{"clippedCulled", false, true, D3DCULL_CCW, 37},
-                      Case{"pretransformed", true, false, D3DCULL_NONE, 41},
-                      Case{"pretransformedWithDepth", true, true, D3DCULL_CW, 53}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    ::testing::Values(IndexedTrianglesCase{"clipped", false, false, D3DCULL_NONE, 11},
+                      IndexedTrianglesCase{"clippedWithDepth", false, true, D3DCULL_NONE, 23},
+                      IndexedTrianglesCase{"clippedCulled", false, true, D3DCULL_CCW, 37},
+                      IndexedTrianglesCase{"pretransformed", true, false, D3DCULL_NONE, 41},
+                      IndexedTrianglesCase{"pretransformedWithDepth", true, true, D3DCULL_CW, 53}),
+    [](const ::testing::TestParamInfo<IndexedTrianglesCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tessera::test

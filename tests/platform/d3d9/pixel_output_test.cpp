@@ -17,19 +17,11 @@
 #include "platform/d3d9/pipeline/pixel_output.h"
 #include "platform/d3d9/pipeline/sampler.h"
 #include "tests/platform/d3d9/device_fixture.h"
-#include "tools/shasm/shader_assembler.h"
 
 namespace tessera::test {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The byte a channel becomes: clamped to [0, 1] (NaN as 0) and rounded to nearest.
-std::uint8_t toByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(std::floor(v * 255.0f + 0.5f));
-}
 
 float factor(DWORD f, float s, float sa, float d, float da) {
     switch (f) {
@@ -97,12 +89,6 @@ bool compare(DWORD function, std::uint32_t value, std::uint32_t reference) {
     default:
         return true;
     }
-}
-
-std::vector<DWORD> assemble(const char* text) {
-    const tools::shasm::AssembleResult result = tools::shasm::assembleShader(text);
-    EXPECT_TRUE(result.error.empty()) << result.error;
-    return std::vector<DWORD>(result.tokens.begin(), result.tokens.end());
 }
 
 class PixelOutput : public DeviceTest {

@@ -20,11 +20,6 @@ std::vector<std::uint32_t> pattern(UINT width, UINT height) {
     return texels;
 }
 
-// The byte a float channel becomes: round to nearest after clamping.
-std::uint8_t toByte(float v) {
-    return static_cast<std::uint8_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
-}
-
 class PixelPipeline : public DeviceTest {
 protected:
     void SetUp() override {

@@ -54,8 +54,8 @@ private:
     const AttributeList& attributes_;
 };
 
-// Random triangles inside and around a clip, with their attribute sets.
-struct Case {
+// A random triangle inside or around a clip, with its attribute set.
+struct ClippedTriangle {
     RasterVertex v[3];
     ScreenPoint points[3];
     AttributeMask attributes;
@@ -67,10 +67,10 @@ class RandomTriangles {
 public:
     explicit RandomTriangles(unsigned seed) : random_(seed) {}
 
-    Case next(int trial) {
+    ClippedTriangle next(int trial) {
         std::uniform_real_distribution<float> position(-20.0f, 90.0f), rhw(0.05f, 4.0f),
             value(-100.0f, 100.0f);
-        Case c;
+        ClippedTriangle c;
         for (RasterVertex& vertex : c.v) {
             vertex.x = position(random_);
             vertex.y = position(random_);
@@ -108,7 +108,7 @@ TEST(QuadWalk, Avx2MatchesSse2) {
     RandomTriangles triangles(11);
     int drawn = 0;
     for (int trial = 0; trial < 3000; ++trial) {
-        const Case c = triangles.next(trial);
+        const ClippedTriangle c = triangles.next(trial);
         TriangleSetup setup;
         if (!setUpTriangle(c.points, kCorners, c.cull, c.clip, setup)) continue;
         const AttributeList attributes(c.attributes);
@@ -130,7 +130,7 @@ TEST(QuadWalk, TilesOfATriangleMatchTheWholeWalk) {
     const int tileSides[] = {2, 6, 16, 64};
     int drawn = 0;
     for (int trial = 0; trial < 2000; ++trial) {
-        const Case c = triangles.next(trial);
+        const ClippedTriangle c = triangles.next(trial);
         TriangleSetup setup;
         if (!setUpTriangle(c.points, kCorners, c.cull, c.clip, setup)) continue;
         const AttributeList attributes(c.attributes);
@@ -157,7 +157,7 @@ TEST(QuadWalk, CoverageFollowsTheFillRuleAtTheBounds) {
     RandomTriangles triangles(37);
     int drawn = 0;
     for (int trial = 0; trial < 3000; ++trial) {
-        const Case c = triangles.next(trial);
+        const ClippedTriangle c = triangles.next(trial);
         std::set<std::pair<int, int>> expected;
         SubpixelPoint p[3];
         for (int i = 0; i < 3; ++i) p[i] = snapToSubpixels(c.points[i]);

@@ -8,16 +8,9 @@
 
 #include "tests/platform/d3d9/device_fixture.h"
 #include "tools/d3d9shot/skinning_shader.h"
-#include "tools/shasm/shader_assembler.h"
 
 namespace tessera::test {
 namespace {
-
-std::vector<DWORD> assemble(const char* text) {
-    const tools::shasm::AssembleResult result = tools::shasm::assembleShader(text);
-    EXPECT_TRUE(result.error.empty()) << result.error;
-    return std::vector<DWORD>(result.tokens.begin(), result.tokens.end());
-}
 
 class ShaderDraws : public DeviceTest {
 protected:

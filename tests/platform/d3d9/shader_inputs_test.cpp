@@ -25,7 +25,7 @@ struct Word {
     std::uint32_t bits;
 };
 
-struct Case {
+struct ShaderInputCase {
     const char* name;
     DWORD fvf;
     std::vector<Word> vertex;
@@ -34,7 +34,7 @@ struct Case {
     float expected[4];
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ShaderInputCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr DWORD kTex2With3D = D3DFVF_TEX2 | (1u << 18);  // set 1 has three coordinates
 
@@ -44,10 +44,10 @@ const std::vector<Word> kFullVertex = {1.0f,        2.0f, 3.0f, 4.0f, 5.0f,  6.0
 constexpr DWORD kFullFvf =
     D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | kTex2With3D;
 
-class ShaderInputs : public ::testing::TestWithParam<Case> {};
+class ShaderInputs : public ::testing::TestWithParam<ShaderInputCase> {};
 
 TEST_P(ShaderInputs, ReadTheElementThatCarriesThem) {
-    const Case& c = GetParam();
+    const ShaderInputCase& c = GetParam();
     const FvfLayout layout = describeFvf(c.fvf);
     ASSERT_TRUE(layout.valid);
     ASSERT_EQ(layout.stride, 4 * c.vertex.size());
@@ -69,56 +69,59 @@ TEST_P(ShaderInputs, ReadTheElementThatCarriesThem) {
 INSTANTIATE_TEST_SUITE_P(
     Elements, ShaderInputs,
     ::testing::Values(
-        Case{"position", kFullFvf, kFullVertex, DeclUsage::Position, 0, {1, 2, 3, 1}},
-        Case{"normal", kFullFvf, kFullVertex, DeclUsage::Normal, 0, {4, 5, 6, 1}},
-        Case{"diffuse",
-             kFullFvf,
-             kFullVertex,
-             DeclUsage::Color,
-             0,
-             {255 / 255.0f, 64 / 255.0f, 32 / 255.0f, 128 / 255.0f}},
-        Case{"specular",
-             kFullFvf,
-             kFullVertex,
-             DeclUsage::Color,
-             1,
-             {2 / 255.0f, 3 / 255.0f, 4 / 255.0f, 1 / 255.0f}},
-        Case{"twoCoordinates", kFullFvf, kFullVertex, DeclUsage::Texcoord, 0, {7, 8, 0, 1}},
-        Case{"threeCoordinates", kFullFvf, kFullVertex, DeclUsage::Texcoord, 1, {9, 10, 11, 1}},
-        Case{"missingSet", kFullFvf, kFullVertex, DeclUsage::Texcoord, 2, {0, 0, 0, 1}},
-        Case{"thirdColour", kFullFvf, kFullVertex, DeclUsage::Color, 2, {0, 0, 0, 1}},
-        Case{"noWeights", kFullFvf, kFullVertex, DeclUsage::BlendWeight, 0, {0, 0, 0, 1}},
-        Case{"screenPosition",
-             D3DFVF_XYZRHW,
-             {1.0f, 2.0f, 0.5f, 0.25f},
-             DeclUsage::Position,
-             0,
-             {1, 2, 0.5f, 0.25f}},
-        Case{"fiveWeights",
-             D3DFVF_XYZB5,
-             {1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
-             DeclUsage::BlendWeight,
-             0,
-             {0.1f, 0.2f, 0.3f, 0.4f}},
-        Case{"weightsBeforeByteIndices",
-             D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4,
-             {1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0x08070605u},
-             DeclUsage::BlendWeight,
-             0,
-             {0.1f, 0.2f, 0.3f, 1}},
-        Case{"byteIndices",
-             D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4,
-             {1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0x08070605u},
-             DeclUsage::BlendIndices,
-             0,
-             {5, 6, 7, 8}},
-        Case{"colourIndices",
-             D3DFVF_XYZB2 | D3DFVF_LASTBETA_D3DCOLOR,
-             {1.0f, 2.0f, 3.0f, 0.75f, 0xFF0A0B0Cu},
-             DeclUsage::BlendIndices,
-             0,
-             {10 / 255.0f, 11 / 255.0f, 12 / 255.0f, 1}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+        ShaderInputCase{"position", kFullFvf, kFullVertex, DeclUsage::Position, 0, {1, 2, 3, 1}},
+        ShaderInputCase{"normal", kFullFvf, kFullVertex, DeclUsage::Normal, 0, {4, 5, 6, 1}},
+        ShaderInputCase{"diffuse",
+                        kFullFvf,
+                        kFullVertex,
+                        DeclUsage::Color,
+                        0,
+                        {255 / 255.0f, 64 / 255.0f, 32 / 255.0f, 128 / 255.0f}},
+        ShaderInputCase{"specular",
+                        kFullFvf,
+                        kFullVertex,
+                        DeclUsage::Color,
+                        1,
+                        {2 / 255.0f, 3 / 255.0f, 4 / 255.0f, 1 / 255.0f}},
+        ShaderInputCase{
+            "twoCoordinates", kFullFvf, kFullVertex, DeclUsage::Texcoord, 0, {7, 8, 0, 1}},
+        ShaderInputCase{
+            "threeCoordinates", kFullFvf, kFullVertex, DeclUsage::Texcoord, 1, {9, 10, 11, 1}},
+        ShaderInputCase{"missingSet", kFullFvf, kFullVertex, DeclUsage::Texcoord, 2, {0, 0, 0, 1}},
+        ShaderInputCase{"thirdColour", kFullFvf, kFullVertex, DeclUsage::Color, 2, {0, 0, 0, 1}},
+        ShaderInputCase{
+            "noWeights", kFullFvf, kFullVertex, DeclUsage::BlendWeight, 0, {0, 0, 0, 1}},
+        ShaderInputCase{"screenPosition",
+                        D3DFVF_XYZRHW,
+                        {1.0f, 2.0f, 0.5f, 0.25f},
+                        DeclUsage::Position,
+                        0,
+                        {1, 2, 0.5f, 0.25f}},
+        ShaderInputCase{"fiveWeights",
+                        D3DFVF_XYZB5,
+                        {1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
+                        DeclUsage::BlendWeight,
+                        0,
+                        {0.1f, 0.2f, 0.3f, 0.4f}},
+        ShaderInputCase{"weightsBeforeByteIndices",
+                        D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4,
+                        {1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0x08070605u},
+                        DeclUsage::BlendWeight,
+                        0,
+                        {0.1f, 0.2f, 0.3f, 1}},
+        ShaderInputCase{"byteIndices",
+                        D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4,
+                        {1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0x08070605u},
+                        DeclUsage::BlendIndices,
+                        0,
+                        {5, 6, 7, 8}},
+        ShaderInputCase{"colourIndices",
+                        D3DFVF_XYZB2 | D3DFVF_LASTBETA_D3DCOLOR,
+                        {1.0f, 2.0f, 3.0f, 0.75f, 0xFF0A0B0Cu},
+                        DeclUsage::BlendIndices,
+                        0,
+                        {10 / 255.0f, 11 / 255.0f, 12 / 255.0f, 1}}),
+    [](const ::testing::TestParamInfo<ShaderInputCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tessera::test

@@ -321,8 +321,6 @@ TEST_F(FakeDirectInput, KeyNamesComeFromTheKeyTable) {
     device->Release();
 }
 
-}  // namespace
-
 // What happens to one key, button or hat between two reads, and what the reads then show.
 enum class Event { Press, Release };
 struct TapCase {
@@ -399,3 +397,5 @@ TEST_F(FakeDirectInput, CentredHatReadsTheLastDirectionItLeftForOnce) {
     EXPECT_EQ(read(), std::pair(kPovCentred, DWORD{4500}));
     device->Release();
 }
+
+}  // namespace
