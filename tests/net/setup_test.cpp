@@ -18,11 +18,7 @@
 namespace tessera::test {
 namespace {
 
-constexpr uint32_t kLocal = platform::net::kLoopback;
 constexpr uint32_t kNone = kLobbyNoPort;
-constexpr uint32_t kKey = 0x51ED;
-constexpr uint32_t kSpectatorKey = 0x5BEC;
-const std::vector<uint32_t> kIds = {1001, 1002};
 
 void describeHost(FakeLobby& lobby, uint32_t key = kKey) {
     lobby.sendTable(kIds);

@@ -23,11 +23,7 @@ namespace {
 
 using platform::net::FaultRule;
 
-constexpr uint32_t kLocal = platform::net::kLoopback;
-constexpr uint32_t kKey = 0x51ED;
-constexpr uint32_t kSpectatorKey = 0x5BEC;
 constexpr uint32_t kSpectatorId = 77;
-const std::vector<uint32_t> kIds = {1001, 1002};
 constexpr uint32_t kHostOffset = 0;
 constexpr uint32_t kParticipantOffset = 5;
 

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "tests/engine/field/field_test.h"
+#include "tests/engine/field/support/units.h"
 
 namespace vor {
 namespace {
 
-constexpr int32_t kUnit = 1024;
+using test::kUnit;
 
 class BlockByObjectsTest : public test::FieldTest {
 protected:

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/field/field_test.h"
+#include "tests/engine/field/support/units.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor {
 namespace {
 
+using test::kUnit;
 using tools::writers::CpvmCeiling;
 using tools::writers::CpvmFile;
 using tools::writers::CpvmLand;
 using tools::writers::CpvmMeshBuilder;
 using tools::writers::CpvmVec;
 using tools::writers::CpvmWall;
-
-constexpr int32_t kUnit = 1024;
 
 // A room over -10 to 10 units in x and z: a floor at y 0 (land group 0), a platform at y 4
 // over 0 to 8 in x and z (land group 1), a wall at x = 2 facing -x and a ceiling at y 6 over

@@ -19,9 +19,9 @@
 namespace vor {
 namespace {
 
+using test::kUnit;
 using test::ModelPiece;
 using test::Scenario;
-constexpr int32_t u = Scenario::kUnit;
 
 class CollPartTest : public test::MapTest {
 protected:
@@ -65,7 +65,7 @@ TEST_F(CollPartTest, TwentyFloorTrianglesGiveSixteenListedAndFourNeverIndexed) {
             for (LVec& v : t) v.x += static_cast<float>(i);
         piece.triangles.insert(piece.triangles.end(), quad.triangles.begin(), quad.triangles.end());
     }
-    CollPart* part = loadPart({piece}, {0, 0, 4 * u});
+    CollPart* part = loadPart({piece}, {0, 0, 4 * kUnit});
     ASSERT_NE(part, nullptr);
     EXPECT_FALSE(part->enabled());
     EXPECT_EQ(listed(*part, LayerLand), 16u);
@@ -112,7 +112,7 @@ TEST_F(CollPartTest, PiecesTakeTheGroupOfTheirName) {
     load(file);
     CollPart* part = loadPart({test::platformPiece(2, "LIFT"), test::platformPiece(2, "GLASS"),
                                test::platformPiece(2, "none")},
-                              {0, 0, 4 * u});
+                              {0, 0, 4 * kUnit});
     ASSERT_EQ(part->slots.size(), 6u);
     EXPECT_EQ(part->slots[0]->group, &map_->groups[0]);
     EXPECT_EQ(part->slots[2]->group, &map_->groups[1]);
@@ -122,9 +122,9 @@ TEST_F(CollPartTest, PiecesTakeTheGroupOfTheirName) {
 
 TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
     loadGapFloor();
-    CollPart* part = loadPart({gapPlatform()}, {u, 0, u});
+    CollPart* part = loadPart({gapPlatform()}, {kUnit, 0, kUnit});
     FixedVec3 on;
-    CollTriangle* mapSide = map_->mesh.putOnLand({u, 0, -u / 2}, on);
+    CollTriangle* mapSide = map_->mesh.putOnLand({kUnit, 0, -kUnit / 2}, on);
     ASSERT_NE(mapSide, nullptr);
     const uint32_t mapFans = fanEntries(*mapSide);
     enable(part, true);
@@ -149,10 +149,10 @@ TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
     // A walker crosses onto the enabled part and back.
     enable(part, true);
     LandMoveRequest walk;
-    walk.triangle = map_->mesh.putOnLand({u, 0, -u}, walk.position);
-    walk.radius = u / 4;
-    walk.height = u;
-    walk.budget = u / 4;
+    walk.triangle = map_->mesh.putOnLand({kUnit, 0, -kUnit}, walk.position);
+    walk.radius = kUnit / 4;
+    walk.height = kUnit;
+    walk.budget = kUnit / 4;
     test::WalkedPath path{"walk_onto_lift", {walk.position}};
     for (int frame = 0; frame < 8; ++frame) {
         MapSpace s = space();
@@ -162,7 +162,7 @@ TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
         walk.position = walk.resultPosition;
     }
     EXPECT_EQ(walk.resultFlags, 0u);
-    EXPECT_EQ(walk.resultPosition.z, u);
+    EXPECT_EQ(walk.resultPosition.z, kUnit);
     EXPECT_TRUE(std::find(part->slots.begin(), part->slots.end(), walk.resultTriangle) !=
                 part->slots.end());
     test::dumpForReview(*map_, "lift_crossing", {path});
@@ -170,36 +170,37 @@ TEST_F(CollPartTest, EnablingLinksToTheLandAroundOnceAndDisablingUnlinks) {
 
 TEST_F(CollPartTest, DisablingALiftDropsItsRidersWhereTheyStand) {
     loadGapFloor();
-    CollPart* part = loadPart({gapPlatform()}, {u, 0, u});
+    CollPart* part = loadPart({gapPlatform()}, {kUnit, 0, kUnit});
     enable(part, true);
-    test::TestEntity rider(*objects_, {u, 0, u}, u / 4, u);
-    rider.setLandTriangle(part->lists[LayerLand][0], {u + 100, 0, u - 100});
-    test::TestEntity other(*objects_, {u, 0, u}, u / 4, u);
-    other.setLandTriangle(part->lists[LayerLand][0], {u + 200, 0, u - 300});
+    test::TestEntity rider(*objects_, {kUnit, 0, kUnit}, kUnit / 4, kUnit);
+    rider.setLandTriangle(part->lists[LayerLand][0], {kUnit + 100, 0, kUnit - 100});
+    test::TestEntity other(*objects_, {kUnit, 0, kUnit}, kUnit / 4, kUnit);
+    other.setLandTriangle(part->lists[LayerLand][0], {kUnit + 200, 0, kUnit - 300});
     enable(part, false);
     EXPECT_EQ(rider.land(), nullptr);
     EXPECT_EQ(other.land(), nullptr);
-    EXPECT_EQ(rider.position(), (FixedVec3{u + 100, 0, u - 100}));
+    EXPECT_EQ(rider.position(), (FixedVec3{kUnit + 100, 0, kUnit - 100}));
     EXPECT_EQ(part->lists[LayerLand][0]->riders.count, 0u);
 }
 
 TEST_F(CollPartTest, RisingLiftTakesTheEntitiesAboveItAlong) {
     loadGapFloor();
-    CollPart* part = loadPart({gapPlatform()}, {u, -2 * u, u});
+    CollPart* part = loadPart({gapPlatform()}, {kUnit, -2 * kUnit, kUnit});
     enable(part, true);
-    test::TestEntity standing(*objects_, {u, 0, u}, u / 4, u);  // in the air over the lift
-    test::TestEntity high(*objects_, {u / 2, 5 * u, u / 2}, u / 4, u);
+    test::TestEntity standing(*objects_, {kUnit, 0, kUnit}, kUnit / 4,
+                              kUnit);  // in the air over the lift
+    test::TestEntity high(*objects_, {kUnit / 2, 5 * kUnit, kUnit / 2}, kUnit / 4, kUnit);
     MapMoveRequest move;
-    move.verticalMove = 2 * u;
+    move.verticalMove = 2 * kUnit;
     MapSpace s = space();
     part->moveMap(s, move);
-    EXPECT_EQ(move.resultPosition, (FixedVec3{u, 0, u}));
+    EXPECT_EQ(move.resultPosition, (FixedVec3{kUnit, 0, kUnit}));
     EXPECT_NE(standing.land(), nullptr);
-    EXPECT_EQ(standing.position(), (FixedVec3{u, 0, u}));
+    EXPECT_EQ(standing.position(), (FixedVec3{kUnit, 0, kUnit}));
     EXPECT_EQ(high.land(), nullptr);
-    move.verticalMove = u;
+    move.verticalMove = kUnit;
     part->moveMap(s, move);
-    EXPECT_EQ(standing.position(), (FixedVec3{u, u, u}));  // carried up
+    EXPECT_EQ(standing.position(), (FixedVec3{kUnit, kUnit, kUnit}));  // carried up
 }
 
 TEST_F(CollPartTest, LoweringLiftStopsThreeAboveALandedEntitysTop) {
@@ -207,28 +208,28 @@ TEST_F(CollPartTest, LoweringLiftStopsThreeAboveALandedEntitysTop) {
     // A ceiling 10 units up over the floor left of the gap.
     ModelPiece ceiling = test::platformPiece(2);
     for (auto& t : ceiling.triangles) std::swap(t[1], t[2]);
-    CollPart* part = loadPart({ceiling}, {-3 * u, 10 * u, -3 * u});
+    CollPart* part = loadPart({ceiling}, {-3 * kUnit, 10 * kUnit, -3 * kUnit});
     enable(part, true);
-    test::TestEntity entity(*objects_, {-3 * u, 0, -3 * u}, u / 4, 2 * u);
+    test::TestEntity entity(*objects_, {-3 * kUnit, 0, -3 * kUnit}, kUnit / 4, 2 * kUnit);
     FixedVec3 on;
     entity.setLandTriangle(map_->mesh.putOnLand(entity.position(), on), entity.position());
     MapMoveRequest move;
-    move.verticalMove = -20 * u;
+    move.verticalMove = -20 * kUnit;
     MapSpace s = space();
     part->moveMap(s, move);
-    EXPECT_EQ(move.resultPosition.y, 2 * u + 3);
+    EXPECT_EQ(move.resultPosition.y, 2 * kUnit + 3);
     part->moveMap(s, move);  // already there: it does not move at all
-    EXPECT_EQ(move.resultPosition.y, 2 * u + 3);
+    EXPECT_EQ(move.resultPosition.y, 2 * kUnit + 3);
 
     // Up again, then down onto an entity in the air: it is pushed down as far as the land
     // lets it go, and the lift stops 3 above its top there.
-    move.verticalMove = 10 * u;
+    move.verticalMove = 10 * kUnit;
     part->moveMap(s, move);
-    entity.setLandTriangle(nullptr, {-3 * u, u, -3 * u});
-    move.verticalMove = -12 * u;
+    entity.setLandTriangle(nullptr, {-3 * kUnit, kUnit, -3 * kUnit});
+    move.verticalMove = -12 * kUnit;
     part->moveMap(s, move);
     EXPECT_EQ(entity.position().y, 3);
-    EXPECT_EQ(move.resultPosition.y, 2 * u + 6);
+    EXPECT_EQ(move.resultPosition.y, 2 * kUnit + 6);
 }
 
 // A wall moving along +x against an entity in the air.
@@ -244,18 +245,18 @@ TEST_F(CollPartTest, SidewaysMoveStopsAtEntitiesUnlessPushingOrMovingTheFullDist
         int32_t moved;
         int32_t entityX;
     } cases[] = {
-        {"pushes", 0, 3 * u, 3 * u + u / 2},
-        {"stops", kMapNoPushSideways, 3 * u / 2, 2 * u},
-        {"full distance", kMapNoPushSideways | kMapFullDistance, 3 * u, 2 * u},
+        {"pushes", 0, 3 * kUnit, 3 * kUnit + kUnit / 2},
+        {"stops", kMapNoPushSideways, 3 * kUnit / 2, 2 * kUnit},
+        {"full distance", kMapNoPushSideways | kMapFullDistance, 3 * kUnit, 2 * kUnit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CollPart* part = loadPart({wall}, {0, 0, 0});
         ASSERT_EQ(listed(*part, LayerWall), 2u);
         enable(part, true);
-        test::TestEntity entity(*objects_, {2 * u, 0, 0}, u / 2, u);
+        test::TestEntity entity(*objects_, {2 * kUnit, 0, 0}, kUnit / 2, kUnit);
         MapMoveRequest move;
-        move.horizontalMove = 3 * u;
+        move.horizontalMove = 3 * kUnit;
         move.angle = 1608;  // +x
         move.flags = c.flags;
         MapSpace s = space();
@@ -268,21 +269,21 @@ TEST_F(CollPartTest, SidewaysMoveStopsAtEntitiesUnlessPushingOrMovingTheFullDist
 
 TEST_F(CollPartTest, RidersAreCarriedSidewaysAndTurnWithThePart) {
     loadGapFloor();
-    CollPart* part = loadPart({test::platformPiece(4)}, {0, 4 * u, 0});
+    CollPart* part = loadPart({test::platformPiece(4)}, {0, 4 * kUnit, 0});
     enable(part, true);
-    test::TestEntity rider(*objects_, {u, 4 * u, 0}, u / 4, u);
+    test::TestEntity rider(*objects_, {kUnit, 4 * kUnit, 0}, kUnit / 4, kUnit);
     int32_t height = 0;
     rider.setLandTriangle(part->nearestLand(rider.position(), height), rider.position());
     ASSERT_NE(rider.land(), nullptr);
     MapSpace s = space();
     part->turnRiders(s, {0, 0, 0}, 1608);  // a quarter turn
     EXPECT_NEAR(rider.position().x, 0, 2);
-    EXPECT_NEAR(rider.position().z, -u, 2);
-    EXPECT_EQ(rider.position().y, 4 * u);
+    EXPECT_NEAR(rider.position().z, -kUnit, 2);
+    EXPECT_EQ(rider.position().y, 4 * kUnit);
     ASSERT_NE(rider.land(), nullptr);
 
     MapMoveRequest move;
-    move.horizontalMove = u;
+    move.horizontalMove = kUnit;
     move.angle = 0;  // +z
     part->moveMap(s, move);
     EXPECT_NEAR(rider.position().z, 0, 2);
@@ -315,10 +316,10 @@ TEST_F(CollPartTest, AFullFanDropsTheThirteenthEntry) {
     for (int i = 0; i < n; ++i) {
         const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
         scene.triangle(tools::writers::CpvmLand, {0, 0, 0},
-                       {static_cast<int32_t>(4 * u * std::sin(a1)), 0,
-                        static_cast<int32_t>(4 * u * std::cos(a1))},
-                       {static_cast<int32_t>(4 * u * std::sin(a0)), 0,
-                        static_cast<int32_t>(4 * u * std::cos(a0))});
+                       {static_cast<int32_t>(4 * kUnit * std::sin(a1)), 0,
+                        static_cast<int32_t>(4 * kUnit * std::cos(a1))},
+                       {static_cast<int32_t>(4 * kUnit * std::sin(a0)), 0,
+                        static_cast<int32_t>(4 * kUnit * std::cos(a0))});
     }
     load(scene.file());
     ModelPiece above{"", {{LVec{0, 0, 0}, LVec{-1, 1, 1}, LVec{1, 1, 1}}}};
@@ -341,7 +342,7 @@ TEST_F(CollPartTest, ReleasedPartsGiveTheirSlotsBackAcrossAThousandLoads) {
     const uint32_t fileCount = map_->layers[LayerLand].count;
     MapSpace s = space();
     for (int cycle = 0; cycle < 1000; ++cycle) {
-        CollPart* part = loadPart({gapPlatform()}, {u, 0, u});
+        CollPart* part = loadPart({gapPlatform()}, {kUnit, 0, kUnit});
         ASSERT_EQ(listed(*part, LayerLand), 2u) << cycle;
         part->setEnabled(s, true);
         ASSERT_EQ(part->lists[LayerLand][0]->state & 1, 1u);
@@ -352,7 +353,7 @@ TEST_F(CollPartTest, ReleasedPartsGiveTheirSlotsBackAcrossAThousandLoads) {
     EXPECT_EQ(map_->layers[LayerLand].count, fileCount);
     EXPECT_TRUE(map_->parts.empty());
     // Lowest slots first: a new part takes the slots right after the file's.
-    CollPart* part = loadPart({gapPlatform()}, {u, 0, u});
+    CollPart* part = loadPart({gapPlatform()}, {kUnit, 0, kUnit});
     EXPECT_EQ(part->slots[0], &map_->layers[LayerLand].slots[fileCount]);
 }
 

@@ -6,10 +6,12 @@
 
 #include <vector>
 
+#include "tests/engine/field/support/units.h"
+
 namespace vor {
 namespace {
 
-constexpr int32_t kUnit = 1024;
+using test::kUnit;
 
 // The right triangle A(0, 0, 0) B(0, 0, 1) C(1, 0, 1) in units, facing up; its edge A-B lies
 // on x = 0 with the outside at negative x, its edge C-A on the diagonal x = z.

@@ -9,16 +9,16 @@
 
 #include "render3d/maths/LQuat.h"
 #include "tests/engine/field/field_test.h"
+#include "tests/engine/field/support/units.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor {
 namespace {
 
+using test::kUnit;
 using tools::writers::CpvmFile;
 using tools::writers::CpvmLand;
 using tools::writers::CpvmMeshBuilder;
-
-constexpr int32_t kUnit = 1024;
 
 struct Batch {
     L3DTexture* texture;

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "tests/engine/field/field_test.h"
+#include "tests/engine/field/support/units.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor {
 namespace {
 
+using test::kUnit;
 using tools::writers::CpvmFile;
 using tools::writers::CpvmLand;
 using tools::writers::CpvmMeshBuilder;
 
-constexpr int32_t kUnit = 1024;
-
 // The floor of two triangles over -10 to 10: triangle 0 where x <= z, triangle 1 where x >= z,
-// the diagonal between them; the outer edges have no neighbours.
-CpvmFile floorFile() {
+// the diagonal between them; the outer edges have no neighbours; the bounds reach a unit beyond.
+CpvmFile floorWithUnitMargin() {
     CpvmMeshBuilder mesh;
     const int32_t u = kUnit;
     mesh.addTriangle(CpvmLand, {-10 * u, 0, -10 * u}, {-10 * u, 0, 10 * u}, {10 * u, 0, 10 * u});
@@ -39,7 +39,7 @@ LVec unit(float x, float z) {
 using LandStepTest = test::MapTest;
 
 TEST_F(LandStepTest, StepsEndInsideOnAnEdgeOrOnAVertex) {
-    load(floorFile());
+    load(floorWithUnitMargin());
     CollTriangle* t0 = &map_->layers[LayerLand].slots[0];
     CollTriangle* t1 = &map_->layers[LayerLand].slots[1];
     const int32_t u = kUnit;

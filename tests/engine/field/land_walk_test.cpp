@@ -17,9 +17,9 @@
 namespace vor {
 namespace {
 
+using test::kQuarterTurn;
+using test::kUnit;
 using test::Scenario;
-constexpr int32_t u = Scenario::kUnit;
-constexpr int32_t kQuarterTurn = 1608;  // 1/1024 radian
 
 class LandWalkTest : public test::MapTest {
 protected:
@@ -32,8 +32,8 @@ protected:
         at.setFromFloat({x, 50, z});
         r.triangle = map_->mesh.putOnLand(at, r.position);
         EXPECT_NE(r.triangle, nullptr) << x << ", " << z;
-        r.radius = u / 2;
-        r.height = 2 * u;
+        r.radius = kUnit / 2;
+        r.height = 2 * kUnit;
         r.angle = angle;
         r.budget = budget;
         return r;
@@ -80,12 +80,12 @@ TEST_F(LandWalkTest, BudgetZeroOrLessLeavesEverythingAsItWas) {
 
 TEST_F(LandWalkTest, WalksAcrossTrianglesAndLeavesTheReflectionWithoutAWall) {
     load(Scenario().floor(-10, -10, 10, 10).file());
-    LandMoveRequest r = walker(-5.5f, 0.75f, kQuarterTurn, u / 4);  // +x
+    LandMoveRequest r = walker(-5.5f, 0.75f, kQuarterTurn, kUnit / 4);  // +x
     r.reflection = {1, 2, 3};
     walkFrames(r, 36);
     EXPECT_EQ(r.resultFlags, 0u);
-    EXPECT_NEAR(r.resultPosition.x, 3.5 * u, 8);
-    EXPECT_NEAR(r.resultPosition.z, 0.75 * u, 2);
+    EXPECT_NEAR(r.resultPosition.x, 3.5 * kUnit, 8);
+    EXPECT_NEAR(r.resultPosition.z, 0.75 * kUnit, 2);
     EXPECT_TRUE(r.resultTriangle->containsPoint(r.resultPosition.toFloat()));
     EXPECT_EQ(r.reflection.x, 1);
 }
@@ -94,10 +94,10 @@ TEST_F(LandWalkTest, WalksAcrossTrianglesAndLeavesTheReflectionWithoutAWall) {
 // from z = 0, then back on the level beyond it.
 TEST_F(LandWalkTest, SteepGroundStopsOnItsEdgeThenSlipsDownUntilGentleGround) {
     load(Scenario().floor(-6, -6, 6, 0).ramp(-6, 6, 0, 2, 0, 4).file());
-    LandMoveRequest r = walker(0.5f, -3, 0, u / 4);
+    LandMoveRequest r = walker(0.5f, -3, 0, kUnit / 4);
     r.options = kSlipLimitValid;
     r.slipLimit = 800;
-    r.slipFall = u / 2;
+    r.slipFall = kUnit / 2;
     test::WalkedPath up{"walk_up", walkFrames(r, 20)};
     EXPECT_EQ(r.resultFlags, kLandSteep);
     EXPECT_NEAR(r.resultPosition.z, 0, 2);
@@ -105,7 +105,7 @@ TEST_F(LandWalkTest, SteepGroundStopsOnItsEdgeThenSlipsDownUntilGentleGround) {
 
     // Slipping: straight downhill, at most the slip fall a frame, until level ground.
     next(r);
-    r.position.z += u / 2;  // up the slope a little
+    r.position.z += kUnit / 2;  // up the slope a little
     FixedVec3 onSlope;
     r.triangle = map_->mesh.putOnLand(r.position, onSlope);
     r.position = onSlope;
@@ -115,7 +115,7 @@ TEST_F(LandWalkTest, SteepGroundStopsOnItsEdgeThenSlipsDownUntilGentleGround) {
         const int32_t before = r.position.y;
         walk(r);
         down.points.push_back(r.resultPosition);
-        EXPECT_LE(before - r.resultPosition.y, u / 2 + 2);
+        EXPECT_LE(before - r.resultPosition.y, kUnit / 2 + 2);
         EXPECT_LE(r.resultPosition.y, before);
         next(r);
         if (!(r.resultFlags & kLandSteep)) break;
@@ -142,17 +142,17 @@ TEST_F(LandWalkTest, SlideLimitDecidesWhetherAWallStopsOrIsSlidAlong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Towards the wall at x = 10, at 45 degrees.
-        LandMoveRequest r = walker(6.25f, 0.5f, kQuarterTurn / 2, u / 4);
+        LandMoveRequest r = walker(6.25f, 0.5f, kQuarterTurn / 2, kUnit / 4);
         r.options = c.options;
         r.slideLimit = c.slideLimit;
         paths.push_back({c.what, walkFrames(r, 32)});
-        EXPECT_LE(r.resultPosition.x, 10 * u - u / 2 + 64);
+        EXPECT_LE(r.resultPosition.x, 10 * kUnit - kUnit / 2 + 64);
         if (c.stops) {
             EXPECT_EQ(r.resultFlags & kLandStopped, kLandStopped);
-            EXPECT_LT(r.resultPosition.z, 4 * u + 64);
+            EXPECT_LT(r.resultPosition.z, 4 * kUnit + 64);
         } else {
             EXPECT_EQ(r.resultFlags & kLandStopped, 0u);
-            EXPECT_GT(r.resultPosition.z, 4 * u);  // slid on along the wall
+            EXPECT_GT(r.resultPosition.z, 4 * kUnit);  // slid on along the wall
         }
         EXPECT_LT(r.reflection.x, 0.0f);  // turned back from the wall
     }
@@ -163,9 +163,9 @@ TEST_F(LandWalkTest, AnEdgeWithoutNeighbourClampsTheProjectionToTheEdge) {
     load(Scenario().floor(-4, -4, 4, 4, 0, 8).file());
     // From inside the triangle (-4, -4) (4, 4) (4, -4) far out over its edge at x = 4, the
     // target's projection onto that edge lies past its corner at z = 4: ends on the corner.
-    LandMoveRequest r = walker(3, 0, kQuarterTurn / 2, 8 * u);
+    LandMoveRequest r = walker(3, 0, kQuarterTurn / 2, 8 * kUnit);
     walk(r);
-    EXPECT_EQ(r.resultPosition, (FixedVec3{4 * u, 0, 4 * u}));
+    EXPECT_EQ(r.resultPosition, (FixedVec3{4 * kUnit, 0, 4 * kUnit}));
     EXPECT_EQ(r.resultFlags & kLandStuck, kLandStuck);
 }
 
@@ -177,20 +177,25 @@ TEST_F(LandWalkTest, AWalkerPassingBetweenTrianglesWithoutMovingStopsAtARevisit)
     using tools::writers::CpvmLand;
     // Two sides falling steeply towards the crease along z at x = 0, and the crease itself
     // falling gently along -z so that it is the only way down.
-    scene.triangle(CpvmLand, {-2 * u, 4 * u, -4 * u}, {-2 * u, 4 * u, 4 * u}, {0, 0, 4 * u})
-        .triangle(CpvmLand, {-2 * u, 4 * u, -4 * u}, {0, 0, 4 * u}, {0, 0, -4 * u})
-        .triangle(CpvmLand, {0, 0, -4 * u}, {0, 0, 4 * u}, {2 * u, 4 * u, 4 * u})
-        .triangle(CpvmLand, {0, 0, -4 * u}, {2 * u, 4 * u, 4 * u}, {2 * u, 4 * u, -4 * u});
+    scene
+        .triangle(CpvmLand, {-2 * kUnit, 4 * kUnit, -4 * kUnit}, {-2 * kUnit, 4 * kUnit, 4 * kUnit},
+                  {0, 0, 4 * kUnit})
+        .triangle(CpvmLand, {-2 * kUnit, 4 * kUnit, -4 * kUnit}, {0, 0, 4 * kUnit},
+                  {0, 0, -4 * kUnit})
+        .triangle(CpvmLand, {0, 0, -4 * kUnit}, {0, 0, 4 * kUnit},
+                  {2 * kUnit, 4 * kUnit, 4 * kUnit})
+        .triangle(CpvmLand, {0, 0, -4 * kUnit}, {2 * kUnit, 4 * kUnit, 4 * kUnit},
+                  {2 * kUnit, 4 * kUnit, -4 * kUnit});
     load(scene.file());
     LandMoveRequest r;
     r.triangle = &map_->layers[LayerLand].slots[1];
     r.position = {0, 0, 0};
-    r.radius = u / 2;
-    r.height = 2 * u;
-    r.budget = u / 4;
+    r.radius = kUnit / 2;
+    r.height = 2 * kUnit;
+    r.budget = kUnit / 4;
     r.options = kSlipLimitValid;
     r.slipLimit = 800;
-    r.slipFall = u;
+    r.slipFall = kUnit;
     walk(r);
     EXPECT_EQ(r.resultPosition, r.position);
     EXPECT_EQ(r.resultFlags, kLandSteep);
@@ -198,21 +203,21 @@ TEST_F(LandWalkTest, AWalkerPassingBetweenTrianglesWithoutMovingStopsAtARevisit)
 
 TEST_F(LandWalkTest, ALandedObjectStopsTheWalkerOrIsWalkedAround) {
     load(Scenario().floor(-10, -10, 10, 10).file());
-    test::TestEntity other(*objects_, {4 * u, 0, 0}, u, 2 * u);
+    test::TestEntity other(*objects_, {4 * kUnit, 0, 0}, kUnit, 2 * kUnit);
     FixedVec3 at;
     other.setLandTriangle(map_->mesh.putOnLand(other.position(), at), other.position());
     for (bool slides : {false, true}) {
         SCOPED_TRACE(slides ? "sliding" : "stopping");
-        LandMoveRequest r = walker(-2, 0.5f, kQuarterTurn, u / 4);
+        LandMoveRequest r = walker(-2, 0.5f, kQuarterTurn, kUnit / 4);
         r.options = slides ? kSlideLimitValid : 0;
         walkFrames(r, 60);
         if (slides) {
             EXPECT_EQ(r.resultFlags & kLandStopped, 0u);
-            EXPECT_GT(r.resultPosition.x, 4 * u) << r.resultPosition.z;
+            EXPECT_GT(r.resultPosition.x, 4 * kUnit) << r.resultPosition.z;
         } else {
             EXPECT_EQ(r.resultFlags & kLandStopped, kLandStopped);
             // Circles of radius 1.5 together, 0.5 apart across: sqrt(2) short of the centre.
-            EXPECT_NEAR(r.resultPosition.x, 4 * u - std::sqrt(2.0) * u, 4);
+            EXPECT_NEAR(r.resultPosition.x, 4 * kUnit - std::sqrt(2.0) * kUnit, 4);
         }
     }
 }
@@ -237,10 +242,10 @@ TEST_F(LandWalkTest, RandomWalksKeepTheirInvariants) {
         r.options = static_cast<uint32_t>(random() % 4);  // slide and slip limits or not
         r.slideLimit = static_cast<int32_t>(random() % 1608);
         r.slipLimit = 300;  // the ramp is steep (369)
-        r.slipFall = u / 4;
+        r.slipFall = kUnit / 4;
         for (int frame = 0; frame < 30; ++frame) {
             r.angle = static_cast<int32_t>(random() % 6434);
-            r.budget = static_cast<int32_t>(random() % (u / 2));
+            r.budget = static_cast<int32_t>(random() % (kUnit / 2));
             walk(r);
             ASSERT_NE(r.resultTriangle, nullptr);
             const LVec at = r.resultPosition.toFloat();
@@ -266,13 +271,13 @@ TEST_F(LandWalkTest, WalkLandNeverGrowsTheBudget) {
         LandMoveRequest r = walker(static_cast<float>(random() % 14) - 7 + 0.5f,
                                    static_cast<float>(random() % 14) - 7 + 0.5f, 0, 0);
         WalkContext context{map_->mesh, *objects_, counter_};
-        context.radius = u / 2;
-        context.height = 2 * u;
+        context.radius = kUnit / 2;
+        context.height = 2 * kUnit;
         context.slideLimit = 0;
         WalkState state;
         state.triangle = r.triangle;
         state.position = r.position;
-        state.budget = static_cast<int32_t>(random() % (8 * u)) + 2;
+        state.budget = static_cast<int32_t>(random() % (8 * kUnit)) + 2;
         const float angle = static_cast<float>(random() % 6434) / 1024;
         state.direction = {std::sin(angle), 0, std::cos(angle)};
         WalkVisitor visitor = plainWalkVisitor();

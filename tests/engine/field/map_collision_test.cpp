@@ -10,12 +10,14 @@
 
 #include "tests/engine/field/field_test.h"
 #include "tests/engine/field/floor_file.h"
+#include "tests/engine/field/support/units.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor {
 namespace {
 
 using tessera::test::FatalReport;
+using test::kUnit;
 using tools::writers::CpvmEvent;
 using tools::writers::CpvmFile;
 using tools::writers::CpvmGroup;
@@ -23,8 +25,6 @@ using tools::writers::CpvmLand;
 using tools::writers::CpvmMeshBuilder;
 using tools::writers::CpvmTriangle;
 using tools::writers::CpvmVec;
-
-constexpr int32_t kUnit = 1024;
 
 using tessera::test::floorFile;
 

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/field/field_test.h"
+#include "tests/engine/field/support/units.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor {
 namespace {
 
-constexpr int32_t kUnit = 1024;
+using test::kUnit;
 
 // A wall at x = 2 facing -x, 10 units wide and high, over a floor.
 tools::writers::CpvmFile wallFile() {

@@ -115,7 +115,8 @@ TEST_F(ScriptObjectTest, TaskTableReadsTheRootThroughItsDelegate) {
 TEST_F(ScriptObjectTest, HandlesKeepValuesAliveAndAssignToThemselves) {
     ScriptObject kept = ScriptObject::fromString(vm_.vm(), u"alive");
     ScriptObject copy = kept;
-    kept = kept;
+    const ScriptObject& same = kept;  // through a reference, as generic code meets it
+    kept = same;
     kept.reset();
     EXPECT_TRUE(kept.isNull());
     EXPECT_EQ(kept.vm(), vm_.vm());

@@ -6,10 +6,10 @@
 #include <numbers>
 #include <string>
 
+#include "tests/engine/simulation/motion_test_helpers.h"
+
 namespace kel {
 namespace {
-
-constexpr float kDegree = 0.017453292f;
 
 std::vector<MotionStep> compileRow(const EventRow& row) {
     return compileMotionSteps(std::span<const EventRow>(&row, 1), actionDialect());

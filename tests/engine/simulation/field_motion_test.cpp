@@ -11,16 +11,10 @@
 #include "engine/simulation/field_binds.h"
 #include "engine/simulation/motion_interpreter.h"
 #include "engine/simulation/pattern_sets.h"
+#include "tests/engine/simulation/motion_test_helpers.h"
 
 namespace kel {
 namespace {
-
-constexpr float kDegree = 0.017453292f;
-
-struct RandomDeleter {
-    void operator()(PEL_RAND* r) const { std::free(r); }
-};
-using Random = std::unique_ptr<PEL_RAND, RandomDeleter>;
 
 LMat matrixOf(const LQuat& q) {
     LMat m;
@@ -60,7 +54,7 @@ std::vector<FieldBindText> bindTexts(int count) {
     return out;
 }
 
-struct Recorder : FieldChildQueue {
+struct FieldChildRecorder : FieldChildQueue {
     std::vector<FieldChild> children;
     void queueFieldChild(const FieldChild& child) override { children.push_back(child); }
 };
@@ -246,7 +240,7 @@ protected:
     LVec position{0.0f, 0.0f, 0.0f};
     std::unique_ptr<FieldAim> aim;
     FieldParent parent;
-    Recorder queue;
+    FieldChildRecorder queue;
 };
 
 TEST_F(FieldRun, RotationRangeIsTheSecondAngleItself) {

@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "engine/simulation/pattern_sets.h"
+#include "tests/engine/simulation/motion_test_helpers.h"
 
 namespace kel {
 namespace {
 
-constexpr float kDegree = 0.017453292f;
-
-struct RandomDeleter {
-    void operator()(PEL_RAND* r) const { std::free(r); }
-};
-using Random = std::unique_ptr<PEL_RAND, RandomDeleter>;
-
-struct Recorder : ChildQueue {
+struct ChildRecorder : ChildQueue {
     std::vector<ChildSpawn> children;
     void queueChild(const ChildSpawn& child) override { children.push_back(child); }
 };
@@ -68,7 +62,7 @@ protected:
     std::vector<MotionStep> steps;
     MotionState state;
     FixedVec3 position;
-    Recorder queue;
+    ChildRecorder queue;
     bool ended = false;
 };
 

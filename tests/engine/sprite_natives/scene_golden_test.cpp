@@ -54,8 +54,6 @@ std::string sceneImage() {
     return pngFile(spec);
 }
 
-std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 TEST_F(SpriteSceneTest, ScriptedSceneMatchesItsGoldens) {
     const std::string folder = executableFolder() + "/scene";
     writeBesideExecutable("scene/box.png", sceneImage());

@@ -10,10 +10,11 @@
 
 namespace tessera::test {
 
+std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
 std::u16string spriteNativesFixture(const char* name) {
     const char* folder = std::getenv("ENGINE_SPRITE_NATIVES_FIXTURES");
-    std::string path = std::string(folder ? folder : ".") + "/" + name;
-    return std::u16string(path.begin(), path.end());
+    return widen(std::string(folder ? folder : ".") + "/" + name);
 }
 
 void SpriteNativesTest::SetUp() {

@@ -15,6 +15,8 @@
 
 namespace tessera::test {
 
+// The ASCII text as a script string.
+std::u16string widen(const std::string& text);
 // The compiled fixture of scripts/<name>.nut, without its ".cnut".
 std::u16string spriteNativesFixture(const char* name);
 

@@ -100,8 +100,6 @@ TEST_F(SpriteNativesTest, RectsClampAndReleasedChildrenLiveOnTheirParent) {
     EXPECT_EQ(child->rect, wide);
 }
 
-std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 TEST_F(SpriteNativesTest, WrongKindsStaleIdsAndFailedCreationsAreReported) {
     pelReportSetExitHook([](int32_t) {});  // fatal reports return, so the script goes on
     const ScriptObject result = run("failures");

@@ -1,16 +1,17 @@
 #include "tests/net/support/play_bench.h"
 
+#include "tests/net/support/button_count.h"
+
 namespace tessera::test {
 namespace {
 
 void refreshNothing(void*) {}
-uint32_t sixteen(void*) { return 16; }
 float pressed(void*, uint32_t) { return 1.0f; }
 
 }  // namespace
 
 NetInputSource allButtonsSource() {
-    return NetInputSource{nullptr, refreshNothing, sixteen, nullptr, pressed};
+    return NetInputSource{nullptr, refreshNothing, sixteenButtons, nullptr, pressed};
 }
 
 bool sendMessage(PEL_UDP* session, const Bytes& message) {

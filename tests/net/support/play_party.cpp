@@ -7,15 +7,11 @@
 #include "net/lobby_records.h"
 #include "net/play_messages.h"
 #include "render3d/diagnostics/LExceptGame.h"
+#include "tests/net/support/button_count.h"
 #include "tests/net/support/party_join.h"
 #include "tests/net/support/setup_party.h"
 
 namespace tessera::test {
-namespace {
-
-uint32_t sixteen(void*) { return 16; }
-
-}  // namespace
 
 bool RecordingWaitNotice::show(const char16_t* message) {
     std::lock_guard guard(lock_);
@@ -71,7 +67,8 @@ void PlayParty::play(int rounds, int frames) {
         created = true;
         localIndex = net->getLocalPlayerIndex();
         delay = net->getInputDelay();
-        net->setLocalInput(NetInputSource{this, refreshPattern, sixteen, nullptr, patternValue});
+        net->setLocalInput(
+            NetInputSource{this, refreshPattern, sixteenButtons, nullptr, patternValue});
         playing = true;
         for (int round = 0; round < rounds; ++round) {
             call = "start";

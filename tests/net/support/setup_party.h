@@ -6,13 +6,22 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "net/net.h"
 #include "net/net_context.h"
 #include "net/setup_handover.h"
+#include "platform/net/winsock.h"
 #include "tests/net/support/fake_lobby.h"
 
 namespace tessera::test {
+
+// What the fake lobbies describe: every party's address, the session keys of a player and of
+// a spectator, and the two players' ids.
+inline constexpr uint32_t kLocal = platform::net::kLoopback;
+inline constexpr uint32_t kKey = 0x51ED;
+inline constexpr uint32_t kSpectatorKey = 0x5BEC;
+inline const std::vector<uint32_t> kIds = {1001, 1002};
 
 // A session object over a hand-over: it answers the player-table getters and nothing else.
 class HandoverNet final : public Net {

@@ -12,7 +12,7 @@ using tools::writers::CpvmWall;
 
 namespace {
 
-constexpr int32_t u = Scenario::kUnit;
+constexpr int32_t u = kUnit;
 
 }  // namespace
 

@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/engine/field/support/units.h"
 #include "tools/writers/cpvm_mesh_builder.h"
 
 namespace vor::test {
 
 class Scenario {
 public:
-    static constexpr int32_t kUnit = 1024;
-
     // Land at height y over x0..x1, z0..z1 in square cells of `cell` units.
     Scenario& floor(int x0, int z0, int x1, int z1, int y = 0, int cell = 2);
     // Land rising from y0 at z0 to y1 at z1 over x0..x1, in columns `cell` units wide (to meet
