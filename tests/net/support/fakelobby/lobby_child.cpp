@@ -1,10 +1,7 @@
 #include "tests/net/support/fakelobby/lobby_child.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,21 +75,6 @@ std::optional<int> LobbyChild::ended() {
 
 void LobbyChild::kill() {
     if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
-}
-
-uint16_t freeUdpPort() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    uint16_t port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
 }
 
 }  // namespace tessera::test

@@ -49,7 +49,4 @@ private:
     LobbyAnswers answers_;
 };
 
-// A UDP port on the loopback that nothing holds at the moment of the call; 0 when none.
-uint16_t freeUdpPort();
-
 }  // namespace tessera::test

@@ -22,6 +22,7 @@
 
 #include "net/lobby_records.h"
 #include "tests/net/support/fakelobby/lobby_child.h"
+#include "tests/net/support/setup_party.h"
 
 namespace tessera::test {
 namespace {
@@ -96,7 +97,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
 
 class Lobby {
 public:
-    explicit Lobby(const Options& options) : options_(options), port_(freeUdpPort()) {}
+    explicit Lobby(const Options& options)
+        : options_(options), port_(static_cast<uint16_t>(freeUdpPort())) {}
 
     int run() {
         if (port_ == 0) return fail("no free port");
