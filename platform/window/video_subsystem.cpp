@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/os/headless.h"
 
@@ -34,19 +36,30 @@ bool acquireVideo(std::string* failure) {
         if (failure) *failure = "no display is set (neither DISPLAY nor WAYLAND_DISPLAY)";
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (failure) *failure = std::string("SDL cannot start its video: ") + SDL_GetError();
-        return false;
+    // A display server that is resetting (an X server does when its last client leaves) refuses
+    // connections for a moment, and SDL then falls back to a driver that shows nothing: such a
+    // start is tried again for up to a second before it counts as a failure.
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (failure) *failure = std::string("SDL cannot start its video: ") + SDL_GetError();
+            return false;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (showsWindows(driver)) return true;
+        if (attempt == kAttempts) {
+            if (failure) {
+                const char* error = SDL_GetError();
+                *failure = std::string("SDL's video driver \"") + (driver ? driver : "") +
+                           "\" shows no window (SDL: " + (error && error[0] ? error : "no error") +
+                           ")";
+            }
+            releaseVideo();
+            return false;
+        }
+        releaseVideo();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (showsWindows(driver)) return true;
-    if (failure) {
-        const char* error = SDL_GetError();
-        *failure = std::string("SDL's video driver \"") + (driver ? driver : "") +
-                   "\" shows no window (SDL: " + (error && error[0] ? error : "no error") + ")";
-    }
-    releaseVideo();
-    return false;
 }
 
 void releaseVideo() {
