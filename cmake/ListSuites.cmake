@@ -1,14 +1,14 @@
 # cmake -D SUITES_OF=<file> -P ListSuites.cmake: run after a test program is linked. Lists the
 # program's GoogleTest suites and writes the ctest file that registers one test per suite, run
-# by one start of the program (tessera_test in Targets.cmake writes <file>, which sets
-# TEST_PROGRAM, LAUNCHERS, PREFIXES, SUITE_PROPERTIES and CTEST_FILE).
+# by one start of the program. <file>, written by tessera_test in Targets.cmake, sets
+# TEST_PROGRAM, LAUNCHER, BOTH_PATHS, SUITE_PROPERTIES and CTEST_FILE.
 #
 # A suite rather than every single test is one ctest test because starting a sanitized program
 # costs up to half a second (mapping and registering its globals, the leak check at exit): once
 # per test, that start was a third of the whole test run.
 include("${SUITES_OF}")
 
-execute_process(COMMAND ${LAUNCHER_0} "${TEST_PROGRAM}" --gtest_list_tests
+execute_process(COMMAND ${LAUNCHER} "${TEST_PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
 if(NOT status EQUAL 0)
   file(REMOVE "${CTEST_FILE}")
@@ -26,21 +26,23 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(script "")
-list(LENGTH PREFIXES variants)
-math(EXPR last "${variants} - 1")
-foreach(variant RANGE ${last})
-  list(GET PREFIXES ${variant} prefix)
-  if(prefix STREQUAL "-")
-    set(prefix "")
-  endif()
+# Appends a test per suite, named <prefix><suite> and started through `launcher`.
+function(add_suites prefix launcher)
   set(command "")
-  foreach(word IN LISTS LAUNCHER_${variant})
+  foreach(word IN LISTS launcher TEST_PROGRAM)
     string(APPEND command " [==[${word}]==]")
   endforeach()
   foreach(suite IN LISTS suites)
-    string(APPEND script "add_test([==[${prefix}${suite}]==]${command} [==[${TEST_PROGRAM}]==] "
+    string(APPEND script "add_test([==[${prefix}${suite}]==]${command} "
       "[==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${prefix}${suite}]==] PROPERTIES ${SUITE_PROPERTIES})\n")
   endforeach()
-endforeach()
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+add_suites("" "${LAUNCHER}")
+# The scripted suites again with the interpreter's fast paths off.
+if(BOTH_PATHS)
+  add_suites("general_paths/" "${LAUNCHER};TESSERA_GENERAL_PATHS=1")
+endif()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -51,6 +51,9 @@ find_program(TESSERA_ENV_PROGRAM env REQUIRED)
 
 # tessera_test([BOTH_PATHS] [NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
 # Builds test_<folder> from the folder's .cpp files and registers each of its suites with ctest.
+# BOTH_PATHS: suites that run scripts run a second time with the interpreter's fast paths off
+# (TESSERA_GENERAL_PATHS=1, as general_paths/<suite>), so that every shortcut is held against its
+# general path.
 # The label "threaded" marks suites that scripts/test --tsan runs under ThreadSanitizer.
 function(tessera_test)
   cmake_parse_arguments(ARG "BOTH_PATHS" "NAME" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
@@ -76,14 +79,6 @@ function(tessera_test)
   # more to start.
   set(launcher ${TESSERA_ENV_PROGRAM} TESSERA_HEADLESS=1
     TESSERA_SHARED_DIR=${TESSERA_SHARED_DIR} ${ARG_ENV})
-  set(prefixes "-")
-  set(launchers "set(LAUNCHER_0 [==[${launcher}]==])\n")
-  # BOTH_PATHS: suites that run scripts run a second time with the interpreter's fast paths off
-  # (TESSERA_GENERAL_PATHS=1), so that every shortcut is held against its general path.
-  if(ARG_BOTH_PATHS)
-    list(APPEND prefixes "general_paths/")
-    string(APPEND launchers "set(LAUNCHER_1 [==[${launcher};TESSERA_GENERAL_PATHS=1]==])\n")
-  endif()
   # The timeout only guards against a hang: a loaded machine must not fail a suite.
   set(properties "TIMEOUT 1800")
   if(ARG_LABELS)
@@ -92,8 +87,9 @@ function(tessera_test)
   set(suites_of "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_of.cmake")
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   file(GENERATE OUTPUT "${suites_of}" CONTENT
-    "set(TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])\n${launchers}set(PREFIXES [==[${prefixes}]==])
-set(SUITE_PROPERTIES [==[${properties}]==])\nset(CTEST_FILE [==[${ctest_file}]==])\n")
+    "set(TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])\nset(LAUNCHER [==[${launcher}]==])
+set(BOTH_PATHS ${ARG_BOTH_PATHS})\nset(SUITE_PROPERTIES [==[${properties}]==])
+set(CTEST_FILE [==[${ctest_file}]==])\n")
   add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS "${ctest_file}"
     COMMAND ${CMAKE_COMMAND} -D "SUITES_OF=${suites_of}" -P "${CMAKE_SOURCE_DIR}/cmake/ListSuites.cmake"
     VERBATIM)
@@ -106,8 +102,8 @@ endfunction()
 
 # tessera_fuzz(NAME name SOURCE file... DEPS ... [FIXTURES dir])
 # A fuzz target defines LLVMFuzzerTestOneInput; its sources are compiled once, in the object
-# library fuzz_<name>_objects. Its saved corpus is corpus/<name>/ beside the source. With TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all;
-# otherwise it links the replay driver and ctest runs every corpus file through it
+# library fuzz_<name>_objects. Its saved corpus is corpus/<name>/ beside the source. With
+# TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all; otherwise it links the replay driver and ctest runs every corpus file through it
 # (fuzz_<name>_corpus). A clang build links the same objects against libFuzzer as well
 # (fuzz_<name>_libfuzzer), so that the test build already fails on a target that scripts/fuzz
 # could not build, without a second compile of everything it links.

@@ -67,8 +67,10 @@ public:
 class Engine : public EngineBase, public ScriptHost {
 public:
     static constexpr uint32_t FramesPerSecond = 60;
-    // Frame flags: bit 0 while the last effect task stepped a part of an order-dependent blend.
+    // Frame flags: bit 0 while the last effect task stepped a part of an order-dependent blend;
+    // bit 1 while a map layer drawn this frame reads the frame buffer.
     static constexpr uint32_t FrameFlagEffects = 0x1;
+    static constexpr uint32_t FrameFlagReadsFrameBuffer = 0x2;
 
     // Nothing bound yet; the pacer at 60 frames per second and the local generator seeded from
     // the calendar time.

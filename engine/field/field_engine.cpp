@@ -17,13 +17,6 @@
 
 namespace vor {
 
-namespace {
-
-// The frame-flag bit the map-camera pass keeps.
-constexpr uint32_t kMapPassFlag = 0x2;
-
-}  // namespace
-
 void Engine::BufferFree::operator()(ScriptValueBuffer* buffer) const {
     ScriptValueBuffer::free(buffer);
 }
@@ -153,14 +146,14 @@ void Engine::draw() {
     World* world = world_ && world_->objects ? world_.get() : nullptr;
     if (camera_->mapMode) {
         const uint32_t remembered = frameFlags();
-        setFrameFlags(remembered & kMapPassFlag);
+        setFrameFlags(remembered & FrameFlagReadsFrameBuffer);
         renderer->SetViewProjection(camera_->mapView, camera_->mapProjection);
         if (world) {
             drawMapFirst(*renderer, *world);
             world->map->drawWater();
         }
         renderer->DrawZsd();
-        setFrameFlags((frameFlags() | remembered) & ~kMapPassFlag);
+        setFrameFlags((frameFlags() | remembered) & ~FrameFlagReadsFrameBuffer);
         renderer->SetViewProjection(camera_->view, camera_->projection);
     } else {
         renderer->SetViewProjection(camera_->view, camera_->projection);

@@ -12,13 +12,6 @@
 
 namespace vor {
 
-namespace {
-
-// The engine's draw-flag bit that a layer reading the frame buffer sets.
-constexpr uint32_t kMapReadsFrameBufferFlag = 0x2;
-
-}  // namespace
-
 ScriptObject getMapEvent(const CollTriangle* triangle, uint32_t n) {
     if (!triangle || !triangle->group || (triangle->groupFlags & (1u << 31)) == 0)
         return ScriptObject();
@@ -159,7 +152,7 @@ void Map::update() {
         for (uint32_t i = 0; i < layerCount(); ++i) layers_[i].forward();
         const L3DObjectInstance* first = layers_[0].instance();
         if (first && (first->materialFlags & L3DObjectInstance::MaterialReadsFrameBuffer))
-            engine()->setFrameFlags(engine()->frameFlags() | kMapReadsFrameBufferFlag);
+            engine()->setFrameFlags(engine()->frameFlags() | ::Engine::FrameFlagReadsFrameBuffer);
         waterLayer_.forward();
     }
     for (uint32_t slot = 0; slot < decalCount_;) {
