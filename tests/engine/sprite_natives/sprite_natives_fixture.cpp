@@ -10,8 +10,6 @@
 
 namespace tessera::test {
 
-std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 std::u16string spriteNativesFixture(const char* name) {
     const char* folder = std::getenv("ENGINE_SPRITE_NATIVES_FIXTURES");
     return widen(std::string(folder ? folder : ".") + "/" + name);

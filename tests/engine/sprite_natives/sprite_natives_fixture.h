@@ -12,11 +12,10 @@
 #include "engine/sprite_natives/sprite_natives.h"
 #include "framework/sprite/sprite.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/script/script_test_support.h"
 
 namespace tessera::test {
 
-// The ASCII text as a script string.
-std::u16string widen(const std::string& text);
 // The compiled fixture of scripts/<name>.nut, without its ".cnut".
 std::u16string spriteNativesFixture(const char* name);
 
