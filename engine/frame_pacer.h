@@ -43,3 +43,17 @@ public:
 private:
     PEL_FRAME frame_;
 };
+
+// A pacer without a clock: no frame waits and every frame counts as late, so that the loop draws
+// only the frames it must (the first ones of a run, after a lost device, and captures). Offline
+// runs that check the simulation rather than the picture go as fast as it is computed with it.
+class UnpacedPacer final : public FramePacer {
+public:
+    bool step() override { return true; }
+    void wait() override {}
+    void reset() override {}
+    uint64_t remaining() override { return 0; }
+    void setLateAllowance(uint64_t) override {}
+    uint32_t stepsLastSecond() const override { return 0; }
+    uint32_t drawnLastSecond() const override { return 0; }
+};

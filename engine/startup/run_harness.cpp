@@ -22,6 +22,7 @@ RunHarness::~RunHarness() { Engine::setRunObserver(nullptr); }
 void RunHarness::runStarting(Engine& engine) {
     ++runs_;
     engine.setOfflineSeed(settings_.seed);
+    if (settings_.unpaced) engine.setPacer(&unpacedPacer_);
     if (syncTest_) padHeap();
     if (captureDirectory_.empty()) return;
     prefix_ = captureDirectory_ + u"run";

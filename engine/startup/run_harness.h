@@ -1,7 +1,7 @@
 #pragma once
 // The run harness of tests and CI (TESSERA_RUN_FRAMES, TESSERA_CAPTURE_DIR,
-// TESSERA_CAPTURE_SPAN, TESSERA_STATE_HASH, TESSERA_SEED, TESSERA_SYNCTEST): it watches every
-// engine run of the main loop.
+// TESSERA_CAPTURE_SPAN, TESSERA_STATE_HASH, TESSERA_SEED, TESSERA_SYNCTEST, TESSERA_UNPACED): it
+// watches every engine run of the main loop.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,7 +23,8 @@ public:
     // is appended to it as a line (empty: none). seed: every engine takes it offline in place
     // of the time. syncTestSeed: a seeded third of the frames is left undrawn and the heap is
     // padded by a seeded amount before every engine starts, so that what is drawn and where
-    // things lie in memory differ from a run without it while the simulation must not. Watches
+    // things lie in memory differ from a run without it while the simulation must not. unpaced:
+    // every engine runs under an UnpacedPacer (a network session keeps its own pace). Watches
     // the engines from construction to destruction.
     RunHarness(System& system, const platform::os::RunHarnessSettings& settings);
     ~RunHarness() override;
@@ -51,4 +52,5 @@ private:
     // The sync test's generator (unset: no sync test) and the heap padding of the current run.
     std::optional<std::mt19937> syncTest_;
     std::vector<std::unique_ptr<char[]>> heapPadding_;
+    UnpacedPacer unpacedPacer_;
 };

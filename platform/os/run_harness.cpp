@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::os {
 
@@ -34,6 +35,8 @@ RunHarnessSettings runHarnessSettings() {
     const std::optional<uint32_t> threads = optionalNumber("TESSERA_THREADS");
     if (threads && *threads >= 1 && *threads <= kMaxRasterThreads) settings.rasterThreads = threads;
     if (const char* file = std::getenv("TESSERA_AUDIO_FILE")) settings.audioFile = file;
+    const char* unpaced = std::getenv("TESSERA_UNPACED");
+    settings.unpaced = unpaced && std::strcmp(unpaced, "1") == 0;
     if (settings.captureDirectory.empty())
         settings.syncTestSeed = optionalNumber("TESSERA_SYNCTEST");
     return settings;

@@ -8,7 +8,9 @@
 // TESSERA_THREADS=N is the number of threads the software device draws with;
 // TESSERA_SYNCTEST=SEED perturbs what must not matter to the simulation (which frames are drawn,
 // where the heap places things), so that runs with it can be held against runs without;
-// TESSERA_AUDIO_FILE=FILE writes what the mixer plays to a WAV file in place of a device.
+// TESSERA_AUDIO_FILE=FILE writes what the mixer plays to a WAV file in place of a device;
+// TESSERA_UNPACED=1 runs the frames of offline engines one after another without waiting and
+// draws only those the loop must draw (captures, and the first frames of a run).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,10 +32,11 @@ struct RunHarnessSettings {
     // directory: a capturing run draws every frame.
     std::optional<uint32_t> syncTestSeed;
     std::string audioFile;  // UTF-8; empty: the mixer plays to a device or the null sink
+    bool unpaced = false;
 
     bool active() const {
         return frames > 0 || !captureDirectory.empty() || !stateHashFile.empty() || seed ||
-               syncTestSeed;
+               syncTestSeed || unpaced;
     }
 };
 

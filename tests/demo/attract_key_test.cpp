@@ -31,7 +31,8 @@ constexpr int kPressAt = 90;
 constexpr int kTitleFrames = 30;
 
 // Presses Z in the given engine run (counted from 1) and ends the run a little into the engine
-// that follows it, which it records.
+// that follows it, which it records. The engines run unpaced: the keyboard is read once a
+// frame, whatever the clock says.
 class PressDuringAttract final : public EngineRunObserver {
 public:
     PressDuringAttract(std::shared_ptr<platform::input::FakeInput> input, size_t pressedRun)
@@ -43,6 +44,7 @@ public:
         // The keyboard reads only while the main window has the focus; a headless window's
         // devices are bound to its record.
         input_->focusWindow = engine.system()->window();
+        engine.setPacer(&pacer_);
     }
     void frameUpdated(Engine&) override {
         const int frame = ++frames.back();
@@ -63,6 +65,7 @@ public:
 private:
     std::shared_ptr<platform::input::FakeInput> input_;
     size_t pressedRun_;
+    UnpacedPacer pacer_;
 };
 
 // Starts the demo and presses Z in the last of the engine runs `pressedIn` lists (the ones the

@@ -5,11 +5,11 @@
 # loaded machine a run of several thousand frames under the sanitizers takes several times its
 # unloaded length, which must not fail it.
 set(demo_suites
-  DemoSession 500
-  DemoRun 260
-  DemoAttractPress 200
-  DemoAttract 150
-  DemoDeterminism 120)
+  DemoRun 185
+  DemoSession 155
+  DemoDeterminism 85
+  DemoAttract 70
+  DemoAttractPress 12)
 while(demo_suites)
   list(POP_FRONT demo_suites name cost)
   set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 3600)

@@ -1,5 +1,6 @@
 // The demo run from its packaged game folder without a display, as scripts/run runs it there,
-// its frames captured and held against goldens.
+// its frames captured and held against goldens. The runs are unpaced: a capturing run draws
+// every frame all the same, and the others check what the game computes, not what it draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace {
 TEST(DemoRun, SplashThenTitleMenuHeadlessMatchTheirGoldens) {
     TempDir home;
     const std::string captures = home.file("captures");
-    const DemoRun run = runDemo(home, captures, 240);
+    const DemoRun run = runDemo(home, captures, 240, 19, "TESSERA_UNPACED=1 ");
     EXPECT_EQ(run.exitCode, 0);
 
     // "system.dat" is mounted before the log opens; its message is debug output, which a
@@ -53,7 +54,7 @@ TEST(DemoRun, TitlesFullyCoveredFrameIsBlackToItsEdges) {
     TempDir home;
     const std::string captures = home.file("captures");
     // Every frame is captured; the splash ends after 130 frames.
-    const DemoRun run = runDemo(home, captures, 132, 0);
+    const DemoRun run = runDemo(home, captures, 132, 0, "TESSERA_UNPACED=1 ");
     EXPECT_EQ(run.exitCode, 0);
     const auto frame = readFrame(captures + "/run1-0.bmp");
     ASSERT_TRUE(frame);
@@ -106,8 +107,9 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     TempDir home;
     const std::string seed = "TESSERA_SEED=5 ";
     const std::string captures = home.file("captures");
-    const DemoRun run = runDemo(home, captures, 3550, 29,
-                                seed + "TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
+    const DemoRun run =
+        runDemo(home, captures, 3550, 29,
+                seed + "TESSERA_UNPACED=1 TESSERA_STATE_HASH='" + home.file("hashes.txt") + "' ");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.log.find("[Err]"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[Warn]"), std::string::npos) << run.log;
@@ -147,7 +149,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
     EXPECT_EQ(recorded.substr(0, 8), std::string("\0\0\0\1\0\0\0\5", 8));
 
     TempDir again;
-    const DemoRun second = runDemo(again, "", 2750, 0, seed);
+    const DemoRun second = runDemo(again, "", 2750, 0, seed + "TESSERA_UNPACED=1 ");
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(readFileBytes(again.file("data/TesseraDemo/attract.rep")), recorded);
 }
@@ -160,7 +162,7 @@ TEST(DemoRun, TheAttractDuelIsRecordedAndItsReplayMatchesItFrameByFrame) {
 TEST(DemoRun, TwoStartsWithOneSeedTourTheYardAlike) {
     constexpr uint32_t kFieldEngine = 4;
     constexpr int kFrames = 4550;
-    const std::string seed = "TESSERA_SEED=7 ";
+    const std::string seed = "TESSERA_SEED=7 TESSERA_UNPACED=1 ";
     TempDir first, second;
     const auto start = [&seed](const TempDir& home) {
         return runDemo(home, "", kFrames, 0,

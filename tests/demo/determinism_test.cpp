@@ -1,8 +1,8 @@
 // The demo run headless through its attract sequence several times side by side, each run
 // writing its state hashes, and the streams held against each other: runs with one seed agree
-// frame by frame in every engine run, whatever frames are left undrawn, wherever the heap
-// places things and however many threads draw; runs with two seeds part, and the comparer
-// says where.
+// frame by frame in every engine run, whatever frames are left undrawn (none drawn but the
+// first ones, in an unpaced run), wherever the heap places things and however many threads
+// draw; runs with two seeds part, and the comparer says where.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,7 +44,7 @@ HashedRun hashedRun(int frames, const std::string& environment) {
     return result;
 }
 
-// The runs of one environment each, all at once: every run is paced to 60 frames a second and
+// The runs of one environment each, all at once: a paced run keeps to 60 frames a second and
 // leaves draws out when it falls behind, so side by side they take little longer than one.
 std::vector<HashedRun> runSideBySide(int frames, const std::vector<std::string>& environments) {
     std::vector<std::future<HashedRun>> started;
@@ -121,14 +121,16 @@ void expectTheWholeAttractSequence(const HashedRun& plain) {
         << "the attract sequence did not end within " << kFramesToTheEnd << " frames";
 }
 
-// Checks 1 to 3 share their runs: the plain run with a seed, another with the same seed, and
-// two more under the sync test, one drawing with a single thread and one with four.
+// Checks 1 to 3 share their runs: the plain run with a seed, an unpaced one with the same seed,
+// and two more under the sync test, one drawing with a single thread and one with four.
 TEST(DemoDeterminism, RunsOfOneSeedAgreeFrameByFrameInEveryEngineRun) {
     const std::string seed = "TESSERA_SEED=5 ";
     const std::vector<HashedRun> runs =
-        runSideBySide(kFramesToTheEnd, {seed, seed, seed + "TESSERA_SYNCTEST=11 TESSERA_THREADS=1 ",
+        runSideBySide(kFramesToTheEnd, {seed, seed + "TESSERA_UNPACED=1 ",
+                                        seed + "TESSERA_SYNCTEST=11 TESSERA_THREADS=1 ",
                                         seed + "TESSERA_SYNCTEST=12 TESSERA_THREADS=4 "});
-    const char* names[] = {"plain", "same seed", "sync test, 1 thread", "sync test, 4 threads"};
+    const char* names[] = {"plain", "same seed, unpaced", "sync test, 1 thread",
+                           "sync test, 4 threads"};
     for (size_t i = 0; i < runs.size(); ++i) expectCleanRun(runs[i], names[i]);
     expectTheWholeAttractSequence(runs[0]);
     for (size_t i = 1; i < runs.size(); ++i) {
@@ -142,7 +144,8 @@ TEST(DemoDeterminism, RunsOfOneSeedAgreeFrameByFrameInEveryEngineRun) {
 // players part too, so a divergence of the match itself is seen and named.
 TEST(DemoDeterminism, RunsOfTwoSeedsPartAndTheComparerNamesFrameAndComponent) {
     const std::vector<HashedRun> runs =
-        runSideBySide(kFramesIntoTheDuel, {"TESSERA_SEED=6 ", "TESSERA_SEED=7 "});
+        runSideBySide(kFramesIntoTheDuel,
+                      {"TESSERA_SEED=6 TESSERA_UNPACED=1 ", "TESSERA_SEED=7 TESSERA_UNPACED=1 "});
     expectCleanRun(runs[0], "seed 6");
     expectCleanRun(runs[1], "seed 7");
     const std::string parted = compareStateHashes(runs[0].hashes, runs[1].hashes);

@@ -1,6 +1,6 @@
 // The run harness over engines of the engine fixture: it counts frames across engine runs,
-// gives each run its own capture prefix, writes every frame's state hash and seeds engines
-// offline.
+// gives each run its own capture prefix, writes every frame's state hash, seeds engines
+// offline and runs them unpaced.
 #include "engine/startup/run_harness.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +45,29 @@ protected:
             runMainLoop(*system_);
         }
         return readStateHashFile(settings.stateHashFile).value_or(std::vector<StateHashRecord>{});
+    }
+
+    // One engine of 90 frames under a harness with the settings: a character per frame, 'D'
+    // for a drawn one and '-' for one left undrawn.
+    std::string drawPattern(const platform::os::RunHarnessSettings& settings) {
+        log_.entries.clear();
+        system_->setNextEngine(makeEngine(90).release());
+        {
+            RunHarness harness(*system_, settings);
+            runMainLoop(*system_);
+        }
+        std::string pattern;
+        for (const std::string& entry : log_.entries) {
+            if (entry == "U") pattern += '-';
+            if (entry == "D" && !pattern.empty()) pattern.back() = 'D';
+        }
+        return pattern;
+    }
+
+    // Whether the fixture's scripted pacer was stepped or waited on since the log was cleared.
+    bool pacerAsked() const {
+        return std::any_of(log_.entries.begin(), log_.entries.end(),
+                           [](const std::string& e) { return e == "w" || e.rfind("s", 0) == 0; });
     }
 };
 
@@ -148,32 +171,21 @@ TEST_F(RunHarnessTest, WritesOneHashLinePerFrameThatTheComparerHoldsAgainstAnoth
 // the frame was drawn, '-' when it was left undrawn.
 TEST_F(RunHarnessTest, TheSyncTestLeavesASeededThirdOfTheFramesUndrawn) {
     startSystem();
-    auto drawPattern = [&](std::optional<uint32_t> seed) {
-        log_.entries.clear();
+    const auto syncTestPattern = [&](std::optional<uint32_t> seed) {
         platform::os::RunHarnessSettings settings;
         settings.syncTestSeed = seed;
-        system_->setNextEngine(makeEngine(90).release());
-        {
-            RunHarness harness(*system_, settings);
-            runMainLoop(*system_);
-        }
-        std::string pattern;
-        for (const std::string& entry : log_.entries) {
-            if (entry == "U") pattern += '-';
-            if (entry == "D" && !pattern.empty()) pattern.back() = 'D';
-        }
-        return pattern;
+        return drawPattern(settings);
     };
-    EXPECT_EQ(drawPattern({}), std::string(90, 'D'));
-    const std::string first = drawPattern(1);
+    EXPECT_EQ(syncTestPattern({}), std::string(90, 'D'));
+    const std::string first = syncTestPattern(1);
     ASSERT_EQ(first.size(), 90u);
     // The first two frames of a run are always drawn.
     EXPECT_EQ(first.substr(0, 2), "DD");
     const auto undrawn = std::count(first.begin(), first.end(), '-');
     EXPECT_GT(undrawn, 15) << first;
     EXPECT_LT(undrawn, 45) << first;
-    EXPECT_EQ(drawPattern(1), first);
-    EXPECT_NE(drawPattern(2), first);
+    EXPECT_EQ(syncTestPattern(1), first);
+    EXPECT_NE(syncTestPattern(2), first);
 
     // What is drawn does not reach the state.
     platform::os::RunHarnessSettings settings;
@@ -181,6 +193,32 @@ TEST_F(RunHarnessTest, TheSyncTestLeavesASeededThirdOfTheFramesUndrawn) {
     const std::vector<StateHashRecord> plain = hashedRun(settings, 30, "plain.txt");
     settings.syncTestSeed = 3;
     EXPECT_EQ(compareStateHashes(plain, hashedRun(settings, 30, "synctest.txt")), "");
+}
+
+// An unpaced run asks no pacer and draws only the frames that start the run (the first, and
+// the two after the schedule's restart), or every frame when it captures them; its state is
+// that of a paced run.
+TEST_F(RunHarnessTest, AnUnpacedRunDrawsOnlyWhatItMustAndKeepsItsState) {
+    startSystem();
+    platform::os::RunHarnessSettings settings;
+    settings.unpaced = true;
+    EXPECT_EQ(drawPattern(settings), "DDD" + std::string(87, '-'));
+    EXPECT_FALSE(pacerAsked());
+
+    mirel::rcptr<LFmPellam> provider;
+    provider.Create();
+    lfmRegistOverride(provider);
+    settings.captureDirectory = temp().path();
+    settings.captureSpan = 29;
+    EXPECT_EQ(drawPattern(settings), std::string(90, 'D'));
+    EXPECT_FALSE(pacerAsked());
+    EXPECT_TRUE(std::filesystem::exists(temp().path() + "/run0-2.bmp"));
+
+    platform::os::RunHarnessSettings paced;
+    paced.seed = 7;
+    const std::vector<StateHashRecord> plain = hashedRun(paced, 30, "paced.txt");
+    paced.unpaced = true;
+    EXPECT_EQ(compareStateHashes(plain, hashedRun(paced, 30, "unpaced.txt")), "");
 }
 
 // Tables made before a run (by an earlier engine or anything else in the process) do not move

@@ -86,6 +86,22 @@ TEST(RunHarnessSettings, TheSyncTestSeedIsReadOnlyWithoutCaptures) {
     unsetenv("TESSERA_SYNCTEST");
 }
 
+// Like TESSERA_HEADLESS, only "1" turns it on.
+TEST(RunHarnessSettings, UnpacedIsOnlyOne) {
+    struct Case {
+        const char* text;
+        bool unpaced;
+    } cases[] = {{"1", true}, {"0", false}, {"", false}, {"11", false}, {"yes", false}};
+    for (const Case& c : cases) {
+        setenv("TESSERA_UNPACED", c.text, 1);
+        const platform::os::RunHarnessSettings settings = platform::os::runHarnessSettings();
+        EXPECT_EQ(settings.unpaced, c.unpaced) << c.text;
+        EXPECT_EQ(settings.active(), c.unpaced) << c.text;
+    }
+    unsetenv("TESSERA_UNPACED");
+    EXPECT_FALSE(platform::os::runHarnessSettings().unpaced);
+}
+
 // The audio file is read for the mixer's sink; it changes nothing of the engines' run.
 TEST(RunHarnessSettings, TheAudioFileIsReadAndLeavesTheRunAlone) {
     setenv("TESSERA_AUDIO_FILE", "/tmp/mix.wav", 1);
