@@ -1,11 +1,16 @@
 # Build options shared by every target: warnings, exact floating point, sanitizers, fuzzing.
 option(TESSERA_BENCH "Build the benchmarks" OFF)
 option(TESSERA_FUZZ "Build fuzz targets with libFuzzer (clang only)" OFF)
-# ccache serves repeated builds, also across clones (the scripts set CCACHE_BASEDIR).
+# ccache serves repeated builds, also across clones: it treats paths below the checkout as
+# relative and leaves the build folder out of the hash. The sloppiness lets it cache what reads the
+# suites' precompiled header (tests/support), whose creation it cannot see into.
+find_program(TESSERA_ENV_PROGRAM env REQUIRED)
 find_program(TESSERA_CCACHE ccache)
 if(TESSERA_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${TESSERA_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${TESSERA_CCACHE})
+  set(launcher ${TESSERA_ENV_PROGRAM} "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros ${TESSERA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 # Each target compiles its sources in batches, one translation unit per batch: the headers that

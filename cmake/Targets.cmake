@@ -47,8 +47,6 @@ function(tessera_library)
   endif()
 endfunction()
 
-find_program(TESSERA_ENV_PROGRAM env REQUIRED)
-
 # tessera_test([BOTH_PATHS] [NAME name] [SOURCES ...] DEPS ... [LABELS ...] [ENV VAR=value ...])
 # Builds test_<folder> from the folder's .cpp files and registers each of its suites with ctest.
 # BOTH_PATHS: suites that run scripts run a second time with the interpreter's fast paths off
@@ -72,8 +70,10 @@ function(tessera_test)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
   # A suite's own code sets up and asserts; compiled without optimisation it builds in half the
-  # time. The code under test, in the libraries, keeps the build's optimisation.
+  # time. The code under test, in the libraries, keeps the build's optimisation. GoogleTest's
+  # header comes precompiled, made under these same options (tests/support).
   target_compile_options(${name} PRIVATE -O0)
+  target_precompile_headers(${name} REUSE_FROM test_headers)
   # Each suite is one ctest test (cmake/ListSuites.cmake lists them after every link), started
   # through env(1) with the environment the suite needs; cmake -E env would cost several times
   # more to start.
