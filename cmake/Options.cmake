@@ -7,10 +7,10 @@ option(TESSERA_FUZZ "Build fuzz targets with libFuzzer (clang only)" OFF)
 find_program(TESSERA_ENV_PROGRAM env REQUIRED)
 find_program(TESSERA_CCACHE ccache)
 if(TESSERA_CCACHE)
-  set(launcher ${TESSERA_ENV_PROGRAM} "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1
-    CCACHE_SLOPPINESS=pch_defines,time_macros ${TESSERA_CCACHE})
-  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  set(ccache_launcher ${TESSERA_ENV_PROGRAM} "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
+    CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros ${TESSERA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ccache_launcher})
 endif()
 
 # Each target compiles its sources in batches, one translation unit per batch: the headers that
