@@ -103,8 +103,9 @@ endfunction()
 # tessera_fuzz(NAME name SOURCE file... DEPS ... [FIXTURES dir])
 # A fuzz target defines LLVMFuzzerTestOneInput; its sources are compiled once, in the object
 # library fuzz_<name>_objects. Its saved corpus is corpus/<name>/ beside the source. With
-# TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all; otherwise it links the replay driver and ctest runs every corpus file through it
-# (fuzz_<name>_corpus). A clang build links the same objects against libFuzzer as well
+# TESSERA_FUZZ it links against libFuzzer (fuzz_<name>) and is part of fuzz_all; otherwise it
+# links the replay driver and ctest runs every corpus file through it (fuzz_<name>_corpus).
+# A clang build links the same objects against libFuzzer as well
 # (fuzz_<name>_libfuzzer), so that the test build already fails on a target that scripts/fuzz
 # could not build, without a second compile of everything it links.
 function(tessera_fuzz)
