@@ -4,6 +4,8 @@
 // render targets, viewports and screenshots; the state cache; the textures, buffers and
 // shaders it creates and lists so that they can be released with it.
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "foundation/DFile.h"
 #include "foundation/DImage.h"
@@ -117,6 +119,8 @@ public:
     mirel::rcptr<L3DIBuffer> CreateIBufferWith(const void* data, uint32_t size);
     mirel::rcptr<L3DVShader> CreateVShader(mirel::DFile& file);
     mirel::rcptr<L3DPShader> CreatePShader(mirel::DFile& file);
+    // A shader of the default pack is read and created once per device; later requests for
+    // the same file share that record (every engine start asks for the post-effect set).
     mirel::rcptr<L3DVShader> CreateVShaderFromPack(const char* fileName);
     mirel::rcptr<L3DPShader> CreatePShaderFromPack(const char* fileName);
     void _RemoveVBuffer(L3DVBuffer* record);
@@ -222,6 +226,9 @@ private:
     mirel::DList<L3DIBuffer> ibuffers_;
     mirel::DList<L3DVShader> vshaders_;
     mirel::DList<L3DPShader> pshaders_;
+    // The pack shaders created so far, by file name; held until ReleaseAll.
+    std::map<std::string, mirel::rcptr<L3DVShader>> packVShaders_;
+    std::map<std::string, mirel::rcptr<L3DPShader>> packPShaders_;
 
     RenderTable renderStates_;
     SamplerTable samplerStates_;

@@ -98,6 +98,16 @@ std::vector<DWORD> readPackShader(const char* fileName) {
     return tokensOf(bytes);
 }
 
+// The device's record of a pack shader: the one made before, else one `create` makes of the
+// file's tokens (kept unless it failed, so that a failed file is tried again).
+template <class Record, class Create>
+rcptr<Record> cachedPackShader(std::map<std::string, rcptr<Record>>& cache, const char* fileName,
+                               Create create) {
+    rcptr<Record>& cached = cache[fileName];
+    if (!cached) cached = create(readPackShader(fileName));
+    return cached;
+}
+
 }  // namespace
 
 rcptr<L3DVBuffer> L3DDevice::_CreateVBuffer(uint32_t size, uint32_t fvf) {
@@ -169,21 +179,23 @@ rcptr<L3DPShader> L3DDevice::CreatePShader(DFile& file) {
 }
 
 rcptr<L3DVShader> L3DDevice::CreateVShaderFromPack(const char* fileName) {
-    const std::vector<DWORD> tokens = readPackShader(fileName);
-    IDirect3DVertexShader9* shader = nullptr;
-    if (device_->CreateVertexShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
-        D3D_OK)
-        return {};
-    return shaderRecord(vshaders_, this, shader);
+    return cachedPackShader(packVShaders_, fileName, [this](const std::vector<DWORD>& tokens) {
+        IDirect3DVertexShader9* shader = nullptr;
+        if (device_->CreateVertexShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
+            D3D_OK)
+            return rcptr<L3DVShader>{};
+        return shaderRecord(vshaders_, this, shader);
+    });
 }
 
 rcptr<L3DPShader> L3DDevice::CreatePShaderFromPack(const char* fileName) {
-    const std::vector<DWORD> tokens = readPackShader(fileName);
-    IDirect3DPixelShader9* shader = nullptr;
-    if (device_->CreatePixelShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
-        D3D_OK)
-        return {};
-    return shaderRecord(pshaders_, this, shader);
+    return cachedPackShader(packPShaders_, fileName, [this](const std::vector<DWORD>& tokens) {
+        IDirect3DPixelShader9* shader = nullptr;
+        if (device_->CreatePixelShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
+            D3D_OK)
+            return rcptr<L3DPShader>{};
+        return shaderRecord(pshaders_, this, shader);
+    });
 }
 
 void L3DDevice::_RemoveVBuffer(L3DVBuffer* record) { unlistRecord(vbuffers_, record); }

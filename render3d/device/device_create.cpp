@@ -241,6 +241,8 @@ void L3DDevice::logCreationReport(uint32_t desktopBits, uint32_t fullScreenBits)
 
 void L3DDevice::ReleaseAll() {
     if (!device_) return;
+    packPShaders_.clear();
+    packVShaders_.clear();
     _ReleasePShaders();
     _ReleaseVShaders();
     _ReleaseIBuffers();

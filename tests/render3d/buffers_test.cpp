@@ -139,6 +139,13 @@ TEST_F(Buffers, RefusedPostEffectShadersGiveNull) {
     EXPECT_FALSE(device.CreatePShaderFromPack("sys/posteffect/bad.psh"));
     EXPECT_FALSE(device.CreateVShaderFromPack("sys/posteffect/cut.vsh"));
     EXPECT_THROW(device.CreateVShaderFromPack("sys/posteffect/missing.vsh"), LExceptGame);
+
+    // A file is read once: a second request shares the first record, while a file that failed
+    // is read again.
+    EXPECT_EQ(device.CreatePShaderFromPack("sys/posteffect/blur.psh").Get(),
+              device.CreatePShaderFromPack("sys/posteffect/blur.psh").Get());
+    dir_.write("sys/posteffect/bad.psh", shaderBytes(kPixelShader));
+    EXPECT_TRUE(device.CreatePShaderFromPack("sys/posteffect/bad.psh"));
 }
 
 }  // namespace
