@@ -157,8 +157,13 @@ public:
     // One observer of every engine run, or null.
     static void setRunObserver(EngineRunObserver* observer);
 
-private:
+    // What the frame loop does after the update, in this order: the sound and effect tasks
+    // (while tasks are enabled), the frame flags they leave, and the post-effect animation.
+    void runFrameTasks();
+    // The frame's drawing: the 3D scene through the post effect, then the sprites.
     void drawFrame();
+
+private:
     void writeCapture(uint32_t number);
     // Presents unless the device is missing or lost; false when nothing reached the screen.
     bool presentFrame();

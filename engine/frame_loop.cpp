@@ -74,15 +74,7 @@ void Engine::run() {
         update();
         ++frameCount_;
         if (runObserver) runObserver->frameUpdated(*this);
-        if (taskEnable_ && renderer) {
-            if (renderer->seManager) renderer->seManager->Update();
-            if (renderer->effectManager) renderer->effectManager->Task();
-        }
-        // The word the last effect task left, also in frames in which the task is off.
-        if (renderer && renderer->effectManager &&
-            (renderer->effectManager->blendSeen & L3DEffectBlendSeenOrdered))
-            frameFlags_ |= FrameFlagEffects;
-        if (postEffect_) postEffect_->animate();
+        runFrameTasks();
 
         const bool drawn = resync_ || !skipped_ || capturePrefix_;
         if (drawn) drawFrame();
@@ -119,6 +111,19 @@ void Engine::run() {
         } while (!net->isReady());
         net->resetRound();
     }
+}
+
+void Engine::runFrameTasks() {
+    L3DRenderer* renderer = system_->renderer().Get();
+    if (taskEnable_ && renderer) {
+        if (renderer->seManager) renderer->seManager->Update();
+        if (renderer->effectManager) renderer->effectManager->Task();
+    }
+    // The word the last effect task left, also in frames in which the task is off.
+    if (renderer && renderer->effectManager &&
+        (renderer->effectManager->blendSeen & L3DEffectBlendSeenOrdered))
+        frameFlags_ |= FrameFlagEffects;
+    if (postEffect_) postEffect_->animate();
 }
 
 void Engine::drawFrame() {

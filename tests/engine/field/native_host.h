@@ -42,9 +42,11 @@ public:
         return {[this]() -> ScriptVM& { return *engine_->vm(); }, [this] { return contexts(); },
                 [this] { frame(); }, [this] { restart(); }};
     }
+    // A frame as the engine's loop runs it, without input, pacing or presenting.
     void frame() {
         engine_->update();
-        engine_->draw();
+        engine_->runFrameTasks();
+        engine_->drawFrame();
     }
 
     vor::Object* object_ = nullptr;
