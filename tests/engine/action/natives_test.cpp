@@ -12,6 +12,7 @@
 #include "engine/simulation/angles.h"
 #include "model3d/L3DObjectInstance.h"
 #include "tests/engine/action/action_fixture.h"
+#include "tests/engine/action/native_rows.h"
 #include "tests/model3d/model_builders.h"
 #include "tools/writers/model_file_writer.h"
 
@@ -170,7 +171,11 @@ TEST_F(NativesTest, MotionsInheritFromTheirTypeAndBindsAreChecked) {
     EXPECT_EQ(s.getInt(u"noType"), 0);
     EXPECT_TRUE(messaged(u"bulletDefineMotion: invalid bullet type(4242)"));
     EXPECT_TRUE(s.getBool(u"canAdd"));
-    const kel::BulletType* big = bullets.type(static_cast<uint32_t>(s.getInt(u"big")));
+    // A type of more bullets than a type may hold gets the most it may.
+    const ScriptObject bigType =
+        runAs(*engine, kel::Context::Player, engine->player(1)->task()->context(),
+              u"return bulletDefineType({geometryName = \"shot\", count = 5000})");
+    const kel::BulletType* big = bullets.type(static_cast<uint32_t>(bigType.toInt()));
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->instances.size(), 1024u);
     EXPECT_TRUE(messaged(u"bulletDefineType: count out of range(5000)"));

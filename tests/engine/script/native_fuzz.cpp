@@ -15,9 +15,12 @@ void addNativeFuzzLimits(int* argc, char*** argv) {
     static char timeout[] = "-timeout=1";
     static char memory[] = "-rss_limit_mb=2048";
     static char leaks[] = "-detect_leaks=0";
+    // An input reaches some ten thousand features; the entropic schedule's bookkeeping of each
+    // one's frequency cost more than the calls themselves.
+    static char schedule[] = "-entropic=0";
     arguments.assign(*argv, *argv + *argc);
     // libFuzzer takes the last of repeated flags: the limits go before the caller's.
-    arguments.insert(arguments.begin() + 1, {timeout, memory, leaks});
+    arguments.insert(arguments.begin() + 1, {timeout, memory, leaks, schedule});
     arguments.push_back(nullptr);
     *argc = static_cast<int>(arguments.size()) - 1;
     *argv = arguments.data();

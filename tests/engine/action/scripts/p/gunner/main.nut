@@ -19,7 +19,6 @@ function init() {
                             7]}]
     });
     seen.noType <- bulletDefineMotion({type = 4242});
-    seen.big <- bulletDefineType({geometryName = "shot", count = 5000});
     seen.canAdd <- bulletCanAdd(seen.outer);
     seen.untargeted <- bulletAdd(seen.outer, {target = 2, pos = Vec3(0, 0, 2)});
     seen.targeted <- bulletAdd(seen.outer, {target = 0, lockonBias = 0.5, playerTrack = true});
