@@ -98,13 +98,19 @@ std::vector<DWORD> readPackShader(const char* fileName) {
     return tokensOf(bytes);
 }
 
-// The device's record of a pack shader: the one made before, else one `create` makes of the
-// file's tokens (kept unless it failed, so that a failed file is tried again).
-template <class Record, class Create>
-rcptr<Record> cachedPackShader(std::map<std::string, rcptr<Record>>& cache, const char* fileName,
-                               Create create) {
+// The device's record of a pack shader: the one made before, else a new one of the file's
+// tokens, listed and kept (unless the device refused them, so that a failed file is read again).
+template <class Record, class Shader>
+rcptr<Record> cachedPackShader(std::map<std::string, rcptr<Record>>& cache, DList<Record>& list,
+                               L3DDevice* device, const char* fileName,
+                               HRESULT (IDirect3DDevice9::*create)(const DWORD*, UINT, Shader**)) {
     rcptr<Record>& cached = cache[fileName];
-    if (!cached) cached = create(readPackShader(fileName));
+    if (cached) return cached;
+    const std::vector<DWORD> tokens = readPackShader(fileName);
+    Shader* shader = nullptr;
+    if ((device->device()->*create)(tokens.data(), static_cast<UINT>(tokens.size()), &shader) ==
+        D3D_OK)
+        cached = shaderRecord(list, device, shader);
     return cached;
 }
 
@@ -179,23 +185,13 @@ rcptr<L3DPShader> L3DDevice::CreatePShader(DFile& file) {
 }
 
 rcptr<L3DVShader> L3DDevice::CreateVShaderFromPack(const char* fileName) {
-    return cachedPackShader(packVShaders_, fileName, [this](const std::vector<DWORD>& tokens) {
-        IDirect3DVertexShader9* shader = nullptr;
-        if (device_->CreateVertexShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
-            D3D_OK)
-            return rcptr<L3DVShader>{};
-        return shaderRecord(vshaders_, this, shader);
-    });
+    return cachedPackShader(packVShaders_, vshaders_, this, fileName,
+                            &IDirect3DDevice9::CreateVertexShader);
 }
 
 rcptr<L3DPShader> L3DDevice::CreatePShaderFromPack(const char* fileName) {
-    return cachedPackShader(packPShaders_, fileName, [this](const std::vector<DWORD>& tokens) {
-        IDirect3DPixelShader9* shader = nullptr;
-        if (device_->CreatePixelShader(tokens.data(), static_cast<UINT>(tokens.size()), &shader) !=
-            D3D_OK)
-            return rcptr<L3DPShader>{};
-        return shaderRecord(pshaders_, this, shader);
-    });
+    return cachedPackShader(packPShaders_, pshaders_, this, fileName,
+                            &IDirect3DDevice9::CreatePixelShader);
 }
 
 void L3DDevice::_RemoveVBuffer(L3DVBuffer* record) { unlistRecord(vbuffers_, record); }
