@@ -168,6 +168,12 @@ void EngineTest::runEngine(std::unique_ptr<TestEngine> engine) {
     engine.reset();
 }
 
+void EngineTest::runFrame(Engine& engine) {
+    engine.update();
+    engine.runFrameTasks();
+    engine.drawFrame();
+}
+
 bool EngineTest::reported(int level, const std::u16string& text) const {
     for (const auto& entry : ReportCapture::entries())
         if (entry.level == level && entry.text == text) return true;

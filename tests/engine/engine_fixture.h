@@ -144,6 +144,8 @@ protected:
     std::unique_ptr<TestEngine> makeEngine(int frames);
     // Runs the engine's frame loop and deletes the engine.
     void runEngine(std::unique_ptr<TestEngine> engine);
+    // One frame as the engine's loop runs it, without input, pacing or presenting.
+    static void runFrame(Engine& engine);
 
     platform::d3d9::InjectedFailures& failures() { return *failures_; }
     bool reported(int level, const std::u16string& text) const;

@@ -74,12 +74,7 @@ public:
         return {[this]() -> ScriptVM& { return *engine_->vm(); }, [this] { return contexts(); },
                 [this] { frame(); }, [this] { start(); }};
     }
-    // A frame as the engine's loop runs it, without input, pacing or presenting.
-    void frame() {
-        engine_->update();
-        engine_->runFrameTasks();
-        engine_->drawFrame();
-    }
+    void frame() { runFrame(*engine_); }
 
     std::unique_ptr<kel::Engine> engine_;
 };

@@ -42,12 +42,7 @@ public:
         return {[this]() -> ScriptVM& { return *engine_->vm(); }, [this] { return contexts(); },
                 [this] { frame(); }, [this] { restart(); }};
     }
-    // A frame as the engine's loop runs it, without input, pacing or presenting.
-    void frame() {
-        engine_->update();
-        engine_->runFrameTasks();
-        engine_->drawFrame();
-    }
+    void frame() { runFrame(*engine_); }
 
     vor::Object* object_ = nullptr;
 };

@@ -40,12 +40,7 @@ public:
         return {[this]() -> ScriptVM& { return *engine_->vm(); }, [this] { return contexts(); },
                 [this] { frame(); }, [this] { start(); }};
     }
-    // A frame as the engine's loop runs it, without input, pacing or presenting.
-    void frame() {
-        engine_->update();
-        engine_->runFrameTasks();
-        engine_->drawFrame();
-    }
+    void frame() { runFrame(*engine_); }
 
     bool bootstrap = true;  // else the script-only engine
 
