@@ -59,7 +59,8 @@ bool parseRelativeAddress(std::string_view inside, uint32_t& number, uint32_t& c
         if (term.size() == 4 && term.starts_with("a0.") && !sawAddress && parseComponent(term[3])) {
             component = *parseComponent(term[3]);
             sawAddress = true;
-        } else if (parseUnsigned(term, offset) && number + offset <= sh::kRegisterNumberMask) {
+        } else if (parseUnsigned(term, offset) &&
+                   uint64_t{number} + offset <= sh::kRegisterNumberMask) {
             number += offset;
         } else {
             return false;

@@ -122,6 +122,9 @@ TEST(Shasm, ReportsTheLineOfAnError) {
         {"vs_2_0\nmov r0, r1[a0.x]\n", "line 2: relative addressing applies to constants only"},
         {"vs_2_0\nmov r0, c[a0.x + a0.y]\n", "line 2: bad relative address in 'c[a0.x + a0.y]'"},
         {"vs_2_0\nmov r0, c[4]\n", "line 2: bad relative address in 'c[4]'"},
+        // An offset that wraps the sum round to a small register is refused, not wrapped.
+        {"vs_2_0\nmov r0, c2[a0.x + 4294967295]\n",
+         "line 2: bad relative address in 'c2[a0.x + 4294967295]'"},
         {"vs_2_0\ndef c0, 1, 2, 3\n", "line 2: def takes a constant register and four values"},
         {"vs_2_0\ndef c0, 1, 2, x, 4\n", "line 2: bad number 'x'"},
         {"vs_2_0\ndcl_banana v0\n", "line 2: unknown dcl usage 'banana'"},

@@ -1,0 +1,3 @@
+ps_2_0
+dcl t0
+mov_ oC0, t0
