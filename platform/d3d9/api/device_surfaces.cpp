@@ -1,6 +1,7 @@
 // IDirect3DDevice9: render targets, depth surfaces, viewport, Clear and surface copies.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/d3d9/api/device.h"
 #include "platform/d3d9/pipeline/pixel_output.h"
@@ -31,11 +32,17 @@ void fillRect(IDirect3DSurface9& surface, const RECT& rect, std::uint32_t value,
     const auto rows = static_cast<unsigned>((rect.bottom - 1) / kTileSize - firstRow + 1);
     workers.run(rows, [&](unsigned band) {
         const LONG row = firstRow + static_cast<LONG>(band);
+        const LONG top = std::max<LONG>(rect.top, row * kTileSize);
         const LONG bottom = std::min<LONG>(rect.bottom, (row + 1) * kTileSize);
-        for (LONG y = std::max<LONG>(rect.top, row * kTileSize); y < bottom; ++y) {
-            std::uint32_t* line = surface.texels() + static_cast<std::size_t>(y) * surface.width();
-            std::fill(line + rect.left, line + rect.right, value);
-        }
+        // The band's first line is filled texel by texel and copied into the others, which
+        // the C library does far faster than a loop.
+        const auto lineOf = [&](LONG y) {
+            return surface.texels() + static_cast<std::size_t>(y) * surface.width() + rect.left;
+        };
+        const auto count = static_cast<std::size_t>(rect.right - rect.left);
+        std::fill_n(lineOf(top), count, value);
+        for (LONG y = top + 1; y < bottom; ++y)
+            std::memcpy(lineOf(y), lineOf(top), count * sizeof(std::uint32_t));
     });
 }
 
