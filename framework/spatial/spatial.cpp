@@ -70,8 +70,27 @@ PEL_SPATIAL_LINK* linkOf(const PEL_SPATIAL_TREE* tree, void* object) {
     return reinterpret_cast<PEL_SPATIAL_LINK*>(static_cast<char*>(object) + tree->linkOffset);
 }
 
+constexpr uint32_t kSlotPageShift = 10;
+constexpr uint32_t kSlotsPerPage = 1u << kSlotPageShift;
+
+uint32_t slotPageCount(uint32_t cellCount) { return (cellCount + kSlotsPerPage - 1) >> kSlotPageShift; }
+
 Cell* cellAt(const PEL_SPATIAL_TREE* tree, uint32_t index) {
-    return reinterpret_cast<Cell*>(tree->cells[index]);
+    PEL_LIST** page = tree->slotPages[index >> kSlotPageShift];
+    return page ? reinterpret_cast<Cell*>(page[index & (kSlotsPerPage - 1)]) : nullptr;
+}
+
+// Puts the cell (or NULL) into its slot, allocating the slot's page first if need be; false
+// when that fails.
+bool setCellAt(PEL_SPATIAL_TREE* tree, uint32_t index, Cell* cell) {
+    PEL_LIST**& page = tree->slotPages[index >> kSlotPageShift];
+    if (!page) {
+        if (!cell) return true;
+        page = pelCheckAlloc(static_cast<PEL_LIST**>(std::calloc(kSlotsPerPage, sizeof(PEL_LIST*))));
+        if (!page) return false;
+    }
+    page[index & (kSlotsPerPage - 1)] = cell ? &cell->list : nullptr;
+    return true;
 }
 
 // Objects came or went in the cell: it and its ancestors up to the first already changed
@@ -107,9 +126,9 @@ void create(uint32_t levels, Tree* tree, size_t linkOffset, const int32_t* minim
         const int64_t span = static_cast<int64_t>(maximum[axis]) - minimum[axis];
         tree->unit[axis] = static_cast<int32_t>(span / (int64_t{1} << levels) + 1);
     }
-    tree->cells =
-        pelCheckAlloc(static_cast<PEL_LIST**>(std::calloc(tree->cellCount, sizeof(PEL_LIST*))));
-    if (!tree->cells) tree->cellCount = 0;
+    tree->slotPages = pelCheckAlloc(static_cast<PEL_LIST***>(
+        std::calloc(slotPageCount(tree->cellCount), sizeof(PEL_LIST**))));
+    if (!tree->slotPages) tree->cellCount = 0;
 }
 
 template <typename Tree>
@@ -153,20 +172,22 @@ void freeSubtree(Tree* tree, uint32_t index) {
     if (firstChild < tree->cellCount) {
         for (uint32_t child = 0; child < kChildren<Tree>; ++child) {
             const uint32_t childIndex = static_cast<uint32_t>(firstChild) + child;
-            if (tree->cells[childIndex]) freeSubtree(tree, childIndex);
+            if (cellAt(tree, childIndex)) freeSubtree(tree, childIndex);
         }
     }
-    pelMempoolFreeBlock(tree->cells[index], &Kind<Tree>::pool());
-    tree->cells[index] = nullptr;
+    pelMempoolFreeBlock(cellAt(tree, index), &Kind<Tree>::pool());
+    setCellAt(tree, index, nullptr);
 }
 
 template <typename Tree>
 void destroy(Tree* tree) {
-    if (tree->cells) {
-        if (tree->cells[0]) freeSubtree(tree, 0);
-        std::free(tree->cells);
+    if (tree->slotPages) {
+        if (cellAt(tree, 0)) freeSubtree(tree, 0);
+        for (uint32_t page = 0; page < slotPageCount(tree->cellCount); ++page)
+            std::free(tree->slotPages[page]);
+        std::free(tree->slotPages);
     }
-    tree->cells = nullptr;
+    tree->slotPages = nullptr;
     tree->cellCount = 0;
     tree->liveCellCount = 0;
     tree->objectCount = 0;
@@ -188,12 +209,15 @@ Cell* cellFor(Tree* tree, uint32_t index) {
     }
     auto* cell = static_cast<Cell*>(pelMempoolAllocateBlock(&Kind<Tree>::pool()));
     if (!cell) return nullptr;
+    if (!setCellAt(tree, index, cell)) {
+        pelMempoolFreeBlock(cell, &Kind<Tree>::pool());
+        return nullptr;
+    }
     pelListInit(&cell->list, tree->linkOffset + sizeof(PEL_LIST*), nullptr, nullptr);
     cell->parent = parent;
     cell->index = index;
     cell->changed = true;
     markChanged(parent);
-    tree->cells[index] = &cell->list;
     ++tree->liveCellCount;
     return cell;
 }
@@ -201,7 +225,7 @@ Cell* cellFor(Tree* tree, uint32_t index) {
 template <typename Tree>
 PEL_LIST* insert(Tree* tree, void* object, const int32_t* cornerA, const int32_t* cornerB) {
     pelSpatialRemove(tree, object);
-    if (!tree->cells) return nullptr;
+    if (!tree->slotPages) return nullptr;
     Cell* cell = cellFor(tree, cellIndex(tree, cornerA, cornerB));
     if (!cell) return nullptr;
     pelListAppend(&cell->list, object);
@@ -276,7 +300,7 @@ bool collectSubtree(Tree* tree, Cell* cell, PEL_ARRAY* result, uint32_t mask, ui
         appendOwn(tree, result, cell, mask);
         occupied = true;
     } else if (!occupied) {
-        tree->cells[cell->index] = nullptr;
+        setCellAt(tree, cell->index, nullptr);
         pelMempoolFreeBlock(cell, &Kind<Tree>::pool());
         --tree->liveCellCount;
         return false;
@@ -339,7 +363,7 @@ template <typename Tree>
 void collect(const int32_t* cornerA, PEL_ARRAY* result, Tree* tree, const int32_t* cornerB,
              uint32_t mask) {
     pelArrayResize(result, 0);
-    if (!tree->cells) return;
+    if (!tree->slotPages) return;
     const uint32_t index = cellIndex(tree, cornerA, cornerB);
     if (tree->cellsWalkedSinceBuild >= tree->liveCellCount && tree->liveCellCount > 0)
         buildWalkOrder(tree);
@@ -355,6 +379,12 @@ void collect(const int32_t* cornerA, PEL_ARRAY* result, Tree* tree, const int32_
 }
 
 }  // namespace
+
+PEL_LIST* pelSpatialCellAt(const PEL_SPATIAL_TREE* tree, uint32_t index) {
+    if (!tree->slotPages || index >= tree->cellCount) return nullptr;
+    Cell* cell = cellAt(tree, index);
+    return cell ? &cell->list : nullptr;
+}
 
 void pelSpatialRegisterModule() { pelCoreSetSpatialPools(startPools, stopPools); }
 

@@ -20,7 +20,10 @@ struct PEL_SPATIAL_LINK {
 struct PEL_SPATIAL_TREE {
     uint32_t levels;
     uint32_t cellCount;
-    PEL_LIST** cells;  // cellCount slots, NULL where no cell exists
+    // The cellCount slots in pages of 1024, a page allocated when a cell of it is first made:
+    // a deep tree has over a million slots and nearly all of them stay empty. NULL when no
+    // tree is built. pelSpatialCellAt reads a slot.
+    PEL_LIST*** slotPages;
     uint32_t liveCellCount;
     size_t linkOffset;  // where each object's PEL_SPATIAL_LINK lies
     uint32_t objectCount;
@@ -67,6 +70,9 @@ PEL_LIST* pelOctreeInsert(PEL_OCTREE* tree, void* object, const int32_t cornerA[
 // Takes the object out of its cell; nothing when it is in none. The cell stays until a query
 // finds it empty.
 void pelSpatialRemove(PEL_SPATIAL_TREE* tree, void* object);
+// The cell in that slot of the tree's cell array (the root is 0, a cell's children follow at
+// index * children + 1); NULL where there is none.
+PEL_LIST* pelSpatialCellAt(const PEL_SPATIAL_TREE* tree, uint32_t index);
 
 // Empties the result (an array of void* elements) and fills it with the objects that may
 // overlap the box and whose flags share a bit with the mask: the box's cell and its subtree

@@ -177,7 +177,7 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
             cell = pelOctreeInsert(&tree, &thing, low, high);
         const uint32_t expected = model.cellOf(low, high);
         model.insert(thing, expected);
-        ASSERT_EQ(cell, tree.cells[expected]);
+        ASSERT_EQ(cell, pelSpatialCellAt(&tree, expected));
     };
     auto query = [&](int step) {
         int32_t low[3], high[3];
@@ -189,7 +189,7 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
     auto sameCells = [&](int step) {
         uint32_t live = 0;
         for (uint32_t c = 0; c < tree.cellCount; ++c) {
-            ASSERT_EQ(tree.cells[c] != nullptr, model.live()[c])
+            ASSERT_EQ(pelSpatialCellAt(&tree, c) != nullptr, model.live()[c])
                 << "step " << step << " cell " << c;
             live += model.live()[c];
         }
@@ -226,7 +226,7 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
     }
     for (const Thing& thing : things) {
         const uint32_t cell = model.cellHolding(thing);
-        EXPECT_EQ(thing.link.cell, cell == kNowhere ? nullptr : tree.cells[cell]) << thing.id;
+        EXPECT_EQ(thing.link.cell, cell == kNowhere ? nullptr : pelSpatialCellAt(&tree, cell)) << thing.id;
     }
     if constexpr (quad)
         pelQuadtreeDestroy(&tree);

@@ -27,7 +27,7 @@ struct SmallQuadtree {
     }
     uint32_t cellOf(const Thing& thing) const {
         for (uint32_t i = 0; i < tree.cellCount; ++i)
-            if (tree.cells[i] && tree.cells[i] == thing.link.cell) return i;
+            if (pelSpatialCellAt(&tree, i) && pelSpatialCellAt(&tree, i) == thing.link.cell) return i;
         return UINT32_MAX;
     }
     PEL_QUADTREE tree{};
@@ -94,7 +94,7 @@ TEST_F(SpatialTrees, BoxesGoToTheSmallestCellHoldingThem) {
         Thing thing;
         PEL_LIST* cell = quad.insert(thing, c.low[0], c.low[1], c.high[0], c.high[1]);
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell, quad.tree.cells[c.quadCell]);
+        EXPECT_EQ(cell, pelSpatialCellAt(&quad.tree, c.quadCell));
         EXPECT_EQ(thing.link.cell, cell);
         EXPECT_EQ(cell->count, 1u);
 
@@ -103,7 +103,7 @@ TEST_F(SpatialTrees, BoxesGoToTheSmallestCellHoldingThem) {
         PEL_OCTREE oct{};
         pelOctreeCreate(2, &oct, kLinkOffset, minimum, maximum);
         Thing solid;
-        EXPECT_EQ(pelOctreeInsert(&oct, &solid, c.low, c.high), oct.cells[c.octCell]);
+        EXPECT_EQ(pelOctreeInsert(&oct, &solid, c.low, c.high), pelSpatialCellAt(&oct, c.octCell));
         pelOctreeDestroy(&oct);
     }
 }
@@ -117,7 +117,7 @@ TEST_F(SpatialTrees, InsertionCreatesTheMissingAncestorsOnly) {
                 710);  // cell 17 (level 2, code 12) and its parent 4 (level 1, code 3)
     EXPECT_EQ(quad.cellOf(b), 17u);
     EXPECT_EQ(quad.tree.liveCellCount, 5u);
-    EXPECT_NE(quad.tree.cells[4], nullptr);
+    EXPECT_NE(pelSpatialCellAt(&quad.tree, 4), nullptr);
     EXPECT_EQ(quad.tree.objectCount, 2u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(SpatialTrees, QueriesPruneTheEmptyBranchesBelowTheirCell) {
         pelQuadtreeCollect(a, &result_, &quad.tree, b, ~0u);
         std::vector<uint32_t> kept;
         for (uint32_t i = 0; i < quad.tree.cellCount; ++i)
-            if (quad.tree.cells[i]) kept.push_back(i);
+            if (pelSpatialCellAt(&quad.tree, i)) kept.push_back(i);
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(quad.tree.liveCellCount, c.kept.size());
         // A new insertion rebuilds the pruned path.
