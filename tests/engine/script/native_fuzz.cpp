@@ -18,9 +18,11 @@ void addNativeFuzzLimits(int* argc, char*** argv) {
     // An input reaches some ten thousand features; the entropic schedule's bookkeeping of each
     // one's frequency cost more than the calls themselves.
     static char schedule[] = "-entropic=0";
+    static std::string dictionary = "-dict=" TESSERA_NATIVE_DICTIONARY;
     arguments.assign(*argv, *argv + *argc);
     // libFuzzer takes the last of repeated flags: the limits go before the caller's.
-    arguments.insert(arguments.begin() + 1, {timeout, memory, leaks, schedule});
+    arguments.insert(arguments.begin() + 1,
+                     {timeout, memory, leaks, schedule, dictionary.data()});
     arguments.push_back(nullptr);
     *argc = static_cast<int>(arguments.size()) - 1;
     *argv = arguments.data();

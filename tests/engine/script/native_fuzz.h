@@ -22,8 +22,9 @@ namespace tessera::test {
 // Appends the targets' limits to libFuzzer's arguments (for LLVMFuzzerInitialize): 1 s per
 // input, 2 GB of memory, and no leak scan after each input (the host's memory is still held
 // then); the leak check at exit, after the host is torn down, covers every input at once.
-// Also the plain schedule in place of the entropic one. Arguments given on the command line
-// come first and so win.
+// Also the plain schedule in place of the entropic one, and the dictionary of the extreme
+// argument values (native_extremes.dict). Arguments given on the command line come last and
+// so win.
 void addNativeFuzzLimits(int* argc, char*** argv);
 
 // Writes the seed programs as seed_<n> into the folder named by TESSERA_NATIVE_SEEDS, if set;
