@@ -44,11 +44,16 @@ void ConvertRow(const uint8_t* in, uint8_t* out, int32_t width, int32_t bitCount
     }
 }
 
+// The bytes of one stored row: whole pixels, padded to a multiple of 4.
+int64_t RowBytes(const DimgInfoHeader& info) {
+    return (int64_t{info.width} * (info.bitCount / 8) + 3) & ~int64_t{3};
+}
+
 // Reads the pixel rows into the created image; a short read throws.
 void ReadRows(DFile& file, const DimgInfoHeader& info, DImage& image, const Rgb (&palette)[256]) {
     const int32_t width = info.width;
     const int32_t rows = image.Height();
-    const size_t rowBytes = (static_cast<size_t>(width) * (info.bitCount / 8) + 3) & ~size_t{3};
+    const auto rowBytes = static_cast<size_t>(RowBytes(info));
     std::vector<uint8_t> row(rowBytes);
     image.FirstRow();
     for (int32_t y = 0; y < rows; ++y) {
@@ -82,7 +87,10 @@ bool DimgLoadBitmap(DFile& file, DImage& image) {
             return false;
 
         const int64_t rows = std::llabs(static_cast<int64_t>(info.height));
-        if (rows > DImage::kMaxSide ||
+        // A file too short for its rows fails below anyway; failing here keeps a damaged
+        // header of a few bytes from making an image of up to a gigabyte first.
+        const int64_t dataBytes = int64_t{file.Size()} - DimgFileHeaderSize - int64_t{info.size};
+        if (rows > DImage::kMaxSide || RowBytes(info) * rows > dataBytes ||
             !image.CreateAutoPitch(info.width, static_cast<int32_t>(rows), DImageKind::RGBA32))
             return false;
         created = true;

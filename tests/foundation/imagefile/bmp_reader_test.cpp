@@ -178,5 +178,40 @@ TEST(BmpReader, ShortFilesFailWithThePixelsReleased) {
     }
 }
 
+// An image that counts the times a reader made it.
+class CountingImage : public DImage {
+public:
+    bool CreateAutoPitch(int32_t width, int32_t height, DImageKind kind) override {
+        ++creations;
+        return DImage::CreateAutoPitch(width, height, kind);
+    }
+    int creations = 0;
+};
+
+TEST(BmpReader, AFileTooShortForItsRowsMakesNoImage) {
+    BmpSpec largest;
+    largest.width = DImage::kMaxSide;
+    largest.height = -DImage::kMaxSide;
+    largest.rows = Rows24(0, 3);
+    BmpSpec small;
+    small.width = 3;
+    small.height = 2;
+    small.rows = Rows24(0, 3);
+    const std::string whole = bmpFile(small);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a gigabyte of rows claimed by a few dozen bytes", bmpFile(largest)},
+        {"the last row one byte short", whole.substr(0, whole.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingImage image;
+        EXPECT_FALSE(LoadBytes(DimgLoadBitmap, c.file, image));
+        EXPECT_EQ(image.creations, 0);
+    }
+}
+
 }  // namespace
 }  // namespace mirel
