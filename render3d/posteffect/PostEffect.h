@@ -42,8 +42,12 @@ public:
     void release();
     bool active() const { return host_ != nullptr; }
 
+    // At most this many requests are queued: each draws passes over the whole screen every
+    // frame, and a script that adds one a frame would otherwise slow every frame without end.
+    static constexpr uint32_t kMaxRequests = 64;
+
     // Requests: the answer is the handle the caller keeps (null for a shimmer whose noise
-    // texture cannot be had).
+    // texture cannot be had, and for a request past kMaxRequests).
     POSTEFFECT_REQUEST* addBrightRequest(const POSTEFFECT_BRIGHT_PARAMS& params);
     POSTEFFECT_REQUEST* addBiasRequest(const POSTEFFECT_BIAS_PARAMS& params);
     POSTEFFECT_REQUEST* addOverlayRequest(const POSTEFFECT_COLOR_PARAMS& params);

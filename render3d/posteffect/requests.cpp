@@ -51,7 +51,7 @@ POSTEFFECT_REQUEST* PostEffect::nextRequest(POSTEFFECT_REQUEST* request) {
 }
 
 POSTEFFECT_REQUEST* PostEffect::queueRequest(uint32_t kind) {
-    if (!active()) return nullptr;
+    if (!active() || requests_.count >= kMaxRequests) return nullptr;
     auto* request = static_cast<POSTEFFECT_REQUEST*>(pelMempoolAllocateBlock(&pool_));
     if (!request) return nullptr;
     std::memset(static_cast<void*>(request), 0, sizeof *request);

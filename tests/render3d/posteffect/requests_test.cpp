@@ -2,6 +2,7 @@
 // animation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -247,6 +248,20 @@ TEST_F(PostEffectRequests, NoiseSizesWithoutAFiniteScaleAreRefused) {
         EXPECT_EQ(effect_->waterEffect(), nullptr);
         EXPECT_EQ(effect_->requestCount(), 1u);
     }
+}
+
+TEST_F(PostEffectRequests, TheQueueHoldsAtMostItsBound) {
+    start();
+    std::vector<POSTEFFECT_REQUEST*> added;
+    for (uint32_t i = 0; i < PostEffect::kMaxRequests; ++i)
+        added.push_back(effect_->addOverlayRequest({1, 0, 0, 1}));
+    EXPECT_EQ(std::count(added.begin(), added.end(), nullptr), 0);
+    EXPECT_EQ(effect_->addHardlightRequest({0, 1, 0, 1}), nullptr);
+    EXPECT_EQ(effect_->addZoomBlurRequest({0.5f, 0.5f, 0.1f, 0.9f, 1, 0, 0, 1}), nullptr);
+    EXPECT_EQ(queue(*effect_), added);
+    // A request taken out makes room for one more.
+    effect_->removeRequest(added.front());
+    EXPECT_NE(effect_->addHardlightRequest({0, 1, 0, 1}), nullptr);
 }
 
 TEST_F(PostEffectRequests, RemovingIgnoresHandlesThatAreNotQueued) {
