@@ -31,13 +31,18 @@ void addNativeFuzzLimits(int* argc, char*** argv) {
 bool writeNativeSeeds(const SweepEngine& engine) {
     const char* folder = std::getenv("TESSERA_NATIVE_SEEDS");
     if (!folder) return false;
-    size_t index = 0;
-    for (const std::vector<uint8_t>& program : nativeSeedPrograms(engine, 8)) {
-        std::ofstream out(std::string(folder) + "/seed_" + std::to_string(index++),
-                          std::ios::binary);
-        out.write(reinterpret_cast<const char*>(program.data()),
-                  static_cast<std::streamsize>(program.size()));
-    }
+    const NativeSeeds seeds = nativeSeedPrograms(engine, 8, 32);
+    const auto write = [folder](const std::vector<std::vector<uint8_t>>& programs,
+                                const char* prefix) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            std::ofstream out(std::string(folder) + "/" + prefix + std::to_string(i),
+                              std::ios::binary);
+            out.write(reinterpret_cast<const char*>(programs[i].data()),
+                      static_cast<std::streamsize>(programs[i].size()));
+        }
+    };
+    write(seeds.valid, "seed_");
+    write(seeds.extreme, "extreme_");
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/script/handle_table.h"
+#include "engine/system/parameters.h"
 #include "tests/engine/script/native_program.h"
 #include "tests/framework/support/report_capture.h"
 
@@ -27,8 +28,8 @@ namespace tessera::test {
 // so win.
 void addNativeFuzzLimits(int* argc, char*** argv);
 
-// Writes the seed programs as seed_<n> into the folder named by TESSERA_NATIVE_SEEDS, if set;
-// whether it was.
+// Writes the seed programs into the folder named by TESSERA_NATIVE_SEEDS, if set, the valid
+// ones as seed_<n>, the extreme ones as extreme_<n>; whether it was set.
 bool writeNativeSeeds(const SweepEngine& engine);
 
 struct NativeInput {
@@ -45,15 +46,21 @@ template <typename Host>
 class NativeFuzzHost final : public Host {
 public:
     void TestBody() override {}
-    using Host::SetUp;
+    void SetUp() override {
+        Host::SetUp();
+        startParameters_ = this->system_->parameters();
+    }
     using Host::TearDown;
 
     // A fresh engine, as `configure(host, data, size)` chose it for the input, and no trace of
-    // earlier inputs: their reports and event log entries are cleared, and the ids the engine
-    // hands out start where they start in every engine run.
+    // earlier inputs: the System's script parameters are those it started with, their reports
+    // and event log entries are cleared, and the ids the engine hands out start where they
+    // start in every engine run.
     template <typename Configure>
     void startInput(const uint8_t* data, size_t size, Configure configure) {
         configure(static_cast<Host&>(*this), data, size);
+        // The script parameters belong to the System and outlive its engines, as in a game.
+        this->system_->parameters() = startParameters_;
         restartHandleTableSeeds();
         this->sweepEngine().restart();
         ReportCapture::entries().clear();
@@ -67,6 +74,9 @@ public:
         return addReportsDigest(runNativeProgram(this->sweepEngine(), data, size),
                                 this->temp().path());
     }
+
+private:
+    SystemParameters startParameters_;
 };
 
 // The host of the process, set up at the first call and torn down when the process exits

@@ -1,5 +1,6 @@
 #include "tests/engine/script/native_program.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessera::test {
@@ -97,28 +98,42 @@ uint64_t runNativeProgram(const SweepEngine& engine, const uint8_t* data, size_t
     return probe.digest();
 }
 
-std::vector<std::vector<uint8_t>> nativeSeedPrograms(const SweepEngine& engine, size_t perFile) {
-    std::vector<std::vector<uint8_t>> programs;
+NativeSeeds nativeSeedPrograms(const SweepEngine& engine, size_t validPerFile,
+                               size_t extremePerFile) {
     const std::vector<NativeContext> contexts = engine.contexts();
     NativeProbe probe(engine.vm());
-    std::vector<uint8_t> program;
-    size_t calls = 0;
+    // Every native's valid call and its extreme calls, each followed by a frame.
+    std::vector<std::vector<uint8_t>> valid, extreme;
     for (size_t c = 0; c < contexts.size(); ++c) {
         std::vector<NativeListing> natives = listNatives(contexts[c].table);
         std::erase_if(natives, [](const NativeListing& native) { return !native.signature; });
         for (size_t n = 0; n < natives.size(); ++n) {
+            const NativeSignature& signature = *natives[n].signature;
+            const auto encode = [&](const std::vector<ArgSpec>& args) {
+                std::vector<uint8_t> call =
+                    encodeNativeCall(static_cast<uint8_t>(c), static_cast<uint16_t>(n), args);
+                call.push_back(kFrameStep);
+                return call;
+            };
             std::vector<ArgSpec> args;
-            for (uint32_t i = 0; i < natives[n].signature->count; ++i)
-                args.push_back(probe.validFor(natives[n].signature->params[i]));
-            const std::vector<uint8_t> call =
-                encodeNativeCall(static_cast<uint8_t>(c), static_cast<uint16_t>(n), args);
-            program.insert(program.end(), call.begin(), call.end());
-            program.push_back(kFrameStep);
-            if (++calls % perFile == 0) programs.push_back(std::move(program)), program.clear();
+            for (uint32_t i = 0; i < signature.count; ++i)
+                args.push_back(probe.validFor(signature.params[i]));
+            valid.push_back(encode(args));
+            for (const std::vector<ArgSpec>& call : extremeCalls(signature, probe))
+                extreme.push_back(encode(call));
         }
     }
-    if (!program.empty()) programs.push_back(std::move(program));
-    return programs;
+    const auto group = [](const std::vector<std::vector<uint8_t>>& calls, size_t perFile) {
+        std::vector<std::vector<uint8_t>> programs;
+        for (size_t first = 0; first < calls.size(); first += perFile) {
+            std::vector<uint8_t> program;
+            for (size_t i = first; i < std::min(first + perFile, calls.size()); ++i)
+                program.insert(program.end(), calls[i].begin(), calls[i].end());
+            programs.push_back(std::move(program));
+        }
+        return programs;
+    };
+    return {group(valid, validPerFile), group(extreme, extremePerFile)};
 }
 
 }  // namespace tessera::test

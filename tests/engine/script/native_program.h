@@ -27,8 +27,14 @@ inline constexpr uint8_t kFrameStep = 0;
 // digest of how each call ended and what it returned.
 uint64_t runNativeProgram(const SweepEngine& engine, const uint8_t* data, size_t size);
 
-// The seed programs of a fuzz target: valid calls of every native of every context, `perFile`
-// of them to a program, each call followed by a frame.
-std::vector<std::vector<uint8_t>> nativeSeedPrograms(const SweepEngine& engine, size_t perFile);
+// The seed programs of a fuzz target, each call followed by a frame: of the valid call of
+// every native of every context, and of the calls with one argument at an extreme value
+// (extremeCalls), so many calls to a program.
+struct NativeSeeds {
+    std::vector<std::vector<uint8_t>> valid;
+    std::vector<std::vector<uint8_t>> extreme;
+};
+NativeSeeds nativeSeedPrograms(const SweepEngine& engine, size_t validPerFile,
+                               size_t extremePerFile);
 
 }  // namespace tessera::test

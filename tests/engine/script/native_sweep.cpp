@@ -78,15 +78,39 @@ bool sameKind(NativeParam param, ArgKind kind) {
     return false;
 }
 
+// The parameters a native is swept with: a stack reader takes any arguments, and is called
+// with two of each kind.
+std::vector<NativeParam> sweptParams(const NativeSignature& signature) {
+    if (signature.readsStack) return {NativeParam::Value, NativeParam::Value};
+    return {signature.params, signature.params + signature.count};
+}
+
+std::vector<ArgSpec> validArgs(const std::vector<NativeParam>& params, const NativeProbe& probe) {
+    std::vector<ArgSpec> valid;
+    for (NativeParam param : params) valid.push_back(probe.validFor(param));
+    return valid;
+}
+
 }  // namespace
+
+std::vector<std::vector<ArgSpec>> extremeCalls(const NativeSignature& signature,
+                                               NativeProbe& probe) {
+    std::vector<std::vector<ArgSpec>> calls;
+    const std::vector<NativeParam> params = sweptParams(signature);
+    const std::vector<ArgSpec> valid = validArgs(params, probe);
+    for (size_t i = 0; i < params.size(); ++i) {
+        for (const ArgSpec& extreme : extremesOf(params[i])) {
+            calls.push_back(valid);
+            calls.back()[i] = extreme;
+        }
+    }
+    return calls;
+}
 
 std::vector<std::vector<ArgSpec>> sweepCalls(const NativeSignature& signature, NativeProbe& probe) {
     std::vector<std::vector<ArgSpec>> calls;
-    std::vector<NativeParam> params(signature.params, signature.params + signature.count);
-    // A stack reader takes any arguments: it is called with two of each kind.
-    if (signature.readsStack) params = {NativeParam::Value, NativeParam::Value};
-    std::vector<ArgSpec> valid;
-    for (NativeParam param : params) valid.push_back(probe.validFor(param));
+    const std::vector<NativeParam> params = sweptParams(signature);
+    const std::vector<ArgSpec> valid = validArgs(params, probe);
     calls.push_back(valid);
     std::vector<ArgSpec> withId = valid;
     for (size_t i = 0; i < params.size(); ++i)
@@ -102,11 +126,9 @@ std::vector<std::vector<ArgSpec>> sweepCalls(const NativeSignature& signature, N
             calls.push_back(valid);
             calls.back()[i] = other;
         }
-        for (const ArgSpec& extreme : extremesOf(params[i])) {
-            calls.push_back(valid);
-            calls.back()[i] = extreme;
-        }
     }
+    const std::vector<std::vector<ArgSpec>> extremes = extremeCalls(signature, probe);
+    calls.insert(calls.end(), extremes.begin(), extremes.end());
     return calls;
 }
 

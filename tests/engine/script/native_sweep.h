@@ -41,5 +41,8 @@ void sweepAcrossContexts(const SweepEngine& engine);
 
 // The arguments of every call the sweep makes of a native of that signature.
 std::vector<std::vector<ArgSpec>> sweepCalls(const NativeSignature& signature, NativeProbe& probe);
+// Of them, the calls with one argument at one of its extreme values and the others valid.
+std::vector<std::vector<ArgSpec>> extremeCalls(const NativeSignature& signature,
+                                               NativeProbe& probe);
 
 }  // namespace tessera::test
