@@ -1,0 +1,2 @@
+enum E { A }
+local a = E.B
