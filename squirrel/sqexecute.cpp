@@ -671,8 +671,14 @@ get : {
     R(ARG0) = _vargsstack[static_cast<size_t>(FRAME._vargs_base + n)];
     DISPATCH();
   }
-  HANDLER(_OP_NEWTABLE) : R(ARG0) = SQObjectPtr(SQTable::Create(_ss, ARG1));
-  DISPATCH();
+  HANDLER(_OP_NEWTABLE) : {
+    // The hint is a table literal's slot count, and each slot is set by an instruction of this
+    // function. A larger hint comes only from a forged stream; it is cut to that bound rather
+    // than to a fixed cap, because the first size decides the order of a literal's slots.
+    const SQInteger most = static_cast<SQInteger>(FRAME_CLOSURE->proto()->_instructions.size());
+    R(ARG0) = SQObjectPtr(SQTable::Create(_ss, ARG1 < most ? ARG1 : most));
+    DISPATCH();
+  }
   HANDLER(_OP_NEWARRAY) : {
     SQArray* a = SQArray::Create(_ss, 0);
     R(ARG0) = SQObjectPtr(a);
@@ -883,7 +889,8 @@ integers_compared:
       }
       if (g->_state == SQGenerator::eSuspended) {
         SQObjectPtr& iter = STK(ARG2 + 2);
-        iter = sq_type(iter) == OT_NULL ? SQInteger(0) : SQInteger(_integer(iter) + 1);
+        // A forged stream can start the counter anywhere: it wraps as script integers do.
+        iter = sq_type(iter) == OT_NULL ? SQInteger(0) : WrapAddSub('+', _integer(iter), 1);
         STK(ARG2) = iter;
         THROW_IF(!g->Resume(this, ARG2 + 1));
         goto reload;

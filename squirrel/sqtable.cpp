@@ -2,6 +2,8 @@
 
 #include "squirrel/sqstate.h"
 
+#include <new>
+
 namespace {
 constexpr SQInteger kMinNodes = 4;
 }
@@ -44,11 +46,15 @@ SQDelegable::~SQDelegable() {
   SetDelegate(nullptr);
 }
 
+SQInteger SQTable::NodesForHint(SQInteger hint) {
+  SQInteger size = kMinNodes;
+  while (size < hint && size < kMaxNodes) size <<= 1;
+  return size;
+}
+
 SQTable* SQTable::Create(SQSharedState* ss, SQInteger nInitialSize) {
   SQTable* t = new SQTable();
-  SQInteger size = kMinNodes;
-  while (nInitialSize > size) size <<= 1;
-  t->AllocNodes(size);
+  t->AllocNodes(NodesForHint(nInitialSize));
   t->AddToChain(ss);
   return t;
 }
@@ -123,6 +129,8 @@ void SQTable::Rehash(bool force) {
   const SQInteger oldsize = _numofnodes;
   Node* old = _nodes;
   if (_usednodes >= oldsize - oldsize / 4) {
+    // Twice the largest table would not fit in SQInteger (nor in memory).
+    if (oldsize >= kMaxNodes) throw std::bad_alloc();
     AllocNodes(oldsize * 2);
   } else if (_usednodes <= oldsize / 4 && oldsize > kMinNodes) {
     AllocNodes(oldsize / 2);

@@ -41,6 +41,11 @@ struct SQTable : SQDelegable {
     Node* next = nullptr;
   };
 
+  // The most nodes a table has: twice as many would not fit in SQInteger.
+  static constexpr SQInteger kMaxNodes = SQInteger(1) << 30;
+  // The nodes a table made for `hint` slots starts with: the smallest power of two that holds
+  // them, at least 4 and at most kMaxNodes.
+  static SQInteger NodesForHint(SQInteger hint);
   static SQTable* Create(SQSharedState* ss, SQInteger nInitialSize);
   ~SQTable() override;
   void Release() override;

@@ -25,7 +25,8 @@ class Verifier {
  private:
   bool R(SQInteger r) const { return r >= 0 && r < stack_; }
   bool K(SQInteger k) const { return k >= 0 && k < nlit_; }
-  bool J(SQInteger at, SQInteger off) const {
+  // Offsets are 64-bit so that an operand's adjustment (POSTFOREACH's `- 1`) cannot wrap.
+  bool J(SQInteger at, int64_t off) const {
     const int64_t target = static_cast<int64_t>(at) + 1 + off;
     return target >= 0 && target < ninst_;
   }
@@ -93,7 +94,9 @@ class Verifier {
       case _OP_YIELD:
         return a0 == MAX_FUNC_STACKSIZE || R(a1);
       case _OP_LOADNULLS:
-        return a1 >= 0 && R(a0) && a0 + a1 <= stack_;
+        // The count may be as large as the operand holds: compare it with the room left
+        // instead of adding it to the first register.
+        return a1 >= 0 && R(a0) && a1 <= stack_ - a0;
       case _OP_JMP:
         return J(at, a1);
       case _OP_JNZ:
@@ -113,7 +116,7 @@ class Verifier {
       case _OP_FOREACH:
         return R(a0) && R(a2 + 2) && J(at, a1) && at + 2 < ninst_;
       case _OP_POSTFOREACH:
-        return R(a0) && R(a2 + 2) && J(at, a1 - 1);
+        return R(a0) && R(a2 + 2) && J(at, static_cast<int64_t>(a1) - 1);
       case _OP_PUSHTRAP:
         return R(a0) && J(at, a1);
       case _OP_POPTRAP:
@@ -133,6 +136,22 @@ class Verifier {
   SQInteger ninst_;
 };
 
+// The debugger reads a local's register and shows its name, so each entry must name a string
+// and a register of the function, and cover a run of its instructions: empty (first = last + 1)
+// when the scope closed before any instruction of its own.
+bool LocalsFit(const SQFunctionProto* p) {
+  const int64_t ninst = static_cast<int64_t>(p->_instructions.size());
+  for (const SQLocalVarInfo& lv : p->_localvarinfos) {
+    const int64_t first = lv._start_op, last = lv._end_op;
+    if (sq_type(lv._name) != OT_STRING ||
+        lv._pos >= static_cast<SQUnsignedInteger>(p->_stacksize) || last >= ninst ||
+        first > last + 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool sq_verify_proto(const SQFunctionProto* proto, const SQFunctionProto* parent) {
@@ -149,6 +168,7 @@ bool sq_verify_proto(const SQFunctionProto* proto, const SQFunctionProto* parent
       if (pos < 0 || pos >= parent->_stacksize) return false;
     }
     for (const SQOuterVar& o : proto->_outervalues) {
+      if (sq_type(o._name) != OT_STRING) return false;
       switch (o._type) {
         case otLOCAL:
           if (sq_type(o._src) != OT_INTEGER || _integer(o._src) < 0 ||
@@ -170,7 +190,7 @@ bool sq_verify_proto(const SQFunctionProto* proto, const SQFunctionProto* parent
       }
     }
   }
-  if (!Verifier(proto).Run()) return false;
+  if (!LocalsFit(proto) || !Verifier(proto).Run()) return false;
   for (const SQObjectPtr& f : proto->_functions) {
     if (sq_type(f) != OT_FUNCPROTO || !sq_verify_proto(_funcproto(f), proto)) return false;
   }

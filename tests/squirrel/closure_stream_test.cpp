@@ -1,14 +1,18 @@
 // Closure streams: round trips, and refusal of truncated or corrupted streams with the
-// reference error texts (and without reading out of bounds, which ASan checks).
+// reference error texts (and without reading out of bounds, which ASan checks); hand-made
+// streams with operands and debug entries that the compiler never writes.
 #include "platform/os/utf8.h"
+#include "squirrel/sqopcodes.h"
 #include "squirrel/squirrel.h"
 #include "tests/squirrel/script_runner.h"
 #include "tests/support/fixture_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +60,68 @@ std::string Load(const std::string& data, std::string* rewritten = nullptr) {
 
 std::string RefFile(const std::string& name) {
     return sqtest::ReadFile(tessera::test::sharedDir() + "/squirrel-ref/" + name);
+}
+
+// Hand-made streams, for what the compiler never writes. Fields go in the order the reader
+// takes them; every part has a default, so a case states only what it is about.
+std::string U32(uint32_t x) {
+    return {static_cast<char>(x), static_cast<char>(x >> 8), static_cast<char>(x >> 16),
+            static_cast<char>(x >> 24)};
+}
+
+std::string Str(const std::u16string& text) {
+    std::string out = U32(OT_STRING) + U32(static_cast<uint32_t>(text.size()));
+    for (char16_t c : text) out += {static_cast<char>(c), static_cast<char>(c >> 8)};
+    return out;
+}
+
+std::string Int(int32_t i) { return U32(OT_INTEGER) + U32(static_cast<uint32_t>(i)); }
+
+std::string Ins(SQOpcode op, unsigned a0 = 0, int32_t a1 = 0, unsigned a2 = 0, unsigned a3 = 0) {
+    return U32(static_cast<uint32_t>(a1)) +
+           std::string{static_cast<char>(op), static_cast<char>(a0), static_cast<char>(a2),
+                       static_cast<char>(a3)};
+}
+
+struct StreamProto {
+    std::vector<std::string> literals;
+    std::vector<std::string> parameters{Str(u"this")};
+    std::vector<std::string> outers;  // Outer()
+    std::vector<std::string> locals;  // Local()
+    std::vector<std::string> code{Ins(_OP_RETURN, 0xFF)};
+    std::vector<std::string> functions;  // nested StreamProto::Bytes()
+    uint32_t stacksize = 1;
+    bool generator = false;
+
+    std::string Bytes() const {
+        const std::string part = U32(0x50415254);
+        auto count = [](const std::vector<std::string>& v) {
+            return U32(static_cast<uint32_t>(v.size()));
+        };
+        auto join = [](const std::vector<std::string>& v) {
+            std::string out;
+            for (const std::string& s : v) out += s;
+            return out;
+        };
+        // No line entries and no default parameters.
+        return part + Str(u"hand.nut") + Str(u"main") + part + count(literals) + count(parameters) +
+               count(outers) + count(locals) + U32(0) + U32(0) + count(code) + count(functions) +
+               part + join(literals) + part + join(parameters) + part + join(outers) + part +
+               join(locals) + part + part + part + join(code) + part + join(functions) +
+               U32(stacksize) + std::string{generator, '\0'};
+    }
+};
+
+std::string Outer(SQOuterType type, const std::string& source, const std::string& name) {
+    return U32(type) + source + name;
+}
+
+std::string Local(const std::string& name, uint32_t pos, uint32_t first, uint32_t last) {
+    return name + U32(pos) + U32(first) + U32(last);
+}
+
+std::string Stream(const StreamProto& main) {
+    return "\xFA\xFA" + U32(0x53514952) + U32(sizeof(SQChar)) + main.Bytes() + U32(0x5441494C);
 }
 
 const char* const kIoError =
@@ -172,6 +238,128 @@ TEST(ClosureStream, CompiledClosureRunsAfterRoundTrip) {
     ASSERT_EQ(Load(cnut, &rewritten), "");
     EXPECT_TRUE(rewritten == cnut);
     EXPECT_EQ(sqtest::Run("rt.nut", rewritten).out, "7 62 -7 -1294967296");
+}
+
+TEST(ClosureStream, OperandRangesThatWrapAreRefused) {
+    struct Case {
+        const char* what;
+        std::string instruction;
+        bool loads;
+    };
+    // A stack of 4 registers; each instruction is followed by a return.
+    const Case cases[] = {
+        {"LOADNULLS clearing registers 1 to 3", Ins(_OP_LOADNULLS, 1, 3), true},
+        {"LOADNULLS one register past the stack", Ins(_OP_LOADNULLS, 1, 4), false},
+        {"LOADNULLS whose end wraps to a negative", Ins(_OP_LOADNULLS, 1, INT32_MAX), false},
+        {"POSTFOREACH going on to the next instruction", Ins(_OP_POSTFOREACH, 0, 1, 0), true},
+        {"POSTFOREACH whose jump wraps to a positive", Ins(_OP_POSTFOREACH, 0, INT32_MIN, 0),
+         false},
+    };
+    for (const Case& c : cases) {
+        StreamProto main;
+        main.stacksize = 4;
+        main.code = {c.instruction, Ins(_OP_RETURN, 0xFF)};
+        EXPECT_EQ(Load(Stream(main)), c.loads ? "" : kCorrupted) << c.what;
+    }
+}
+
+// A main function that asks for the locals of its own frame: getstackinfos(1).
+StreamProto ListsItsLocals() {
+    StreamProto main;
+    main.literals = {Str(u"getstackinfos")};
+    main.code = {Ins(_OP_PREPCALLK, 1, 0, 0, 2), Ins(_OP_LOADINT, 3, 1), Ins(_OP_CALL, 1, 1, 2, 2),
+                 Ins(_OP_RETURN, 0xFF)};
+    main.stacksize = 4;
+    return main;
+}
+
+TEST(ClosureStream, DebugEntriesThatDoNotFitTheFunctionAreRefused) {
+    struct Case {
+        const char* what;
+        std::string local;
+        bool loads;
+    };
+    // Four instructions (0 to 3), four registers (0 to 3); the call is instruction 2.
+    const Case cases[] = {
+        {"the last register over the whole function", Local(Str(u"x"), 3, 0, 3), true},
+        {"a scope that ends before its first instruction", Local(Str(u"x"), 1, 3, 2), true},
+        {"a register past the stack", Local(Str(u"x"), 4, 0, 3), false},
+        {"a register far past the stack", Local(Str(u"x"), 0x10000000, 0, 0xFFFFFFFF), false},
+        {"an integer for a name", Local(Int(7), 1, 0, 3), false},
+        {"a scope that starts after it ends", Local(Str(u"x"), 1, 3, 1), false},
+        {"a scope that ends past the last instruction", Local(Str(u"x"), 1, 0, 4), false},
+    };
+    for (const Case& c : cases) {
+        StreamProto main = ListsItsLocals();
+        main.locals = {Local(Str(u"this"), 0, 0, 3), c.local};
+        const std::string stream = Stream(main);
+        if (!c.loads) {
+            EXPECT_EQ(Load(stream), kCorrupted) << c.what;
+            continue;
+        }
+        EXPECT_EQ(Load(stream), "") << c.what;
+        const sqtest::RunResult r = sqtest::Run("hand.nut", stream);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    }
+    for (const bool named : {true, false}) {
+        StreamProto inner;
+        inner.outers = {Outer(otLOCAL, Int(0), named ? Str(u"x") : Int(5))};
+        StreamProto main;
+        main.functions = {inner.Bytes()};
+        EXPECT_EQ(Load(Stream(main)), named ? "" : kCorrupted) << "outer value named " << named;
+    }
+}
+
+TEST(ClosureStream, TableSizeHintsAreOnlyHints) {
+    // t = {}; t[5] = 7; with the table made for `hint` slots.
+    for (const int32_t hint : {-1, 0, 1, 5, (1 << 30) + 1, INT32_MAX}) {
+        StreamProto main;
+        main.code = {Ins(_OP_NEWTABLE, 1, hint), Ins(_OP_LOADINT, 2, 5), Ins(_OP_LOADINT, 3, 7),
+                     Ins(_OP_NEWSLOT, 3, 1, 2, 3), Ins(_OP_RETURN, 0xFF)};
+        main.stacksize = 4;
+        const sqtest::RunResult r = sqtest::Run("hand.nut", Stream(main));
+        EXPECT_EQ(r.status, 0) << "hint " << hint << ": " << r.err;
+    }
+}
+
+TEST(ClosureStream, LargeTableLiteralsKeepTheirOrder) {
+    // A literal's hint sets the table's first size, which decides the order of its slots: a
+    // literal with more slots than any fixed cap must still start at its full size (8192 nodes
+    // here). Starting at 4096 and growing gives another order (a sum of 410734).
+    std::string source = "local t = {";
+    for (int i = 0; i < 5000; i++)
+        source += "k" + std::to_string(i) + " = " + std::to_string(i) + ", ";
+    source +=
+        "};\nlocal h = 0;\nforeach (k, v in t) h = (h * 31 + v) & 0xFFFFFF;\nprint(h + \"\\n\");\n";
+    sqtest::ExpectRunsFromSourceAndStream({"big_literal", source.c_str(), "2775138\n", ""});
+}
+
+TEST(ClosureStream, GeneratorStepCountWrapsLikeIntegers) {
+    // foreach (k, v in g()) print(k); where the step counter was left at the largest integer.
+    StreamProto g;
+    g.code = {Ins(_OP_LOADINT, 1, 5), Ins(_OP_YIELD, 1, 1), Ins(_OP_RETURN, 0xFF)};
+    g.stacksize = 2;
+    g.generator = true;
+    StreamProto main;
+    main.literals = {Str(u"print")};
+    main.functions = {g.Bytes()};
+    main.code = {
+        Ins(_OP_CLOSURE, 1, 0),          // 0: g
+        Ins(_OP_MOVE, 3, 0),             // 1: this
+        Ins(_OP_CALL, 2, 1, 3, 1),       // 2: the generator
+        Ins(_OP_LOADINT, 6, INT32_MAX),  // 3: the step counter
+        Ins(_OP_FOREACH, 2, 5, 4),       // 4: key 4, value 5; done: to 10
+        Ins(_OP_POSTFOREACH, 2, 5, 4),   // 5
+        Ins(_OP_PREPCALLK, 7, 0, 0, 8),  // 6: print
+        Ins(_OP_MOVE, 9, 4),             // 7: the key
+        Ins(_OP_CALL, 7, 7, 8, 2),       // 8
+        Ins(_OP_JMP, 0, -6),             // 9: to 4
+        Ins(_OP_RETURN, 0xFF),           // 10
+    };
+    main.stacksize = 10;
+    const sqtest::RunResult r = sqtest::Run("hand.nut", Stream(main));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "-2147483648");
 }
 
 }  // namespace
