@@ -30,18 +30,6 @@ struct ExpState {
 
 struct CompileFailure {};
 
-// Counts one level of parser recursion for as long as it lives.
-class NestingGuard {
- public:
-  explicit NestingGuard(SQInteger& depth) : depth_(depth) { depth_++; }
-  ~NestingGuard() { depth_--; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  SQInteger& depth_;
-};
-
 class SQCompiler {
  public:
   SQCompiler(SQVM* v, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, bool lineinfo)
@@ -75,6 +63,23 @@ class SQCompiler {
   }
 
  private:
+  // Counts one level of parser recursion for as long as it lives; one level past
+  // kMaxSourceNesting is a compile error. Every recursive path of the parser passes through
+  // one of these.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(SQCompiler& c) : depth_(c._nesting) {
+      if (depth_ >= kMaxSourceNesting) c.Error("expression too deeply nested");
+      depth_++;
+    }
+    ~NestingGuard() { depth_--; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    SQInteger& depth_;
+  };
+
   [[noreturn]] void Error(const std::string& msg) {
     _error = {msg, _lex._currentline, _lex._currentcolumn};
     throw CompileFailure();
@@ -169,8 +174,7 @@ class SQCompiler {
   }
 
   void Statement() {
-    NestingGuard guard(_nesting);
-    if (_nesting > kMaxSourceNesting) Error("expression too deeply nested");
+    NestingGuard nested(*this);
     _fs->AddLineInfos(_lex._currentline, _lineinfo);
     switch (_token) {
       case ';':
@@ -325,8 +329,13 @@ class SQCompiler {
     }
   }
 
+  // `a, b, c`: each value replaces the one before; the last is the result.
   void CommaExpr() {
-    for (Expression(); _token == ','; _fs->PopTarget(), Lex(), CommaExpr()) {
+    Expression();
+    while (_token == ',') {
+      _fs->PopTarget();
+      Lex();
+      Expression();
     }
   }
 
@@ -346,6 +355,7 @@ class SQCompiler {
         const SQInteger ds = _exst._deref;
         const bool freevar = _exst._freevar;
         if (ds == DEREF_NO_DEREF) Error("can't assign expression");
+        NestingGuard nested(*this);  // `a = b = c`: the right side nests
         Lex();
         Expression();
         switch (op) {
@@ -374,6 +384,7 @@ class SQCompiler {
         break;
       }
       case '?': {
+        NestingGuard nested(*this);  // `a ? b : c ? d : e`: both branches nest
         Lex();
         _fs->AddInstruction(_OP_JZ, _fs->PopTarget());
         const SQInteger jzpos = _fs->GetCurrentPos();
@@ -415,7 +426,9 @@ class SQCompiler {
     _exst._deref = DEREF_NO_DEREF;  // `t & x <- 1`: an operator's result is not a field
   }
 
+  // `a || b || c` parses as `a || (b || c)`: each operator nests one level.
   void ShortCircuit(SQOpcode op, void (SQCompiler::*f)()) {
+    NestingGuard nested(*this);
     const SQInteger first_exp = _fs->PopTarget();
     const SQInteger trg = _fs->PushTarget();
     _fs->AddInstruction(op, trg, 0, first_exp, 0);
@@ -569,10 +582,11 @@ class SQCompiler {
           _exst._deref = DEREF_FIELD;
           _exst._freevar = false;
           break;
-        case '[':
+        case '[': {
           if (_lex._prevtoken == '\n') {
             Error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
           }
+          NestingGuard nested(*this);  // `a[a[a[1]]]`: the key nests
           Lex();
           Expression();
           Expect(']');
@@ -581,6 +595,7 @@ class SQCompiler {
           _exst._deref = DEREF_FIELD;
           _exst._freevar = false;
           break;
+        }
         case TK_MINUSMINUS:
         case TK_PLUSPLUS:
           if (_exst._deref != DEREF_NO_DEREF && !IsEndOfStatement()) {
@@ -619,8 +634,7 @@ class SQCompiler {
   }
 
   SQInteger Factor() {
-    NestingGuard guard(_nesting);
-    if (_nesting > kMaxSourceNesting) Error("expression too deeply nested");
+    NestingGuard nested(*this);
     _exst._deref = DEREF_NO_DEREF;
     switch (_token) {
       case TK_STRING_LITERAL:
@@ -835,7 +849,9 @@ class SQCompiler {
     }
   }
 
+  // `f(f(f(1)))`: the arguments nest one level per call.
   void FunctionCallArgs() {
+    NestingGuard nested(*this);
     SQInteger nargs = 1;  // `this`
     while (_token != ')') {
       Expression(true);
@@ -1205,9 +1221,12 @@ class SQCompiler {
     }
     if (_token == TK_ATTR_OPEN) {
       Lex();
-      _fs->AddInstruction(_OP_NEWTABLE, _fs->PushTarget());
+      attrs = _fs->PushTarget();
+      // The class instruction reads register 0xFF as "no attributes", so the table cannot
+      // live there.
+      if (attrs == MAX_FUNC_STACKSIZE) Error("internal compiler error: too many locals");
+      _fs->AddInstruction(_OP_NEWTABLE, attrs);
       ParseTableOrClass(',', TK_ATTR_CLOSE);
-      attrs = _fs->TopTarget();
     }
     Expect('{');
     if (attrs != -1) _fs->PopTarget();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using sqtest::ScriptCase;
@@ -174,5 +176,40 @@ TEST_P(ClassScripts, SourceAndStreamGiveTheExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Squirrel, ClassScripts, ::testing::ValuesIn(kClassScripts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A function whose `this` and `nlocals` locals fill registers 0 to nlocals, then a class with
+// attributes. The class instruction reads register 255 as "no attributes", so a table placed
+// there would be lost: the compiler refuses it, and one local fewer still works.
+std::string ClassAttributesAfterLocals(int nlocals, const std::string& classdecl) {
+    std::string locals;
+    for (int i = 0; i < nlocals; i++) locals += (i ? ", w" : "local w") + std::to_string(i);
+    return "local f = function() { " + locals + "; " + classdecl +
+           " }\nprint(typeof f().getattributes(null));";
+}
+
+TEST(ClassAttributes, AreNeverPlacedInTheNoAttributesRegister) {
+    const struct {
+        const char* name;
+        std::string source;
+        const char* out;
+        const char* error;  // part of the error text ("" when the script runs)
+    } cases[] = {
+        {"expression_in_register_255", ClassAttributesAfterLocals(254, "return class </ /> {};"),
+         "", "compile failed: internal compiler error: too many locals"},
+        {"expression_in_register_254", ClassAttributesAfterLocals(253, "return class </ /> {};"),
+         "table", ""},
+        // The root table and the name take two registers before the attributes.
+        {"statement_in_register_255",
+         ClassAttributesAfterLocals(252, "class ::C </ /> {} return ::C;"), "",
+         "compile failed: internal compiler error: too many locals"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sqtest::RunResult r = sqtest::Run(std::string(c.name) + ".nut", c.source);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.error[0] ? 1 : 0) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
 
 }  // namespace

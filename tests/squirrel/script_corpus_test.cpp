@@ -235,6 +235,72 @@ TEST(ScriptLimits, DeepNestingIsACompileErrorNotACrash) {
     EXPECT_EQ(sqtest::Run("fine.nut", fine).out, "1");
 }
 
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+}
+
+// `chain(inner)` in each of `depth` nested functions. Every function has registers of its
+// own, so a chain that runs out of registers within one function reaches any depth this way.
+// Each function takes three levels (the function, its block, the return): 95 of them alone
+// stay within the limit.
+template <typename Chain>
+std::string InNestedFunctions(int depth, Chain chain) {
+    std::string body = "1";
+    for (int i = 0; i < depth; i++) body = "function(a, t) { return " + chain(body) + "; }";
+    return "local f = " + body + ";";
+}
+
+// Every construct the parser handles by recursion, nested far past the limit: each level
+// counts toward it, so the compiler stops with its nesting error instead of running out of
+// native stack. Comma lists are read in a loop and have no limit.
+TEST(ScriptLimits, EveryRecursiveConstructCountsTowardTheNestingLimit) {
+    const int kDeep = 100000;
+    const char* kTooDeep = "compile failed: expression too deeply nested";
+    const struct {
+        const char* name;
+        std::string source;
+        const char* out;
+        const char* error;  // part of the error text ("" when the script runs)
+    } cases[] = {
+        {"assignments", "local a; a = " + Repeat("a = ", kDeep) + "1;", "", kTooDeep},
+        {"compound_assignments", "local a = 0; a += " + Repeat("a -= ", kDeep) + "1;", "",
+         kTooDeep},
+        {"keys", "local a; a = " + Repeat("a[", kDeep) + "1" + Repeat("]", kDeep) + ";", "",
+         kTooDeep},
+        {"ternaries",
+         InNestedFunctions(95, [](const std::string& in) { return Repeat("a ? a : ", 240) + in; }),
+         "", kTooDeep},
+        {"logical_ors",
+         InNestedFunctions(95, [](const std::string& in) { return Repeat("a || ", 240) + in; }), "",
+         kTooDeep},
+        {"logical_ands",
+         InNestedFunctions(95, [](const std::string& in) { return Repeat("a && ", 240) + in; }), "",
+         kTooDeep},
+        {"calls",
+         InNestedFunctions(
+             95, [](const std::string& in) { return Repeat("a(", 240) + in + Repeat(")", 240); }),
+         "", kTooDeep},
+        {"new_slots",
+         InNestedFunctions(95, [](const std::string& in) { return Repeat("t.x <- ", 240) + in; }),
+         "", kTooDeep},
+        // One level per `=`: the statement, 298 assignments and the final value make 300.
+        {"assignments_at_the_limit", "local a; a = " + Repeat("a = ", 297) + "5; print(a);", "5",
+         ""},
+        {"assignments_past_the_limit", "local a; a = " + Repeat("a = ", 298) + "5; print(a);", "",
+         kTooDeep},
+        {"comma_list", "print((" + Repeat("0, ", 1000000) + "7));", "7", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sqtest::RunResult r = sqtest::Run(std::string(c.name) + ".nut", c.source);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.error[0] ? 1 : 0) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
 // 200 locals a frame: the bound on stack slots ends this recursion some 80,000 frames deep,
 // long before it could use up memory.
 std::string WideRecursion() {
