@@ -73,7 +73,9 @@ PEL_SPATIAL_LINK* linkOf(const PEL_SPATIAL_TREE* tree, void* object) {
 constexpr uint32_t kSlotPageShift = 10;
 constexpr uint32_t kSlotsPerPage = 1u << kSlotPageShift;
 
-uint32_t slotPageCount(uint32_t cellCount) { return (cellCount + kSlotsPerPage - 1) >> kSlotPageShift; }
+uint32_t slotPageCount(uint32_t cellCount) {
+    return (cellCount + kSlotsPerPage - 1) >> kSlotPageShift;
+}
 
 Cell* cellAt(const PEL_SPATIAL_TREE* tree, uint32_t index) {
     PEL_LIST** page = tree->slotPages[index >> kSlotPageShift];
@@ -86,7 +88,8 @@ bool setCellAt(PEL_SPATIAL_TREE* tree, uint32_t index, Cell* cell) {
     PEL_LIST**& page = tree->slotPages[index >> kSlotPageShift];
     if (!page) {
         if (!cell) return true;
-        page = pelCheckAlloc(static_cast<PEL_LIST**>(std::calloc(kSlotsPerPage, sizeof(PEL_LIST*))));
+        page =
+            pelCheckAlloc(static_cast<PEL_LIST**>(std::calloc(kSlotsPerPage, sizeof(PEL_LIST*))));
         if (!page) return false;
     }
     page[index & (kSlotsPerPage - 1)] = cell ? &cell->list : nullptr;
@@ -126,8 +129,8 @@ void create(uint32_t levels, Tree* tree, size_t linkOffset, const int32_t* minim
         const int64_t span = static_cast<int64_t>(maximum[axis]) - minimum[axis];
         tree->unit[axis] = static_cast<int32_t>(span / (int64_t{1} << levels) + 1);
     }
-    tree->slotPages = pelCheckAlloc(static_cast<PEL_LIST***>(
-        std::calloc(slotPageCount(tree->cellCount), sizeof(PEL_LIST**))));
+    tree->slotPages = pelCheckAlloc(
+        static_cast<PEL_LIST***>(std::calloc(slotPageCount(tree->cellCount), sizeof(PEL_LIST**))));
     if (!tree->slotPages) tree->cellCount = 0;
 }
 

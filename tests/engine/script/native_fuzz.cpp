@@ -21,8 +21,7 @@ void addNativeFuzzLimits(int* argc, char*** argv) {
     static std::string dictionary = "-dict=" TESSERA_NATIVE_DICTIONARY;
     arguments.assign(*argv, *argv + *argc);
     // libFuzzer takes the last of repeated flags: the limits go before the caller's.
-    arguments.insert(arguments.begin() + 1,
-                     {timeout, memory, leaks, schedule, dictionary.data()});
+    arguments.insert(arguments.begin() + 1, {timeout, memory, leaks, schedule, dictionary.data()});
     arguments.push_back(nullptr);
     *argc = static_cast<int>(arguments.size()) - 1;
     *argv = arguments.data();

@@ -226,7 +226,8 @@ void runScenario(const Scenario& s, PEL_ARRAY* result) {
     }
     for (const Thing& thing : things) {
         const uint32_t cell = model.cellHolding(thing);
-        EXPECT_EQ(thing.link.cell, cell == kNowhere ? nullptr : pelSpatialCellAt(&tree, cell)) << thing.id;
+        EXPECT_EQ(thing.link.cell, cell == kNowhere ? nullptr : pelSpatialCellAt(&tree, cell))
+            << thing.id;
     }
     if constexpr (quad)
         pelQuadtreeDestroy(&tree);

@@ -27,7 +27,8 @@ struct SmallQuadtree {
     }
     uint32_t cellOf(const Thing& thing) const {
         for (uint32_t i = 0; i < tree.cellCount; ++i)
-            if (pelSpatialCellAt(&tree, i) && pelSpatialCellAt(&tree, i) == thing.link.cell) return i;
+            if (pelSpatialCellAt(&tree, i) && pelSpatialCellAt(&tree, i) == thing.link.cell)
+                return i;
         return UINT32_MAX;
     }
     PEL_QUADTREE tree{};
