@@ -203,13 +203,7 @@ TEST(ClassAttributes, AreNeverPlacedInTheNoAttributesRegister) {
          ClassAttributesAfterLocals(252, "class ::C </ /> {} return ::C;"), "",
          "compile failed: internal compiler error: too many locals"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const sqtest::RunResult r = sqtest::Run(std::string(c.name) + ".nut", c.source);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.status, c.error[0] ? 1 : 0) << r.err;
-        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
-    }
+    for (const auto& c : cases) sqtest::ExpectSourceRuns(c.name, c.source, c.out, c.error);
 }
 
 }  // namespace

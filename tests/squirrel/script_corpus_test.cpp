@@ -292,13 +292,7 @@ TEST(ScriptLimits, EveryRecursiveConstructCountsTowardTheNestingLimit) {
          kTooDeep},
         {"comma_list", "print((" + Repeat("0, ", 1000000) + "7));", "7", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const sqtest::RunResult r = sqtest::Run(std::string(c.name) + ".nut", c.source);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.status, c.error[0] ? 1 : 0) << r.err;
-        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
-    }
+    for (const auto& c : cases) sqtest::ExpectSourceRuns(c.name, c.source, c.out, c.error);
 }
 
 // 200 locals a frame: the bound on stack slots ends this recursion some 80,000 frames deep,

@@ -27,6 +27,15 @@ void ExpectRunsFromSourceAndStream(const ScriptCase& c) {
     EXPECT_EQ(bin.status, status) << name << " from stream";
 }
 
+void ExpectSourceRuns(const std::string& name, const std::string& source, const char* out,
+                      const char* error) {
+    SCOPED_TRACE(name);
+    const RunResult r = Run(name + ".nut", source);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.status, error[0] ? 1 : 0) << r.err;
+    EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+}
+
 RunResult Run(const std::string& name, const std::string& data) {
     std::ostringstream out, err;
     RunResult r;

@@ -31,6 +31,11 @@ struct ScriptCase {
 // standard output, standard error and the exit status of both runs.
 void ExpectRunsFromSourceAndStream(const ScriptCase& c);
 
+// Runs the source of a generated program and checks its standard output, and that its
+// standard error holds `error` with exit status 1 (or that it ran, for an empty `error`).
+void ExpectSourceRuns(const std::string& name, const std::string& source, const char* out,
+                      const char* error);
+
 // The whole file; a file that cannot be read fails the current test with its path.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
