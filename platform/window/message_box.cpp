@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@ MessageBoxObserver& Observer() {
     static MessageBoxObserver observer;
     return observer;
 }
+
+// Set once a termination signal has closed a box: the run is ending, and a later box (the
+// warnings kept for the end of the run) would wait for a player who asked to leave.
+std::atomic<bool> endingOnSignal{false};
 
 // True when the observer took the box.
 bool Observe(std::string_view cp932Text, std::string_view cp932Caption, uint32_t style) {
@@ -98,14 +103,17 @@ int Show(void* owner, std::u16string_view text, std::u16string_view caption, uin
          bool observed) {
     const std::string utf8Text = os::utf16ToUtf8(text), utf8Caption = os::utf16ToUtf8(caption);
     const int closed = (style & 0x0F) == kMbYesNo ? kIdNo : kIdOk;
-    if (!observed && displayNamed()) {
+    if (!observed && !endingOnSignal.load() && displayNamed()) {
         // SIGTERM or SIGINT closes the box as its close box would.
         const os::TerminationWatch termination;
         SDL_Window* parent = owner ? static_cast<SdlWindow*>(owner)->sdlWindow() : nullptr;
         int pressed = ShowWithToolkit(parent, text, caption, style);
         if (!pressed && !termination.requested())
             pressed = ShowWithSdl(parent, utf8Text, utf8Caption, style, termination);
-        if (termination.requested()) return closed;
+        if (termination.requested()) {
+            endingOnSignal = true;
+            return closed;
+        }
         if (pressed) return pressed;
     }
     const std::string line = StandardErrorLine(utf8Caption, utf8Text);
@@ -126,6 +134,17 @@ int messageBox(void* owner, std::string_view cp932Text, std::string_view cp932Ca
 int messageBox(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style) {
     const bool observed = Observe(os::utf16ToCp932(text), os::utf16ToCp932(caption), style);
     return Show(owner, text, caption, style, observed);
+}
+
+void reportBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
+               uint32_t style, bool fatal) {
+    int endingSignal = 0;
+    {
+        const os::TerminationWatch termination;
+        messageBox(owner, cp932Text, cp932Caption, style);
+        endingSignal = termination.signal();
+    }
+    if (!fatal) os::passOnTermination(endingSignal);
 }
 
 void setMessageBoxObserver(MessageBoxObserver observer) {

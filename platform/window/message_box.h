@@ -24,11 +24,19 @@ inline constexpr int kIdNo = 7;
 // "[caption] text" (a caption in brackets already, such as "[Err] ", as it stands) and answered
 // with OK, or No. SIGTERM or SIGINT while a box is up closes it with the same answer (SDL's own
 // box, which SDL draws in a child process, with that child ended); TerminationWatch tells the
-// caller.
+// caller. From then on the run is ending: every later box goes to standard error only, answered
+// at once as closed.
 int messageBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
                uint32_t style);
 // The same with UTF-16 text and caption, which keep characters that CP932 lacks.
 int messageBox(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style);
+
+// A report's box with an OK button (messageBox). When SIGTERM or SIGINT closed it, or arrived
+// while it was passed over, a warning's box passes the signal on (os::passOnTermination: the
+// game ends as the signal would end it without a box); a fatal report's box leaves the ending to
+// its caller, whose run ends with the fatal report's exit code.
+void reportBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
+               uint32_t style, bool fatal);
 
 // Tests: every box is handed to the observer instead of being shown (an empty function
 // removes it). The observer receives the texts in CP932.

@@ -39,16 +39,18 @@ void Format(FormattedText& out, const char* format, va_list arguments) {
     std::vsnprintf(out.text, sizeof out.text, format ? format : "", arguments);
 }
 
-void ShowBox(const char* text) {
-    platform::window::messageBox(l3dOwnerWindow.load(), text, kCaption,
-                                 platform::window::kMbIconWarning);
+// A termination signal that closes the box of a warning ends the game as it would without the
+// box; after the box of a fatal report (l3dError) the game ends with that report's exit code.
+void ShowBox(const char* text, bool fatal) {
+    platform::window::reportBox(l3dOwnerWindow.load(), text, kCaption,
+                                platform::window::kMbIconWarning, fatal);
 }
 
-void WarningCore(const char* text) {
+void WarningCore(const char* text, bool fatal) {
     std::lock_guard lock(DiagLock());
     l3dWriteLog(text, 0);
     const uint32_t mode = l3dDiagMode.load();
-    if (mode & l3dDiagShowAtOnce) ShowBox(text);
+    if (mode & l3dDiagShowAtOnce) ShowBox(text, fatal);
     if (mode & l3dDiagDefer) {
         const size_t length = std::strlen(text);
         mirel::rcptr<char> copy;
@@ -83,7 +85,7 @@ void l3dWarning(const char* format, ...) {
     va_start(arguments, format);
     Format(formatted, format, arguments);
     va_end(arguments);
-    WarningCore(formatted.text);
+    WarningCore(formatted.text, false);
 }
 
 void l3dError(const char* format, ...) {
@@ -92,7 +94,7 @@ void l3dError(const char* format, ...) {
     va_start(arguments, format);
     Format(formatted, format, arguments);
     va_end(arguments);
-    WarningCore(formatted.text);
+    WarningCore(formatted.text, true);
     throw LExceptGame();
 }
 
@@ -104,7 +106,7 @@ void l3dShowDeferredWarnings() {
     while (warnings.Count() > 0) {
         const mirel::rcptr<char> text = warnings._GetFirstRef();
         warnings.Erase(warnings._GetFirstNode());
-        ShowBox(text.Get());
+        ShowBox(text.Get(), false);
     }
 }
 

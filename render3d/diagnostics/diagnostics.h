@@ -27,6 +27,7 @@ void l3dWriteLog(const char* text, int32_t level);
 void l3dLog(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Logs the text at level 0, then shows it (caption "Code:QN") or keeps it, by the mode.
+// SIGTERM or SIGINT that closes the box ends the game as it would without a box.
 void l3dWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reports like l3dWarning, then throws LExceptGame.
 [[noreturn]] void l3dError(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -34,6 +35,8 @@ void l3dWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void l3dThrowGameExcept();
 
 // Shows every kept warning in its own message box, in the order raised, and forgets them.
+// SIGTERM or SIGINT that closes one of the boxes ends the game as it would without a box
+// (platform::window::reportBox); once a signal closed any box, the rest show none.
 void l3dShowDeferredWarnings();
 // Shutdown: forgets the kept warnings without showing them.
 void l3dTermDiag();
