@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/os/headless.h"
+#include "platform/window/display_reach.h"
 
 namespace platform::window {
 namespace {
@@ -48,13 +49,16 @@ bool acquireVideo(std::string* failure) {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (showsWindows(driver)) return true;
         if (attempt == kAttempts) {
-            if (failure) {
-                const char* error = SDL_GetError();
-                *failure = std::string("SDL's video driver \"") + (driver ? driver : "") +
-                           "\" shows no window (SDL: " + (error && error[0] ? error : "no error") +
-                           ")";
-            }
+            const char* error = SDL_GetError();
+            const std::string fallback =
+                std::string("SDL's video driver \"") + (driver ? driver : "") +
+                "\" shows no window (SDL: " + (error && error[0] ? error : "no error") + ")";
             releaseVideo();
+            // The driver SDL fell back to is no cause: the display that cannot be opened is.
+            if (failure) {
+                const std::string displays = unopenableDisplays();
+                *failure = displays.empty() ? fallback : displays;
+            }
             return false;
         }
         releaseVideo();

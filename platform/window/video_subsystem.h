@@ -14,8 +14,8 @@ bool displayNamed();
 
 // Takes one reference to SDL's video subsystem. False when no display is named, or when SDL
 // started a driver that shows no window: unless SDL_VIDEODRIVER chose it, only "x11" and
-// "wayland" count. `failure`, when given, then receives the reason, naming the driver and
-// SDL's error.
+// "wayland" count. `failure`, when given, then receives the reason: each display named that
+// cannot be opened, and why (display_reach.h), or else the driver SDL chose and its error.
 bool acquireVideo(std::string* failure = nullptr);
 // Gives back one reference; the last user of SDL also quits SDL.
 void releaseVideo();
