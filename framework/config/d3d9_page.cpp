@@ -69,8 +69,41 @@ void modeChanged(D3d9Page& video) {
                               pelD3d9CanCompressTextures(display, settings.adapter));
 }
 
-// Lists the selected adapter's usable modes and selects the chosen one (the first for an
-// adapter newly chosen).
+// Whether the mode fits the desktop that the dialog shows on: full screen always does, and so
+// does every window where the desktop is unknown.
+bool fitsDesktop(const PEL_MSW_CONFIG_PAGE& page, const PEL_D3D9_MODE& mode) {
+    int32_t width = 0, height = 0;
+    if (mode.kind != PEL_D3D9_WINDOW || !page.toolkit->desktopSize(width, height)) return true;
+    return mode.width <= static_cast<uint32_t>(width) &&
+           mode.height <= static_cast<uint32_t>(height);
+}
+
+// A window larger than the desktop becomes the largest listed window that fits, of the same
+// proportions where one is (else of any). Without one it stays, and the window opens scaled
+// down to the desktop.
+void fitWindowToDesktop(D3d9Page& video) {
+    PEL_D3D9_SETTINGS& settings = *video.settings;
+    if (!(settings.flags & PEL_D3D9_VALID) || fitsDesktop(video.page, settings.mode)) return;
+    const auto sameShape = [&](const PEL_D3D9_MODE& mode) {
+        return static_cast<uint64_t>(mode.width) * settings.mode.height ==
+               static_cast<uint64_t>(mode.height) * settings.mode.width;
+    };
+    const auto area = [](const PEL_D3D9_MODE& mode) {
+        return static_cast<uint64_t>(mode.width) * mode.height;
+    };
+    PEL_D3D9_MODE mode{}, best{};
+    for (uint32_t index = 0;
+         pelD3d9CheckAdapter(&mode, video.requirements, settings.adapter, index); ++index) {
+        if (mode.kind != PEL_D3D9_WINDOW || !fitsDesktop(video.page, mode)) continue;
+        const bool better = best.width == 0 || (sameShape(mode) && !sameShape(best)) ||
+                            (sameShape(mode) == sameShape(best) && area(mode) > area(best));
+        if (better) best = mode;
+    }
+    if (best.width != 0) settings.mode = best;
+}
+
+// Lists the selected adapter's usable modes (windows only where they fit the desktop) and
+// selects the chosen one (the first for an adapter newly chosen).
 void adapterChanged(D3d9Page& video) {
     PEL_MSW_CONFIG_PAGE* page = &video.page;
     PEL_D3D9_SETTINGS& settings = *video.settings;
@@ -82,6 +115,7 @@ void adapterChanged(D3d9Page& video) {
     PEL_D3D9_MODE mode{};
     for (uint32_t index = 0; pelD3d9CheckAdapter(&mode, video.requirements, adapter, index);
          ++index) {
+        if (!fitsDesktop(*page, mode)) continue;
         char16_t text[64];
         if (mode.kind == PEL_D3D9_WINDOW) {
             pelSprintf(text, std::size(text), u"Window %dx%d", mode.width, mode.height);
@@ -161,6 +195,7 @@ void pelD3d9PageInit(PEL_MSW_CONFIG_PAGE* page, bool useDefaults) {
     } else {
         pelD3d9ConfigLoad(video.settings, video.requirements, page->settingsPath, page->section);
     }
+    fitWindowToDesktop(video);
     video.initialised = true;
 }
 

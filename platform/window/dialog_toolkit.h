@@ -117,6 +117,13 @@ public:
     virtual void setFocus(DialogControl control) { (void)control; }
     // The window handle given to the input devices; null for no window.
     virtual void* nativeHandle(DialogWindow window) = 0;
+    // The size of the desktop that windows may cover (desktop_area.h); false when there is no
+    // desktop to tell.
+    virtual bool desktopSize(int32_t& width, int32_t& height) const {
+        (void)width;
+        (void)height;
+        return false;
+    }
 
     DialogControl addControl(DialogWindow window, DialogControlKind kind, std::u16string_view text,
                              const DialogRect& rect, bool visible = true);

@@ -29,6 +29,16 @@ public:
 
     // Tests of the failure paths: no window can be created.
     void refuseWindows(bool refuse) { refuseWindows_ = refuse; }
+    // Tests: the desktop the toolkit reports; none (0×0) at first.
+    void setDesktopSize(int32_t width, int32_t height) {
+        desktopWidth_ = width;
+        desktopHeight_ = height;
+    }
+    bool desktopSize(int32_t& width, int32_t& height) const override {
+        width = desktopWidth_;
+        height = desktopHeight_;
+        return width > 0 && height > 0;
+    }
 
     // Appends a step of the user's actions to the script of the modal loops.
     void then(Step step) { script_.push_back(std::move(step)); }
@@ -78,6 +88,8 @@ private:
     std::deque<bool> answers_;
     std::vector<Question> questions_;
     bool refuseWindows_ = false;
+    int32_t desktopWidth_ = 0;
+    int32_t desktopHeight_ = 0;
     DialogWindow closedIdle_ = 0;  // the window closed when the script ran out
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/utf8.h"
+#include "platform/window/desktop_area.h"
 #include "platform/window/dialog_icons.h"
 #include "platform/window/message_box.h"
 #include "platform/window/message_box_dialog.h"
@@ -130,6 +131,14 @@ void SdlDialogToolkit::setFocus(DialogControl control) {
 int SdlDialogToolkit::messageBoxYesNo(DialogWindow owner, std::u16string_view text,
                                       std::u16string_view caption) {
     return runMessageBoxDialog(*this, owner, text, caption, kMbYesNo) == kIdYes ? kIdYes : kIdNo;
+}
+
+bool SdlDialogToolkit::desktopSize(int32_t& width, int32_t& height) const {
+    DesktopArea desktop;
+    if (!usableDesktopArea(desktop)) return false;
+    width = desktop.width;
+    height = desktop.height;
+    return true;
 }
 
 std::vector<uint32_t> SdlDialogToolkit::capture(DialogWindow window, int& width, int& height) {

@@ -41,6 +41,7 @@ public:
     void* nativeHandle(DialogWindow window) override;
     int messageBoxYesNo(DialogWindow owner, std::u16string_view text,
                         std::u16string_view caption) override;
+    bool desktopSize(int32_t& width, int32_t& height) const override;
 
     // Tests: a step that runs once the events before it were handled and the windows drawn.
     void then(Step step) { steps_.push_back(std::move(step)); }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/window/desktop_area.h"
 #include "platform/window/headless_window.h"
 #include "platform/window/video_subsystem.h"
 #include "platform/window/window_icon.h"
@@ -24,9 +25,18 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const MainWindowDesc& desc) {
     // Full screen covers the desktop at its current mode; windowed is not resizable. A full
     // screen window is made at the display's bounds: a window manager then marks it full screen,
     // and on a bare X server, where nothing would resize it, it covers the screen all the same.
+    // A window larger than the desktop is made smaller, keeping its proportions: the picture is
+    // scaled into it whole.
     SDL_Rect area{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width, desc.height};
-    if (desc.fullscreen && SDL_GetDisplayBounds(0, &area) != 0)
-        area = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width, desc.height};
+    DesktopArea desktop;
+    if (desc.fullscreen) {
+        if (SDL_GetDisplayBounds(0, &area) != 0)
+            area = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width, desc.height};
+    } else if (usableDesktopArea(desktop) &&
+               (desc.width > desktop.width || desc.height > desktop.height)) {
+        const DesktopArea placed = placeWindow(desc.width, desc.height, desktop);
+        area = {placed.x, placed.y, placed.width, placed.height};
+    }
     const Uint32 flags =
         SDL_WINDOW_SHOWN | (desc.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
     window->window_ =

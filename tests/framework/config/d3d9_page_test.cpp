@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/config/d3d9_page.h"
@@ -257,6 +258,59 @@ TEST_F(VideoPage, SavedSettingsThatNoLongerFitGiveTheDefaultsWithAWarning) {
     tessera::test::ReportCapture::entries().clear();
     ASSERT_EQ(run(), PEL_OK);
     EXPECT_EQ(warnings(u"有効なビデオの設定"), 0u);
+}
+
+// On a 1024×768 desktop the list offers every full-screen mode but only the windows that fit.
+TEST_F(VideoPage, OnlyWindowsThatFitTheDesktopAreListed) {
+    useAdapters({testAdapter()});
+    toolkit.setDesktopSize(1024, 768);
+    std::vector<std::u16string> listed;
+    ASSERT_EQ(run({[&](HeadlessDialogToolkit& t) {
+                  showVideoTab(t);
+                  const platform::window::ComboItems& items = t.control(combo(t, 1))->items;
+                  for (size_t i = 0; i < items.size(); ++i) listed.push_back(items.text(i));
+                  clickOk(t);
+              }}),
+              PEL_OK);
+    const std::vector<std::u16string> expected = {u"Fullscreen 32bpp 1280x960",
+                                                  u"Fullscreen 32bpp 1280x1024",
+                                                  u"Fullscreen 32bpp 1024x768",
+                                                  u"Fullscreen 32bpp 800x600",
+                                                  u"Fullscreen 32bpp 640x480",
+                                                  u"Window 1024x768",
+                                                  u"Window 800x600",
+                                                  u"Window 640x480"};
+    EXPECT_EQ(listed, expected);
+}
+
+// A saved window larger than the desktop becomes the largest listed window of its proportions
+// that fits; a window that fits, or any window where the desktop is unknown, stays as saved.
+TEST_F(VideoPage, ASavedWindowLargerThanTheDesktopBecomesTheLargestThatFits) {
+    const struct {
+        int32_t desktopWidth, desktopHeight;
+        uint32_t savedWidth, savedHeight;
+        uint32_t width, height;
+    } cases[] = {
+        {1024, 768, 1280, 960, 1024, 768},
+        {1024, 740, 1280, 960, 800, 600},  // a panel takes part of the screen
+        {1024, 768, 800, 600, 800, 600},
+        {0, 0, 1280, 960, 1280, 960},
+    };
+    useAdapters({testAdapter()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktopWidth << "x" << c.desktopHeight);
+        toolkit.setDesktopSize(c.desktopWidth, c.desktopHeight);
+        writeSettings(
+            "[Config]\r\ndefault=1\r\nvideoGuid=7e55e4a9_4c0fd3d9_115e319a_1602b7a\r\n"
+            "videoColor=2\r\nvideoWidth=" +
+            std::to_string(c.savedWidth) + "\r\nvideoHeight=" + std::to_string(c.savedHeight) +
+            "\r\n");
+        ASSERT_EQ(run(), PEL_OK);
+        EXPECT_EQ(settings.flags & PEL_D3D9_VALID, PEL_D3D9_VALID);
+        EXPECT_EQ(settings.mode.kind, PEL_D3D9_WINDOW);
+        EXPECT_EQ(settings.mode.width, c.width);
+        EXPECT_EQ(settings.mode.height, c.height);
+    }
 }
 
 TEST_F(VideoPage, AdapterSwitchSelectsItsFirstModeAndResetsMultisamplingWhenItDiffers) {

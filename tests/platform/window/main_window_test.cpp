@@ -211,6 +211,32 @@ TEST_F(RealMainWindow, FullScreenCoversTheDesktopWithoutChangingItsMode) {
     EXPECT_FALSE(SDL_IsScreenSaverEnabled());
 }
 
+// A window larger than the desktop (ctest's Xvfb screen is 1024×768, without panels) is made
+// as large as fits, keeping its proportions, and placed on the screen; one that fits keeps its
+// size.
+TEST_F(RealMainWindow, AWindowLargerThanTheDesktopFitsOnIt) {
+    const struct {
+        int width, height;
+        int fittedWidth, fittedHeight;
+    } cases[] = {{1280, 960, 1024, 768}, {1600, 600, 1024, 384}, {800, 600, 800, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        std::unique_ptr<SdlWindow> window = open(windowed(c.width, c.height));
+        if (!window) GTEST_SKIP() << "no display";
+        SDL_Rect desktop{};
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &desktop), 0);
+        ASSERT_EQ(desktop.w, 1024);
+        ASSERT_EQ(desktop.h, 768);
+        int width = 0, height = 0, x = -1, y = -1;
+        ASSERT_TRUE(window->clientSize(width, height));
+        SDL_GetWindowPosition(window->sdlWindow(), &x, &y);
+        EXPECT_EQ(width, c.fittedWidth);
+        EXPECT_EQ(height, c.fittedHeight);
+        EXPECT_EQ(x, (1024 - c.fittedWidth) / 2);
+        EXPECT_EQ(y, (768 - c.fittedHeight) / 2);
+    }
+}
+
 TEST_F(RealMainWindow, IconResourceIsSetOnTheWindow) {
     const std::vector<uint32_t> pixels(16 * 16, 0xFFFFCC00);
     const std::vector<unsigned char> png = encodePng(pixels, 16, 16);
