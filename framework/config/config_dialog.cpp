@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "framework/config/platform_report.h"
+#include "framework/core/format.h"
 #include "framework/core/report.h"
 #include "framework/msw/msw.h"
 #include "platform/os/profile_file.h"
+#include "platform/os/utf8.h"
 #include "platform/window/headless_dialog_toolkit.h"
 #include "platform/window/sdl_dialog_toolkit.h"
 
@@ -158,6 +161,18 @@ PEL_MSW_CONTROL addToPage(PEL_MSW_CONFIG_PAGE* page, DialogControlKind kind, con
     return page->toolkit->addControl(page->parent, kind, text ? text : u"", toDialogRect(rect));
 }
 
+// A display is named but the dialog cannot be drawn on it (its font missing): the log and
+// standard error say why before the saved settings are taken.
+void reportDialogNotShown(const std::string& reason) {
+    char16_t line[kPelReportMaxText];
+    pelSprintf(line, kPelReportMaxText,
+               u"Message: [pelMswConfigRun] the settings dialog cannot be shown: %ls. The saved "
+               u"settings are used.",
+               platform::os::utf8ToUtf16(reason).c_str());
+    pelReportText(PEL_REPORT_MESSAGE, line);
+    pelReportDefaultSink(PEL_REPORT_WARNING, line);
+}
+
 }  // namespace
 
 void pelMswConfigInitDialog(PEL_MSW_CONFIG* dialog) {
@@ -170,8 +185,11 @@ void pelMswConfigSetToolkitOverride(DialogToolkit* toolkit) { toolkitOverride = 
 PEL_STATUS pelMswConfigRun(PEL_MSW_CONFIG* dialog, bool show) {
     if (show && toolkitOverride) return pelMswConfigRunWith(dialog, true, *toolkitOverride);
     if (show) {
-        if (std::unique_ptr<DialogToolkit> display = platform::window::SdlDialogToolkit::open())
+        std::string failure;
+        if (std::unique_ptr<DialogToolkit> display =
+                platform::window::SdlDialogToolkit::open(&failure))
             return pelMswConfigRunWith(dialog, true, *display);
+        if (!failure.empty()) reportDialogNotShown(failure);
     }
     // Hidden, or no display to show it on: accepted at once with the saved settings.
     platform::window::HeadlessDialogToolkit headless(kHeadlessUnit);

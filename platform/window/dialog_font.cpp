@@ -11,8 +11,14 @@ namespace {
 
 constexpr char32_t kHiraganaA = 0x3042;
 
+std::vector<std::string>& filesForTests() {
+    static std::vector<std::string> files;
+    return files;
+}
+
 // Candidate files: what fontconfig names for the Japanese Gothic face, then the Debian paths.
 std::vector<std::string> candidatePaths() {
+    if (!filesForTests().empty()) return filesForTests();
     std::vector<std::string> paths;
     if (FcInit()) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
@@ -56,12 +62,20 @@ std::u32string codePoints(std::u16string_view text) {
     return points;
 }
 
-std::unique_ptr<DialogFont> DialogFont::open(int pixelSize) {
+void setDialogFontFilesForTests(std::vector<std::string> files) {
+    filesForTests() = std::move(files);
+}
+
+std::unique_ptr<DialogFont> DialogFont::open(int pixelSize, std::string* failure) {
     std::unique_ptr<DialogFont> font(new DialogFont);
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        if (failure) *failure = "FreeType cannot start";
+        return nullptr;
+    }
     font->library_ = library;
-    for (const std::string& path : candidatePaths()) {
+    const std::vector<std::string> paths = candidatePaths();
+    for (const std::string& path : paths) {
         FT_Face face = nullptr;
         if (FT_New_Face(library, path.c_str(), 0, &face) != 0) continue;
         if (FT_Get_Char_Index(face, kHiraganaA) == 0 ||
@@ -75,6 +89,12 @@ std::unique_ptr<DialogFont> DialogFont::open(int pixelSize) {
         font->lineHeight_ =
             static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
         return font;
+    }
+    if (failure) {
+        *failure =
+            "the dialog font (IPA Gothic, \"IPAGothic:lang=ja\" through fontconfig) is "
+            "missing: no file with Japanese glyphs among";
+        for (size_t i = 0; i < paths.size(); ++i) *failure += (i ? ", " : " ") + paths[i];
     }
     return nullptr;
 }

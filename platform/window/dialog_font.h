@@ -12,8 +12,9 @@ namespace platform::window {
 
 class DialogFont {
 public:
-    // The face at `pixelSize`; null when no font with Japanese glyphs can be loaded.
-    static std::unique_ptr<DialogFont> open(int pixelSize);
+    // The face at `pixelSize`; null when no font with Japanese glyphs can be loaded, with the
+    // files looked at named in `failure` when given.
+    static std::unique_ptr<DialogFont> open(int pixelSize, std::string* failure = nullptr);
     ~DialogFont();
     DialogFont(const DialogFont&) = delete;
     DialogFont& operator=(const DialogFont&) = delete;
@@ -45,6 +46,9 @@ private:
     std::string path_;
     std::unordered_map<char32_t, Glyph> glyphs_;
 };
+
+// Tests: the font files tried instead of the Japanese Gothic face's (empty: the face's again).
+void setDialogFontFilesForTests(std::vector<std::string> files);
 
 // The code points of UTF-16 text (unpaired surrogates as U+FFFD).
 std::u32string codePoints(std::u16string_view text);

@@ -42,14 +42,14 @@ DialogRect intersect(const DialogRect& a, const DialogRect& b) {
 
 }  // namespace
 
-std::unique_ptr<SdlDialogToolkit> SdlDialogToolkit::open() {
+std::unique_ptr<SdlDialogToolkit> SdlDialogToolkit::open(std::string* failure) {
     if (!displayNamed()) return nullptr;
-    std::unique_ptr<DialogFont> font = DialogFont::open(kFontPixels);
+    std::unique_ptr<DialogFont> font = DialogFont::open(kFontPixels, failure);
     if (!font) return nullptr;
     // The watch starts before SDL's video, so that SDL installs no signal handlers of its own
     // and a signal before the first loop still reaches it.
     std::unique_ptr<SdlDialogToolkit> toolkit(new SdlDialogToolkit);
-    if (!toolkit->video_.acquire()) return nullptr;
+    if (!toolkit->video_.acquire(failure)) return nullptr;
     toolkit->font_ = std::move(font);
     toolkit->unit_ = toolkit->font_->lineHeight();
     SDL_AddEventWatch(watch, toolkit.get());

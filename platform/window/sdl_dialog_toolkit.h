@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/os/termination_watch.h"
@@ -30,8 +31,9 @@ class SdlDialogToolkit final : public DialogToolkit {
 public:
     using Step = std::function<void(SdlDialogToolkit&)>;
 
-    // Null when the run is headless, SDL has no display or no Japanese font can be loaded.
-    static std::unique_ptr<SdlDialogToolkit> open();
+    // Null when the run is headless, SDL has no display or no Japanese font can be loaded; the
+    // last two name their reason in `failure` when given.
+    static std::unique_ptr<SdlDialogToolkit> open(std::string* failure = nullptr);
     ~SdlDialogToolkit() override;
 
     int32_t unit() const override { return unit_; }

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/config/d3d9_page.h"
 #include "framework/config/dinput8_page.h"
 #include "framework/input/dinput8.h"
 #include "platform/input/fake_input_backend.h"
+#include "platform/os/utf8.h"
+#include "platform/window/dialog_font.h"
 #include "platform/window/sdl_dialog_toolkit.h"
 #include "tests/framework/config/config_fixture.h"
 #include "tools/writers/png_writer.h"
@@ -210,6 +213,32 @@ TEST_F(RealDialog, TabsComboAndSubDialogsThenAccept) {
     EXPECT_EQ(setting(u"Config", u"videoWidth"), u"800");
     EXPECT_EQ(setting(u"Config", u"inputPad0Type"), u"(none)");  // no pad was chosen
     EXPECT_EQ(setting(u"Config", u"default"), u"1");
+}
+
+// Without its font the dialog cannot be drawn: the log and standard error name the font looked
+// for, and the saved settings are taken as a run without a display takes them.
+TEST_F(RealDialog, AMissingFontIsNamedAndTheSavedSettingsAreUsed) {
+    const std::string missing = temp().file("no-such-font.ttf");
+    setDialogFontFilesForTests({missing});
+    writeSettings(
+        "[Config]\r\ndefault=1\r\nvideoGuid=7e55e4a9_4c0fd3d9_115e319a_1602b7a\r\n"
+        "videoColor=2\r\nvideoWidth=800\r\nvideoHeight=600\r\n");
+    testing::internal::CaptureStderr();
+    const PEL_STATUS status = pelMswConfigRun(&dialog, true);
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    setDialogFontFilesForTests({});
+    EXPECT_EQ(status, PEL_OK);
+    EXPECT_EQ(video.mode.kind, 2u);
+    EXPECT_EQ(video.mode.width, 800u);
+    const std::string expected =
+        "the settings dialog cannot be shown: the dialog font (IPA "
+        "Gothic, \"IPAGothic:lang=ja\" through fontconfig) is missing: "
+        "no file with Japanese glyphs among " +
+        missing;
+    EXPECT_NE(standardError.find(expected), std::string::npos) << standardError;
+    const std::vector<std::u16string> logged = reports(PEL_REPORT_MESSAGE);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(platform::os::utf8ToUtf16(expected)), std::u16string::npos);
 }
 
 TEST_F(RealDialog, EscapeCancels) {
