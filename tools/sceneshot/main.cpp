@@ -1,5 +1,6 @@
 // sceneshot DIR MODEL OUTDIR [options]: plays the model DIR/MODEL.dgo (with its directory's
-// effect data) on the software device and writes frames 1 to N as OUTDIR/frameNNN.png.
+// effect data) on the software device and writes frames 1 to N as OUTDIR/frameNNN.png. MODEL
+// may name a folder inside DIR ("duel/pl/fighter/red") or a model at the top of DIR ("red").
 //   --anim NAME        animation made current from its start
 //   --frames N         frames to write (1)
 //   --size WxH         frame size (160x120)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "effects/L3DEffectManager.h"
@@ -75,6 +76,22 @@ LMat perspective(float fovDegrees, float aspect, float near, float far) {
     return m;
 }
 
+// The renderer names a model's resources (its effect data, its textures) after the model's
+// folder inside the pack, and has no name for a model at the top of the data directory: such a
+// model is played from the directory's parent, inside a folder named after the directory.
+Options placedInFolder(Options options) {
+    if (options.model.find_first_of("/\\") != std::string::npos) return options;
+    std::filesystem::path directory =
+        std::filesystem::absolute(options.directory).lexically_normal();
+    if (!directory.has_filename()) directory = directory.parent_path();
+    const std::string folder = directory.filename().string();
+    if (folder.empty()) return options;  // the file system's root: the renderer reports it
+    options.directory = directory.parent_path().string();
+    options.model = folder + "/" + options.model;
+    if (!options.definition.empty()) options.definition = folder + "/" + options.definition;
+    return options;
+}
+
 }  // namespace
 
 struct SceneShot::State {
@@ -89,10 +106,11 @@ struct SceneShot::State {
     std::vector<L3DPartDraw*> parts;
 };
 
-SceneShot::SceneShot(const Options& options, mirel::DFile& shaders)
+SceneShot::SceneShot(const Options& given, mirel::DFile& shaders)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.options = options;
+    s.options = placedInFolder(given);
+    const Options& options = s.options;
     l3dSetClientSizeQuery(
         [width = options.width, height = options.height](HWND, uint32_t& w, uint32_t& h) {
             w = width;

@@ -14,8 +14,10 @@
 namespace sceneshot {
 
 struct Options {
-    std::string directory;   // the data directory, seen as the default pack
-    std::string model;       // the model's path inside it, without ".dgo" ("chr/figure")
+    std::string directory;  // the data directory, seen as the default pack
+    // The model's path inside it, without ".dgo" ("chr/figure"); a model at the top of the
+    // directory ("figure") is played as one inside a folder named after the directory.
+    std::string model;
     std::string animation;   // made current from its start; empty: none
     std::string definition;  // effect definition file ("effect/effdef"); empty: none
     int32_t playRoot = -1;   // an effect root of the model's directory played at the origin

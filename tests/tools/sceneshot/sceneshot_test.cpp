@@ -1,6 +1,7 @@
 // sceneshot's scene: a signpost model whose animation waves its flag and starts an effect at the
 // flag's tip, with the pole's texture found in the model's directory; one frame as a golden,
-// and the program writing its frames.
+// and the program writing its frames. Then the demo's fighter as the build made it, named from
+// the data folder or from its own folder, and the README's command on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,6 +208,53 @@ TEST(Sceneshot, TheProgramWritesItsFrames) {
                               .c_str()),
               0);
     EXPECT_NE(std::system(("'" + sceneshot + "' only-two args 2>/dev/null").c_str()), 0);
+}
+
+// The first frame of the scene, with the shader set of the file `shaders`.
+sceneshot::Frame firstFrame(const sceneshot::Options& options, const std::string& shaders) {
+    mirel::DFile archive;
+    EXPECT_TRUE(archive.Open(shaders.c_str(), mirel::DFile::OpenRead));
+    sceneshot::SceneShot shot(options, archive);
+    return shot.next();
+}
+
+// The renderer names a model's effect data and textures after the model's folder in the data
+// directory; a model at the top of the directory given plays as it does from one level up.
+TEST(Sceneshot, ADemoModelPlaysFromItsOwnFolderAsFromTheDataFolder) {
+    const std::string made = requiredEnv("TESSERA_DEMO_MADE_DIR");
+    TempDir dir;
+    const std::string shaders = dir.write("renderer.csa", builtShaderArchive());
+    sceneshot::Options options;
+    options.directory = made;
+    options.model = "duel/pl/fighter/red";
+    const sceneshot::Frame reference = firstFrame(options, shaders);
+    ASSERT_EQ(reference.argb.size(), size_t{160} * 120);
+    // The camera looks at the fighter's torso: the middle of the frame is not background.
+    EXPECT_NE(reference.argb[60 * 160 + 80], options.background);
+
+    for (const char* folder : {"/duel/pl/fighter", "/duel/pl/fighter/", "/duel/pl/fighter/."}) {
+        SCOPED_TRACE(folder);
+        options.directory = made + folder;
+        options.model = "red";
+        EXPECT_EQ(firstFrame(options, shaders).argb, reference.argb);
+    }
+}
+
+TEST(Sceneshot, TheReadmeCommandPlaysTheDemoFighter) {
+    const std::string sceneshot = requiredEnv("SCENESHOT");
+    const std::string made = requiredEnv("TESSERA_DEMO_MADE_DIR");
+    TempDir dir;
+    const std::string command = "'" + sceneshot + "' '" + made + "/duel/pl/fighter' red '" +
+                                dir.path() +
+                                "' --anim attack --frames 8 --size 320x240 --eye 3,2,3 "
+                                "--target 0,1,0 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::optional<Frame> first = readFrame(dir.file("frame001.png"));
+    const std::optional<Frame> last = readFrame(dir.file("frame008.png"));
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(last->width, 320u);
+    // The attack's lunge has moved the fighter by its eighth frame.
+    EXPECT_NE(first->argb, last->argb);
 }
 
 }  // namespace
