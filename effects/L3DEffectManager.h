@@ -30,7 +30,8 @@ public:
     static constexpr int32_t BatchIndexStep = 2304;
     // Bounds on the playing instances and on the live parts besides the root parts, of one
     // instance and of the manager: parts that spawn several parts each would otherwise multiply
-    // every frame. A play or a spawn past a bound is skipped.
+    // every frame. A play or a spawn past a bound is skipped; the first skip at each bound is
+    // logged, once in the manager's life.
     static constexpr uint32_t MaxInstances = 8192;
     static constexpr uint32_t MaxInstanceParts = 4096;
     static constexpr uint32_t MaxParts = 32768;
@@ -142,14 +143,21 @@ public:
     mirel::DArray<unsigned short, BatchIndexStep> batchIndices;
 
 private:
+    // The bounds above, for their skips' log lines.
+    enum class Bound : uint32_t { Instances, InstanceParts, Parts };
+
     // Nested first steps of parts spawned by child parts (effect_task.cpp).
     uint32_t spawnDepth_ = 0;
+    // A bit per Bound whose first skip has been logged.
+    uint32_t boundsLogged_ = 0;
 
     void _LoadProp(const char* name);
     void readImages(mirel::DFile& file);
     void readImageDefs(mirel::DFile& file, const char* path);
     void readModels(mirel::DFile& file, const char* path);
     void dropDefinition();
+    // Logs the first skip at the bound; later ones go unlogged.
+    void logSkipOnce(Bound bound);
     void _LoadData(L3D_EFFECT_DATA& data);
     // The key's entry in the key table, or keyCount when it has none.
     uint32_t findKey(const void* key) const;

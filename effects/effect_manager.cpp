@@ -16,11 +16,38 @@ constexpr uint32_t kMaxKeys = 0xFFFFFFFE;
 
 }  // namespace
 
+void L3DEffectManager::logSkipOnce(Bound bound) {
+    const uint32_t bit = 1u << static_cast<uint32_t>(bound);
+    if (boundsLogged_ & bit) return;
+    boundsLogged_ |= bit;
+    switch (bound) {
+    case Bound::Instances:
+        l3dLog(0,
+               "[L3DEffectManager::Play] %u effects are playing, the most a manager plays: this "
+               "play and every further one are skipped until one ends (logged once)",
+               MaxInstances);
+        break;
+    case Bound::InstanceParts:
+        l3dLog(0,
+               "[L3DEffectManager::_AllocPart] an effect has %u spawned parts alive, the most "
+               "one effect keeps: its further spawns are skipped until parts end (logged once)",
+               MaxInstanceParts);
+        break;
+    case Bound::Parts:
+        l3dLog(0,
+               "[L3DEffectManager::_AllocPart] %u spawned parts are alive, the most a manager "
+               "keeps: further spawns are skipped until parts end (logged once)",
+               MaxParts);
+        break;
+    }
+}
+
 L3DEffectManager::~L3DEffectManager() { Release(); }
 
 void L3DEffectManager::Init(const rcptr<L3DRenderer>& rendererHandle) {
     renderer = rendererHandle;
     flags = 0;
+    boundsLogged_ = 0;
     active = nullptr;
     keyCount = 0;
     blendSeen = 0;
@@ -75,7 +102,10 @@ void L3DEffectManager::Play(const L3D_EFFECT_DATA* data, uint32_t index, uint32_
     }
     const L3D_EFFECT_ROOT& root = data->roots[index];
     if ((root.flags & L3DEffectRootOptional) && (flags & L3DEffectSkipOptional)) return;
-    if (instances.takenCount() >= MaxInstances) return;
+    if (instances.takenCount() >= MaxInstances) {
+        logSkipOnce(Bound::Instances);
+        return;
+    }
 
     L3D_EFFECT_WORKROOT* instance = instances.Take();
     *instance = L3D_EFFECT_WORKROOT{};

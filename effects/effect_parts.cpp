@@ -21,7 +21,14 @@ void unlinkDraw(L3D_EFFECT_WORKPART* work) {
 L3D_EFFECT_WORKPART* L3DEffectManager::_AllocPart(L3D_EFFECT_WORKROOT* instance,
                                                   const L3D_EFFECT_PART* part,
                                                   int32_t basePriority) {
-    if (instance->childCount >= MaxInstanceParts || parts.takenCount() >= MaxParts) return nullptr;
+    if (instance->childCount >= MaxInstanceParts) {
+        logSkipOnce(Bound::InstanceParts);
+        return nullptr;
+    }
+    if (parts.takenCount() >= MaxParts) {
+        logSkipOnce(Bound::Parts);
+        return nullptr;
+    }
     L3D_EFFECT_WORKPART* work = parts.Take();
     if (_InitPart(work, instance, part, basePriority)) return work;
     parts.Give(work);

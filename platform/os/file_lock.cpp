@@ -57,19 +57,6 @@ void FileLock::release() {
     path_.clear();
 }
 
-bool FileLock::replaceContent(const std::string& bytes) {
-    if (file_ < 0 || ftruncate(file_, 0) != 0) return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = pwrite(file_, bytes.data() + written, bytes.size() - written,
-                                   static_cast<off_t>(written));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        written += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 void FileLock::releaseAndRemove() {
     if (file_ >= 0) unlink(path_.c_str());
     release();

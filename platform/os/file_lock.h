@@ -28,9 +28,6 @@ public:
     // that mean nothing once their holder is gone.
     void releaseAndRemove();
     bool held() const { return file_ >= 0; }
-    // Replaces the locked file's content, for what other processes may read about the holder;
-    // false when nothing is held or the write failed.
-    bool replaceContent(const std::string& bytes);
 
 private:
     int file_ = -1;

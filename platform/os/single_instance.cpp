@@ -6,13 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <map>
+#include <mutex>
 
 #include "platform/os/known_folders.h"
-#include "platform/os/whole_file.h"
 
 namespace platform::os {
 
@@ -38,18 +37,77 @@ void requestRaise(const std::string& path) {
     close(peer);
 }
 
-// The process id a holder wrote into its lock file: decimal digits and a line break; 0 for
-// anything else (a holder that has not written it yet).
-int processInLockFile(const std::string& path) {
-    const std::optional<std::string> content = readSmallFile(path, 32);
-    if (!content || content->empty() || content->back() != '\n') return 0;
-    long long process = 0;
-    for (size_t i = 0; i + 1 < content->size(); ++i) {
-        const char c = (*content)[i];
-        if (c < '0' || c > '9' || process > INT_MAX / 10) return 0;
-        process = process * 10 + (c - '0');
+// Attempts at a lock whose file was removed, or whose holder let go, between two steps.
+constexpr int kAttempts = 8;
+
+// The lock files that objects of this process hold, each with the process that took it: a
+// forked child's copy of the table names its parent's locks, which the child does not hold.
+std::mutex& heldLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+std::map<std::string, pid_t>& heldFiles() {
+    static std::map<std::string, pid_t>* files = new std::map<std::string, pid_t>;
+    return *files;
+}
+
+bool heldHere(const std::string& path) {
+    const std::lock_guard guard(heldLock());
+    const auto found = heldFiles().find(path);
+    return found != heldFiles().end() && found->second == getpid();
+}
+
+struct flock wholeFile() {
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    return region;
+}
+
+// What an attempt at the lock found.
+struct LockTaken {
+    int file = -1;      // the locked file; -1 when not taken
+    bool busy = false;  // another process holds it
+    int holder = 0;     // that process as the kernel named it, or 0
+};
+
+// Opens the file, creating it when missing, and takes its record lock without waiting. A holder
+// removes the file before it lets go, so a lock that lands on a removed file means nothing and
+// the attempt goes again with the file the path names now.
+LockTaken takeLock(const std::string& path) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int file;
+        do {
+            file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        } while (file < 0 && errno == EINTR);
+        if (file < 0) return {};
+        struct flock region = wholeFile();
+        if (fcntl(file, F_SETLK, &region) == 0) {
+            struct stat status {};
+            if (fstat(file, &status) == 0 && status.st_nlink > 0) return {file};
+            close(file);
+            continue;
+        }
+        if (errno != EACCES && errno != EAGAIN) {
+            close(file);
+            return {};
+        }
+        region = wholeFile();
+        const bool asked = fcntl(file, F_GETLK, &region) == 0;
+        close(file);
+        if (!asked) return {-1, true, 0};
+        if (region.l_type != F_UNLCK) return {-1, true, region.l_pid > 0 ? region.l_pid : 0};
     }
-    return process <= INT_MAX ? static_cast<int>(process) : 0;
+    return {};
+}
+
+// Replaces the locked file's content with this process's id and a line break, for people and
+// tools that look (a later start asks the kernel, not the file); the short line goes out in one
+// write. Best effort: false when it did not.
+bool writeProcessId(int file) {
+    const std::string id = std::to_string(getpid()) + "\n";
+    return ftruncate(file, 0) == 0 &&
+           pwrite(file, id.data(), id.size(), 0) == static_cast<ssize_t>(id.size());
 }
 
 }  // namespace
@@ -76,18 +134,26 @@ SingleInstance::Result SingleInstance::acquire(const std::string& utf8Name) {
     for (char& c : name)
         if (c == '/') c = '_';
     const std::string base = folder + "/" + name;
-    switch (lock_.tryAcquire(base + ".lock")) {
-    case FileLock::Result::HeldElsewhere:
-        holderProcess_ = processInLockFile(base + ".lock");
+    const std::string lockPath = base + ".lock";
+    if (heldHere(lockPath)) {
+        holderProcess_ = getpid();
         requestRaise(base + ".sock");
         return Result::AlreadyRunning;
-    case FileLock::Result::Unavailable:
-        return Result::Unavailable;
-    case FileLock::Result::Acquired:
-        break;
     }
-    // Best effort: a later start names the holder when it can.
-    lock_.replaceContent(std::to_string(getpid()) + "\n");
+    const LockTaken taken = takeLock(lockPath);
+    if (taken.busy) {
+        holderProcess_ = taken.holder;
+        requestRaise(base + ".sock");
+        return Result::AlreadyRunning;
+    }
+    if (taken.file < 0) return Result::Unavailable;
+    lockFile_ = taken.file;
+    lockPath_ = lockPath;
+    {
+        const std::lock_guard guard(heldLock());
+        heldFiles()[lockPath] = getpid();
+    }
+    writeProcessId(lockFile_);
     // The lock makes this process the socket's only owner: a socket file left by a holder
     // that crashed is replaced. Without a socket the lock still holds; raising is optional.
     sockaddr_un address;
@@ -112,7 +178,16 @@ void SingleInstance::release() {
         listener_ = -1;
         socketPath_.clear();
     }
-    lock_.releaseAndRemove();
+    if (lockFile_ < 0) return;
+    // Removed while the lock still guards it: a start that opened it meanwhile finds it gone.
+    unlink(lockPath_.c_str());
+    close(lockFile_);
+    lockFile_ = -1;
+    {
+        const std::lock_guard guard(heldLock());
+        heldFiles().erase(lockPath_);
+    }
+    lockPath_.clear();
 }
 
 bool SingleInstance::takeRaiseRequests() {

@@ -44,6 +44,7 @@ public:
 
     // At most this many requests are queued: each draws passes over the whole screen every
     // frame, and a script that adds one a frame would otherwise slow every frame without end.
+    // The first request refused at the bound is logged, once in the object's life.
     static constexpr uint32_t kMaxRequests = 64;
 
     // Requests: the answer is the handle the caller keeps (null for a shimmer whose noise
@@ -171,4 +172,5 @@ private:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     PassTrace trace_;
+    bool boundLogged_ = false;
 };

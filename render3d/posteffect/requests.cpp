@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "render3d/diagnostics/diagnostics.h"
 #include "render3d/posteffect/PostEffect.h"
 #include "render3d/posteffect/noise_path.h"
 
@@ -51,7 +52,16 @@ POSTEFFECT_REQUEST* PostEffect::nextRequest(POSTEFFECT_REQUEST* request) {
 }
 
 POSTEFFECT_REQUEST* PostEffect::queueRequest(uint32_t kind) {
-    if (!active() || requests_.count >= kMaxRequests) return nullptr;
+    if (!active()) return nullptr;
+    if (requests_.count >= kMaxRequests) {
+        if (!boundLogged_)
+            l3dLog(0,
+                   "[PostEffect] %u requests are queued, the most there can be: this request "
+                   "and every further one are refused until one is removed (logged once)",
+                   kMaxRequests);
+        boundLogged_ = true;
+        return nullptr;
+    }
     auto* request = static_cast<POSTEFFECT_REQUEST*>(pelMempoolAllocateBlock(&pool_));
     if (!request) return nullptr;
     std::memset(static_cast<void*>(request), 0, sizeof *request);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,27 +41,25 @@ bool onOwnDisplay() {
     } while (0)
 
 // Starts the game, waits until a window of it shows (the box: xwininfo, since xdotool cannot
-// read the name of SDL's box), sends SIGTERM and waits up to 2 s (a guard against a hang) for
-// the game and the children it had then (SDL draws its own box in one) to be gone. The exit
-// status is the game's, or 20 when no box showed, 21 when the game outlived the bound, 22 when a
-// child did. The sanitizers' leak scan, which takes seconds at exit, is left to other tests.
+// read the name of SDL's box), sends SIGTERM and waits for the game and the children it had
+// then (SDL draws its own box in one) to be gone. The exit status is the game's, or 20 when the
+// game ended without showing a box. Nothing here is bounded in time: a game or a child that
+// outlives the signal hangs the test, and ctest's timeout ends it. The sanitizers' leak scan,
+// which takes seconds at exit, is left to other tests.
 std::string signalUnderBoxScript(const std::string& environment) {
     return "(alive() { [ -e /proc/$1 ] && ! grep -q '^[0-9]* (.*) Z' /proc/$1/stat; }\n" +
            environment +
            " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" '" TESSERA_APP_PATH
            "' 2>/dev/null & app=$!\n"
-           "for i in $(seq 600); do\n"
-           "  [ \"$(xwininfo -root -children | grep -c '^ *0x')\" -gt 0 ] && break\n"
+           "until [ \"$(xwininfo -root -children | grep -c '^ *0x')\" -gt 0 ]; do\n"
            "  alive $app || exit 20\n"
            "  sleep 0.1\n"
            "done\n"
            "children=$(cat /proc/$app/task/*/children 2>/dev/null)\n"
            "kill -TERM $app\n"
-           "for i in $(seq 20); do alive $app || break; sleep 0.1; done\n"
-           "alive $app && { kill -KILL $app $children; exit 21; }\n"
+           "while alive $app; do sleep 0.1; done\n"
            "for child in $children; do\n"
-           "  for i in $(seq 20); do alive $child || break; sleep 0.1; done\n"
-           "  alive $child && { kill -KILL $child; exit 22; }\n"
+           "  while alive $child; do sleep 0.1; done\n"
            "done\n"
            "wait $app)";
 }
@@ -141,17 +140,19 @@ TEST_F(GameRun, FullScreenWithoutAWindowManagerShowsTheWholePicture) {
     const std::string geometry = home().path() + "/geometry.txt";
     const std::string done = home().path() + "/done";
     int status = -1;
+    std::atomic<bool> ended{false};
     std::thread game([&] {
         status = commandExitStatus(
             fullscreenStartScript(environment(TESSERA_FIXTURE_GAME_DIR, false), geometry, done));
+        ended = true;
     });
     tessera::test::Frame screen;
     Ink ink{};
-    // The bounds only guard against a hang: the window, then its first frame, a minute each
-    // (a sanitized game on a loaded machine may take many seconds to draw).
-    for (int i = 0; i < 600 && !std::filesystem::exists(geometry); ++i)
+    // The window, then its first frame, for as long as the game runs (a sanitized game on a
+    // loaded machine may take many seconds to draw; ctest's timeout ends a hang).
+    while (!ended && !std::filesystem::exists(geometry))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int i = 0; i < 600 && !ink.found(); ++i) {
+    while (!ended && !ink.found()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         screen = tessera::test::screenshot();
         ink = inkOf(screen);

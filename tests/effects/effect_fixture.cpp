@@ -67,4 +67,11 @@ tools::writers::EffectData oneRoot(std::vector<tools::writers::EffectEvent> even
     return data;
 }
 
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 }  // namespace tessera::test

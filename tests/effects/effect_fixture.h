@@ -44,4 +44,7 @@ tools::writers::EffectDefinition smallDefinition(uint32_t images, uint32_t model
 tools::writers::EffectData oneRoot(std::vector<tools::writers::EffectEvent> events,
                                    uint32_t version = 6);
 
+// How often the text holds `what` (overlapping ones counted).
+size_t occurrences(const std::string& text, const std::string& what);
+
 }  // namespace tessera::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "render3d/maths/LQuat.h"
@@ -206,15 +207,21 @@ TEST_F(EffectManager, TheInstancePoolGrowsByBlocksAndReusesLastFreedFirst) {
     EXPECT_EQ(manager_.instances.freeCount(), 256u);
 }
 
-TEST_F(EffectManager, PlaysPastTheInstanceBoundAreSkippedUntilOneEnds) {
+TEST_F(EffectManager, PlaysPastTheInstanceBoundAreSkippedUntilOneEndsAndLoggedOnce) {
     const L3D_EFFECT_DATA* data = load({0});
-    for (uint32_t i = 0; i < L3DEffectManager::MaxInstances + 3; ++i) play(data, 0, nullptr);
+    const std::string skipped = "8192 effects are playing, the most a manager plays";
+    for (uint32_t i = 0; i < L3DEffectManager::MaxInstances; ++i) play(data, 0, nullptr);
+    EXPECT_EQ(occurrences(log_.text(), skipped), 0u);
+    for (int i = 0; i < 3; ++i) play(data, 0, nullptr);
     EXPECT_EQ(activeList().size(), L3DEffectManager::MaxInstances);
+    EXPECT_EQ(occurrences(log_.text(), skipped), 1u);
     L3D_EFFECT_WORKROOT* oldest = activeList().back();
     manager_._FreeRoot(oldest);
     play(data, 0, nullptr);
     EXPECT_EQ(manager_.active, oldest);
     EXPECT_EQ(activeList().size(), L3DEffectManager::MaxInstances);
+    play(data, 0, nullptr);
+    EXPECT_EQ(occurrences(log_.text(), skipped), 1u);
 }
 
 TEST_F(EffectManager, PlayWarnsAboutMissingDataAndIndices) {

@@ -22,13 +22,6 @@ tools::writers::EffectEvent jump(int32_t time, int32_t target, int32_t who) {
     return event(time, L3DEffectEventJump, {I(target), I(who)});
 }
 
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 using EffectTimelineFlow = EffectTimeline;
 
 TEST_F(EffectTimelineFlow, APartWhoseEventsRunOutEndsInThatStep) {
@@ -160,6 +153,9 @@ TEST_F(EffectTimelineFlow, PartsThatMultiplyStopAtTheBoundsOnLiveParts) {
     }
     EXPECT_EQ(total, L3DEffectManager::MaxParts);
     EXPECT_EQ(liveParts(first), L3DEffectManager::MaxInstanceParts);
+    // Each bound's skips are logged once, with the bound.
+    EXPECT_EQ(occurrences(log_.text(), "an effect has 4096 spawned parts alive"), 1u);
+    EXPECT_EQ(occurrences(log_.text(), "32768 spawned parts are alive"), 1u);
 
     // Parts given back make room for new ones.
     manager_.StopAll();

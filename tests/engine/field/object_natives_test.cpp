@@ -340,7 +340,8 @@ TEST_F(ObjectNativeRowsTest, IdentityAndGeometryNatives) {
          body + u"objectSetCurrentAnimation(objectGetAnimationDefault(g));"
                 u"objectShowEffect(0, {life = 30});",
          [&](Object&, const ScriptObject&) { EXPECT_EQ(effects().active, nullptr); }},
-        // Rotated a quarter turn, then scaled by the inverse sizes: x and z trade places.
+        // World into the shadow's own axes: the quarter turn undone (a turn of -90 degrees
+        // about y: x goes to +z, z to -x), then the inverse sizes.
         {"objectSetShadow",
          u"objectSetShadow(decal, {alpha = 0.5, rot = 90, scale = Vec3(2, 1, 4),"
          u" heightScale = 1, heightScaleMin = 0.5, heightScaleMax = 3});",
@@ -352,8 +353,8 @@ TEST_F(ObjectNativeRowsTest, IdentityAndGeometryNatives) {
              EXPECT_EQ(o.heightScaleMin, 0.5f);
              EXPECT_EQ(o.heightScaleMax, 3.0f);
              EXPECT_NEAR(o.shadowShape.m[0][0], 0.0f, 1e-6f);
-             EXPECT_NEAR(std::fabs(o.shadowShape.m[0][2]), 0.25f, 1e-6f);
-             EXPECT_NEAR(std::fabs(o.shadowShape.m[2][0]), 0.5f, 1e-6f);
+             EXPECT_NEAR(o.shadowShape.m[0][2], 0.25f, 1e-6f);
+             EXPECT_NEAR(o.shadowShape.m[2][0], -0.5f, 1e-6f);
              EXPECT_FLOAT_EQ(o.shadowShape.m[1][1], 1.0f);
          }},
         {"objectSetShadow with its defaults", u"objectSetShadow(decal, null);",

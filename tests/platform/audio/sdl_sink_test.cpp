@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -41,16 +42,18 @@ private:
 };
 
 // Left to choose, the sink never asks an ALSA without an output (nor sndio, which would ask
-// it), so ALSA's library writes nothing to standard error; a start that opens no device names
-// every driver it tried.
+// it), so ALSA's library writes nothing to standard error; a start that opens a device opens
+// it on a driver it may try, and one that opens none names every driver it tried.
 TEST(SdlSink, ChoosingItselfItLeavesAnAlsaWithoutOutputAlone) {
     unsetenv("SDL_AUDIODRIVER");
     TempDir dir;
     SdlSink sink;
     bool started = false;
+    std::string openedOn;
     {
         StandardErrorToFile capture(dir.file("stderr.txt"));
         started = sink.start(std::make_shared<Mixer>());
+        if (const char* driver = SDL_GetCurrentAudioDriver()) openedOn = driver;
         sink.stop();
     }
     const std::string errors = readFileBytes(dir.file("stderr.txt"));
@@ -60,11 +63,16 @@ TEST(SdlSink, ChoosingItselfItLeavesAnAlsaWithoutOutputAlone) {
         EXPECT_EQ(sink.failure().find("alsa:"), std::string::npos) << sink.failure();
         EXPECT_EQ(sink.failure().find("sndio:"), std::string::npos) << sink.failure();
     }
-    if (!started) {
-        std::vector<std::string> offered;
-        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
-            offered.emplace_back(SDL_GetAudioDriver(i));
-        for (const std::string& driver : audioDriversToTry(offered, alsaOutput))
+    std::vector<std::string> offered;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) offered.emplace_back(SDL_GetAudioDriver(i));
+    const std::vector<std::string> tried = audioDriversToTry(offered, alsaOutput);
+    if (started) {
+        EXPECT_EQ(sink.failure(), "");
+        EXPECT_NE(std::find(tried.begin(), tried.end(), openedOn), tried.end()) << openedOn;
+    } else {
+        EXPECT_EQ(openedOn, "");
+        EXPECT_FALSE(sink.failure().empty());
+        for (const std::string& driver : tried)
             EXPECT_NE(sink.failure().find(driver + ": "), std::string::npos) << sink.failure();
     }
 }

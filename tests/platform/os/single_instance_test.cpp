@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/os/file_lock.h"
@@ -93,32 +95,82 @@ TEST(SingleInstance, HolderInAnotherProcessRefusesAndReceivesTheRaiseRequest) {
     unsetenv("XDG_RUNTIME_DIR");
 }
 
-// The holder's process id is read from its lock; anything else in the lock names no process.
-TEST(SingleInstance, SecondStartReadsTheHoldersProcessIdFromTheLock) {
+// The holder writes its process id into the lock for people to read, but a second start asks
+// the kernel which process holds the lock: whatever the file says (a crashed run's id, which
+// may be another program's now, or nothing yet) names no one.
+TEST(SingleInstance, SecondStartNamesTheProcessThatHoldsTheLockWhateverTheFileSays) {
     TempDir temp;
     setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
-    {
-        SingleInstance first;
-        ASSERT_EQ(first.acquire("game"), SingleInstance::Result::First);
-        EXPECT_EQ(readFileBytes(temp.file("game.lock")), std::to_string(getpid()) + "\n");
-    }
-    struct Case {
-        const char* content;
-        int process;
-    };
-    const Case cases[] = {
-        {"4321\n", 4321}, {"", 0},   {"4321", 0},          {"43a1\n", 0},
-        {"-5\n", 0},      {"\n", 0}, {"99999999999\n", 0}, {"2147483647\n", 2147483647},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        FileLock holder;
-        ASSERT_EQ(holder.tryAcquire(temp.file("game.lock")), FileLock::Result::Acquired);
-        ASSERT_TRUE(holder.replaceContent(c.content));
+    ChildProcess holder([](int in, int out) {
+        SingleInstance instance;
+        if (instance.acquire("game") != SingleInstance::Result::First) return 1;
+        return ChildProcess::writeByte(out, 'L') && ChildProcess::readByte(in) == 'Q' ? 0 : 2;
+    });
+    ASSERT_EQ(holder.read(), 'L');
+    EXPECT_EQ(readFileBytes(temp.file("game.lock")), std::to_string(holder.pid()) + "\n");
+    for (const char* content : {"4321\n", "", "43a1\n", "99999999999\n"}) {
+        SCOPED_TRACE(content);
+        std::ofstream(temp.file("game.lock"), std::ios::binary | std::ios::trunc) << content;
         SingleInstance second;
         EXPECT_EQ(second.acquire("game"), SingleInstance::Result::AlreadyRunning);
-        EXPECT_EQ(second.holderProcess(), c.process);
+        EXPECT_EQ(second.holderProcess(), holder.pid());
     }
+    holder.write('Q');
+    EXPECT_EQ(holder.wait(), 0);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A second acquire in the holding process never opens the lock file (closing it would drop the
+// process's lock): it names this process, and the lock still holds against other processes.
+TEST(SingleInstance, ASecondAcquireInTheHoldingProcessNamesItAndKeepsTheLock) {
+    TempDir temp;
+    setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
+    SingleInstance first, second;
+    ASSERT_EQ(first.acquire("game"), SingleInstance::Result::First);
+    EXPECT_EQ(second.acquire("game"), SingleInstance::Result::AlreadyRunning);
+    EXPECT_EQ(second.holderProcess(), getpid());
+    EXPECT_TRUE(first.takeRaiseRequests());
+    const pid_t self = getpid();
+    ChildProcess other([self](int, int) {
+        SingleInstance instance;
+        return instance.acquire("game") == SingleInstance::Result::AlreadyRunning &&
+                       instance.holderProcess() == self
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(other.wait(), 0);
+    first.release();
+    EXPECT_EQ(second.acquire("game"), SingleInstance::Result::First);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A child that the holder forks without a new program (SDL's message box) shares none of the
+// lock: once the holder dies under the box, the next start runs although the box still shows.
+TEST(SingleInstance, AChildForkedByTheHolderNeverKeepsTheLock) {
+    TempDir temp;
+    setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
+    ChildProcess holder([](int in, int out) {
+        SingleInstance instance;
+        if (instance.acquire("game") != SingleInstance::Result::First) return 1;
+        const pid_t box = fork();
+        if (box < 0) return 2;
+        if (box == 0) _exit(ChildProcess::readByte(in) == 'Q' ? 0 : 3);
+        const std::string id = std::to_string(box) + "\n";
+        if (write(out, id.data(), id.size()) != static_cast<ssize_t>(id.size())) return 4;
+        // Killed under the box: nothing is released, the files stay.
+        raise(SIGKILL);
+        return 5;
+    });
+    std::string id;
+    for (char c = holder.read(); c != 0 && c != '\n'; c = holder.read()) id += c;
+    ASSERT_EQ(holder.wait(), -1);
+    ASSERT_EQ(access(temp.file("game.lock").c_str(), F_OK), 0);
+    const pid_t box = static_cast<pid_t>(std::atoi(id.c_str()));
+    ASSERT_GT(box, 0);
+    EXPECT_EQ(kill(box, 0), 0) << "the box child should still run";
+    SingleInstance next;
+    EXPECT_EQ(next.acquire("game"), SingleInstance::Result::First);
+    holder.write('Q');
     unsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "tests/render3d/posteffect/posteffect_fixture.h"
 
@@ -250,18 +251,24 @@ TEST_F(PostEffectRequests, NoiseSizesWithoutAFiniteScaleAreRefused) {
     }
 }
 
-TEST_F(PostEffectRequests, TheQueueHoldsAtMostItsBound) {
+TEST_F(PostEffectRequests, TheQueueHoldsAtMostItsBoundAndLogsTheFirstRefusal) {
     start();
     std::vector<POSTEFFECT_REQUEST*> added;
     for (uint32_t i = 0; i < PostEffect::kMaxRequests; ++i)
         added.push_back(effect_->addOverlayRequest({1, 0, 0, 1}));
     EXPECT_EQ(std::count(added.begin(), added.end(), nullptr), 0);
+    const std::string refused = "[PostEffect] 64 requests are queued, the most there can be";
+    EXPECT_EQ(log_.text().find(refused), std::string::npos);
     EXPECT_EQ(effect_->addHardlightRequest({0, 1, 0, 1}), nullptr);
+    const std::string logged = log_.text();
+    EXPECT_NE(logged.find(refused), std::string::npos);
     EXPECT_EQ(effect_->addZoomBlurRequest({0.5f, 0.5f, 0.1f, 0.9f, 1, 0, 0, 1}), nullptr);
     EXPECT_EQ(queue(*effect_), added);
-    // A request taken out makes room for one more.
+    // A request taken out makes room for one more; later refusals add nothing to the log.
     effect_->removeRequest(added.front());
     EXPECT_NE(effect_->addHardlightRequest({0, 1, 0, 1}), nullptr);
+    EXPECT_EQ(effect_->addOverlayRequest({1, 0, 0, 1}), nullptr);
+    EXPECT_EQ(log_.text(), logged);
 }
 
 TEST_F(PostEffectRequests, RemovingIgnoresHandlesThatAreNotQueued) {
