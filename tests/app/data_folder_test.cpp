@@ -61,4 +61,31 @@ TEST_F(GameRun, DataFolderThatCannotBeMadeOrWrittenIsNamedBeforeTheFatalReport) 
     std::filesystem::permissions(fixtureDataDir(), std::filesystem::perms::owner_all);
 }
 
+// A folder where the game writes a whole file: the parameters, saved as the run ends after its
+// frames, or the settings, saved as the dialog is accepted. The failed save names the file and
+// the reason, and the run ends with exit code 1 however late the fatal report came.
+TEST_F(GameRun, AFileThatCannotBeSavedEndsTheRunWithExitCode1) {
+    for (const char* file : {"tessera.prm", "tessera.ini"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(fixtureDataDir());
+        tessera::test::writeWindowSettings(fixtureDataDir() + "tessera.ini", 640, 480);
+        std::filesystem::remove_all(fixtureDataDir() + file);
+        std::filesystem::create_directories(fixtureDataDir() + file + "/in-the-way");
+        const ProgramRun run = runProgram(
+            environment(TESSERA_FIXTURE_GAME_DIR) + " TESSERA_RUN_FRAMES=30", TESSERA_APP_PATH);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string path = fixtureDataDir() + file;
+        EXPECT_NE(run.errors.find("[Warn] Warning: [File::create] \"" + path +
+                                  "\" cannot be written: Is a directory\n[Err] Error: "
+                                  "[File::create] \"" +
+                                  path + "\"を開けません。\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("\"" + path + "\" cannot be read: Is a directory\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_TRUE(std::filesystem::is_directory(path + "/in-the-way"));
+    }
+}
+
 }  // namespace
