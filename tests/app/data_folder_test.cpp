@@ -61,6 +61,20 @@ TEST_F(GameRun, DataFolderThatCannotBeMadeOrWrittenIsNamedBeforeTheFatalReport) 
     std::filesystem::permissions(fixtureDataDir(), std::filesystem::perms::owner_all);
 }
 
+// Each start keeps the log of the run before it as "tessera.prev.log", so the log of a game that
+// went wrong survives the next start, however that one ends.
+TEST_F(GameRun, TheLogOfTheRunBeforeIsKeptBesideTheNewOne) {
+    tessera::test::writeWindowSettings(fixtureDataDir() + "tessera.ini", 640, 480);
+    const std::string environment = this->environment(TESSERA_FIXTURE_GAME_DIR);
+    EXPECT_EQ(runProgram(environment + " TESSERA_RUN_FRAMES=5", TESSERA_APP_PATH).exitCode, 0);
+    const std::string firstLog = readFileBytes(fixtureDataDir() + "tessera.log");
+    // A start that ends before its dialog: the command line asks for a lobby without pipes.
+    EXPECT_EQ(runProgram(environment, std::string(TESSERA_APP_PATH) + "' '--lounge").exitCode, 1);
+    EXPECT_EQ(readFileBytes(fixtureDataDir() + "tessera.prev.log"), firstLog);
+    EXPECT_EQ(readFileBytes(fixtureDataDir() + "tessera.log").find("save parameter file"),
+              std::string::npos);
+}
+
 // A folder where the game writes a whole file: the parameters, saved as the run ends after its
 // frames, or the settings, saved as the dialog is accepted. The failed save names the file and
 // the reason, and the run ends with exit code 1 however late the fatal report came.
