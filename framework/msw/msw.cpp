@@ -10,7 +10,6 @@
 #include "framework/core/report.h"
 #include "framework/core/wide_string.h"
 #include "framework/file/file.h"
-#include "framework/file/file_module.h"
 #include "framework/file/path.h"
 #include "framework/msw/window_module.h"
 #include "platform/os/file_lock.h"
@@ -97,23 +96,11 @@ void appendToLog(const char16_t* text, size_t length) {
 
 void fatalStart() { pelReportText(PEL_REPORT_ERROR, u"Error: Can't initialized."); }
 
-// The game's folder below a data folder root (empty when the root is unknown), as the bracketed
-// path roots name it, without making anything.
-std::string gameFolder(const std::string& root) {
-    if (root.empty()) return {};
-    std::u16string app = pelFileModuleAppDirectory();
-    while (!app.empty() && (app.back() == u'/' || app.back() == u'\\')) app.pop_back();
-    for (char16_t& unit : app)
-        if (unit == u'\\') unit = u'/';
-    return app.empty() ? root : root + "/" + platform::os::utf16ToUtf8(app);
-}
-
 // Makes the game's data and settings folders; a folder that cannot be made or written is
 // reported with the reason, and false is returned. Nothing already there is changed.
 bool prepareGameFolders() {
-    for (const std::string& root :
-         {platform::os::localAppDataPath(), platform::os::userAppDataPath()}) {
-        const std::string folder = gameFolder(root);
+    for (const char16_t* root : {u"<localappdata>", u"<userappdata>"}) {
+        const std::string folder = platform::os::utf16ToUtf8(pelPathAppFolder(root));
         if (folder.empty()) {
             pelReport(PEL_REPORT_WARNING,
                       u"Warning: [%s] the game's folders cannot be named: HOME is not an "
