@@ -1,8 +1,29 @@
 #include "engine/config/msw_settings_dialog.h"
 
+#include <csignal>
+
 #include "framework/config/config_dialog.h"
 #include "framework/config/d3d9_page.h"
 #include "framework/config/dinput8_page.h"
+#include "framework/core/report.h"
+#include "platform/os/termination_watch.h"
+
+namespace {
+
+// Why the start ends, in the log, where the next look for it goes.
+void logEndInDialog(int endingSignal) {
+    if (endingSignal == 0) {
+        pelReport(PEL_REPORT_MESSAGE,
+                  u"Message: [%s] the start ends: cancelled in the settings dialog",
+                  "Config::init");
+        return;
+    }
+    pelReport(PEL_REPORT_MESSAGE,
+              u"Message: [%s] the start ends: ended by signal %s in the settings dialog",
+              "Config::init", endingSignal == SIGINT ? "SIGINT" : "SIGTERM");
+}
+
+}  // namespace
 
 bool MswSettingsDialog::run(const ConfigDialogRequest& request, PEL_D3D9_SETTINGS* video,
                             PEL_INPUT_SETTINGS* input) {
@@ -39,5 +60,19 @@ bool MswSettingsDialog::run(const ConfigDialogRequest& request, PEL_D3D9_SETTING
     dialog.reportHeader = request.reportHeader;
     pelD3d9ConfigAddPage(video, &dialog, &videoNeeds);
     pelDinput8ConfigAddPage(input, &dialog, &inputNeeds);
-    return pelMswConfigRun(&dialog, request.show) == PEL_OK;
+    PEL_STATUS status;
+    int endingSignal = 0;
+    {
+        // The dialog closes on SIGTERM or SIGINT as on its cancel; the watch tells the two apart.
+        const platform::os::TerminationWatch termination;
+        status = pelMswConfigRun(&dialog, request.show);
+        endingSignal = termination.signal();
+    }
+    if (status == PEL_OK) {
+        // A signal after the dialog had been accepted ends the game as it would have.
+        platform::os::passOnTermination(endingSignal);
+        return true;
+    }
+    if (status == PEL_E_IO) logEndInDialog(endingSignal);
+    return false;
 }

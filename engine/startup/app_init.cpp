@@ -100,7 +100,8 @@ void loadResourcePacks(Config& config) {
 }
 
 // A second start of a running game ends without a box and without touching the running game's
-// log; one line on standard error says which game holds the start and how to find it.
+// log; one line on standard error says which game holds the start and how to find it, and the
+// log of this start (when it has one of its own, in another data folder) says why it ended.
 void reportRunningGame(const Config& config) {
     char16_t line[kPelReportMaxText];
     const int process = pelMswWindowRunningProcess();
@@ -115,6 +116,14 @@ void reportRunningGame(const Config& config) {
                    config.gameTitle);
     }
     pelReportDefaultSink(PEL_REPORT_ERROR, line);
+    if (process > 0) {
+        pelReport(PEL_REPORT_MESSAGE,
+                  u"Message: [%s] the start ends: another start is running as process %d",
+                  "appInit", process);
+    } else {
+        pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] the start ends: another start is running",
+                  "appInit");
+    }
 }
 
 }  // namespace

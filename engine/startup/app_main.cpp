@@ -31,11 +31,14 @@ void runGame(System& system) {
 }  // namespace
 
 void appReportExitHook(int32_t level) {
-    if (level == PEL_REPORT_ERROR) throw LExceptGame();
+    if (level != PEL_REPORT_ERROR) return;
+    appState().fatalReported = true;
+    throw LExceptGame();
 }
 
 int AppMain() {
     AppState& state = appState();
+    state.fatalReported = false;
     try {
         if (appInit()) {
             runGame(*state.system);
@@ -51,5 +54,5 @@ int AppMain() {
         shutdown();
     } catch (...) {
     }
-    return exitCode;
+    return state.fatalReported ? 1 : exitCode;
 }

@@ -6,8 +6,9 @@
 class Config;
 class System;
 
-// The application's entry, called once by main; its result is the process exit code: the
-// Config's exit code (0 after a normal end of the main loop), 1 without a Config.
+// The application's entry, called once by main; its result is the process exit code: 1 after
+// a fatal report anywhere in the run (the shutdown included), else the Config's exit code (0
+// after a normal end of the main loop), 1 without a Config.
 int AppMain();
 
 // Starts the framework, the packs, "sys/base", the window platform and log, the devices'
@@ -18,8 +19,8 @@ bool appInit();
 // Skips what does not exist; throws nothing.
 void shutdown();
 
-// The report exit hook while the game runs: a level-0 report throws LExceptGame, so a fatal
-// error unwinds to AppMain and the normal shutdown.
+// The report exit hook while the game runs: a level-0 report marks the run as failed and throws
+// LExceptGame, so a fatal error unwinds to AppMain and the normal shutdown.
 void appReportExitHook(int32_t level);
 
 // The objects appInit made (null before and after).

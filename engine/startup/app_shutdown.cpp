@@ -20,11 +20,14 @@
 
 namespace {
 
-// Each step runs even when an earlier one threw.
+// Each step runs even when an earlier one threw. A fatal error of the 3D library (reported
+// without the exit hook) fails the run as a fatal report does.
 template <typename Step>
 void guarded(Step step) {
     try {
         step();
+    } catch (const LExceptGame&) {
+        appState().fatalReported = true;
     } catch (...) {
     }
 }

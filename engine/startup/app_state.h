@@ -1,5 +1,6 @@
 #pragma once
 // What the start-up and the shutdown share: the program-wide objects of one run.
+#include <atomic>
 #include <cstdint>
 
 #include "engine/startup/lfm_pellam.h"
@@ -20,6 +21,9 @@ struct AppState {
     // SDL's video for the whole run of a game shown in a window (requireDisplay).
     platform::window::VideoHold video;
     void (*stepObserver)(const char* step) = nullptr;
+    // Set by the first fatal report of the run, on any thread and at any point, the shutdown
+    // included: the run then ends with exit code 1.
+    std::atomic<bool> fatalReported = false;
 };
 
 AppState& appState();

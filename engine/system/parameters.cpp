@@ -1,6 +1,7 @@
 #include "engine/system/parameters.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/script/file.h"
 #include "framework/core/report.h"
@@ -134,10 +135,12 @@ bool saveWholeFile(const char16_t* path, std::string_view bytes) {
     if (const size_t slash = resolved.rfind(u'/'); slash != std::u16string::npos && slash > 0)
         pelFileCreateDirectory(resolved.substr(0, slash).c_str());
     const std::u16string native = pelPathToNativeString(resolved);
-    if (native.empty() ||
-        !platform::os::replaceFileContent(platform::os::utf16ToUtf8(native), bytes)) {
-        pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create",
-                  native.empty() ? path : native.c_str());
+    if (native.empty()) {
+        pelReportWriteFailed(path, ENOENT);
+        return false;
+    }
+    if (!platform::os::replaceFileContent(platform::os::utf16ToUtf8(native), bytes)) {
+        pelReportWriteFailed(native.c_str(), errno);
         return false;
     }
     return true;

@@ -23,7 +23,7 @@ struct SystemParameters {
     // The file's bytes.
     std::string serialize() const;
     // Writes the file through a temporary file renamed over the old one, so a crash never
-    // leaves a cut file; a failure is the level-0 report of "File::create".
+    // leaves a cut file; a failure is reported as saveWholeFile reports it.
     void save(const char16_t* path) const;
 
     std::vector<int32_t> ints;
@@ -35,5 +35,6 @@ struct SystemParameters {
 std::u16string parameterPathForReports(const char16_t* path);
 
 // Writes a whole file at the framework path through a temporary file renamed over the old one
-// (its directory made first); a failure is the level-0 report that the file cannot be opened.
+// (its directory made first); a failure is reported with the file and the reason, then as the
+// level-0 report that the file cannot be opened.
 bool saveWholeFile(const char16_t* path, std::string_view bytes);

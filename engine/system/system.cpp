@@ -219,6 +219,9 @@ void System::loadParameters() {
     const std::u16string path = parameterFilePath();
     const std::u16string shown = parameterPathForReports(path.c_str());
     if (pelFileExists(PEL_FILE_MODE_READ, path.c_str()) != PEL_OK) {
+        // Something other than a file there (a folder) is named as what it is; the run goes on
+        // without parameters, and their save at the end reports the same.
+        if (pelReportUnreadableFile(kInitTag, u"parameter file", shown.c_str())) return;
         pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] parameter file \"%ls\" isn't exist", kInitTag,
                   shown.c_str());
         return;
@@ -246,8 +249,8 @@ void System::endSession() {
 }
 
 System::~System() {
-    // A failed save has been reported; the release goes on, as a throw out of a destructor
-    // would end the program on the spot.
+    // A failed save has been reported, a fatal report that the run's exit code keeps; the
+    // release goes on, as a throw out of a destructor would end the program on the spot.
     if (flags_ & FlagInitialised) {
         try {
             saveParameters();

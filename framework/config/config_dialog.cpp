@@ -216,6 +216,10 @@ PEL_STATUS pelMswConfigRunWith(PEL_MSW_CONFIG* dialog, bool show, DialogToolkit&
         page->layout = PEL_MSW_CONFIG_LAYOUT{};
     });
 
+    pelReportUnreadableFile("pelMswConfigRun", u"settings file", context.settingsPath);
+    // The accepted dialog and its pages save key by key; a failed save is reported once.
+    const platform::os::ProfileWriteWatch saves;
+
     MainDialog events(context);
     const PEL_MSW_CONFIG_FRAME frame = pelMswConfigFrame(toolkit.unit());
     context.window = toolkit.createWindow(dialog->caption ? dialog->caption : u"",
@@ -236,6 +240,7 @@ PEL_STATUS pelMswConfigRunWith(PEL_MSW_CONFIG* dialog, bool show, DialogToolkit&
     toolkit.destroyWindow(context.window);
     // Pages still listed (a loop ended without a close) are closed unaccepted.
     closePages(dialog, false);
+    if (saves.error() != 0) pelReportWriteFailed(saves.path().c_str(), saves.error());
     return context.result;
 }
 

@@ -82,7 +82,10 @@ void pelMswConfigInitDialog(PEL_MSW_CONFIG* dialog);
 
 // Runs the dialog modally: PEL_OK when accepted with "OK", PEL_E_IO when cancelled or closed,
 // PEL_E_CREATE when its window cannot be created. On return every page has been closed and the
-// list is empty. Hidden runs, and shown runs without a display, accept at once.
+// list is empty. Hidden runs, and shown runs without a display, accept at once. Something other
+// than a file in place of the settings file is named in a warning before the dialog opens; an
+// accepted dialog whose settings cannot be saved ends with pelReportWriteFailed's reports of the
+// first write that failed (a fatal report).
 PEL_STATUS pelMswConfigRun(PEL_MSW_CONFIG* dialog, bool show);
 // The same over a given toolkit (shown: the toolkit's user decides; hidden: accepted at once).
 PEL_STATUS pelMswConfigRunWith(PEL_MSW_CONFIG* dialog, bool show,

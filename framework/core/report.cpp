@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "framework/core/lock.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/utf8.h"
+#include "platform/os/whole_file.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ void deliver(int32_t level, const char16_t* text) {
     }
     hook(level);
 }
+
+// The system's text of an errno value.
+std::u16string reasonText(int error) { return platform::os::utf8ToUtf16(std::strerror(error)); }
 
 }  // namespace
 
@@ -79,3 +84,17 @@ void pelReportExitHook(int32_t level) {
 }
 
 void pelReportOutOfMemory() { pelReportText(PEL_REPORT_ERROR, u"Error: Out of memory."); }
+
+void pelReportWriteFailed(const char16_t* path, int error) {
+    pelReport(PEL_REPORT_WARNING, u"Warning: [%s] \"%ls\" cannot be written: %ls", "File::create",
+              path, reasonText(error).c_str());
+    pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create", path);
+}
+
+bool pelReportUnreadableFile(const char* tag, const char16_t* what, const char16_t* systemPath) {
+    const int problem = platform::os::wholeFileProblem(platform::os::utf16ToUtf8(systemPath));
+    if (problem == 0) return false;
+    pelReport(PEL_REPORT_WARNING, u"Warning: [%s] %ls \"%ls\" cannot be read: %ls", tag, what,
+              systemPath, reasonText(problem).c_str());
+    return true;
+}

@@ -45,6 +45,14 @@ void pelReportExitHook(int32_t level);
 // Reports "Error: Out of memory." at level 0 (so the exit hook runs).
 void pelReportOutOfMemory();
 
+// A file that could not be written as a whole: a warning names the file and the reason (an errno
+// value), then comes the level-0 report that the file cannot be opened.
+void pelReportWriteFailed(const char16_t* path, int error);
+// Before a whole file is read: when something other than a file stands at the system path (a
+// folder), a warning "Warning: [tag] <what> "<path>" cannot be read: <reason>" says so, and true
+// is returned. A missing file is no problem.
+bool pelReportUnreadableFile(const char* tag, const char16_t* what, const char16_t* systemPath);
+
 // Returns the pointer; a NULL pointer is first reported as out of memory.
 template <typename T>
 T* pelCheckAlloc(T* pointer) {

@@ -37,11 +37,15 @@ bool sameRootName(std::u16string_view name, std::u16string_view expected) {
 
 std::u16string fromUtf8(const std::string& text) { return platform::os::utf8ToUtf16(text); }
 
-// The system folder of a bracketed root name (brackets included), without trailing slash.
-std::u16string bracketedFolder(std::u16string_view name) {
+// The system folder of a bracketed root name (brackets included), without trailing slash; the
+// application-data folders are made when `make` is set.
+std::u16string bracketedFolder(std::u16string_view name, bool make) {
     if (sameRootName(name, u"<tmp>")) return fromUtf8(platform::os::temporaryFolder());
-    if (sameRootName(name, u"<localappdata>")) return fromUtf8(platform::os::localAppDataFolder());
-    if (sameRootName(name, u"<userappdata>")) return fromUtf8(platform::os::userAppDataFolder());
+    if (sameRootName(name, u"<localappdata>"))
+        return fromUtf8(make ? platform::os::localAppDataFolder()
+                             : platform::os::localAppDataPath());
+    if (sameRootName(name, u"<userappdata>"))
+        return fromUtf8(make ? platform::os::userAppDataFolder() : platform::os::userAppDataPath());
     std::u16string folder = pelFileModuleExecutableFolder();
     while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
     return folder;
@@ -53,6 +57,17 @@ std::u16string withSlashes(std::u16string_view text) {
         if (unit == u'\\') unit = u'/';
     }
     return result;
+}
+
+// The application's folder below a root's system folder: the sub-directory goes after every
+// bracketed root.
+std::u16string withAppDirectory(std::u16string folder) {
+    const std::u16string appDirectory = pelFileModuleAppDirectory();
+    if (!appDirectory.empty()) {
+        folder += u'/';
+        folder += withSlashes(std::u16string_view(appDirectory).substr(0, appDirectory.size() - 1));
+    }
+    return folder;
 }
 
 }  // namespace
@@ -96,18 +111,22 @@ std::u16string pelPathToNativeString(const std::u16string& path) {
     const std::u16string_view name = std::u16string_view(path).substr(2, nameEnd - 2);
     if (name.size() < 2 || name.front() != u'<' || name.back() != u'>')
         return {};  // drive or server
-    std::u16string native = bracketedFolder(name);
-    if (native.empty()) return {};
-    const std::u16string appDirectory = pelFileModuleAppDirectory();
-    if (!appDirectory.empty()) {
-        native += u'/';
-        native += withSlashes(std::u16string_view(appDirectory).substr(0, appDirectory.size() - 1));
-    }
+    const std::u16string rootFolder = bracketedFolder(name, true);
+    if (rootFolder.empty()) return {};
+    std::u16string native = withAppDirectory(rootFolder);
     if (root < path.size()) {
         native += u'/';
         native += withSlashes(std::u16string_view(path).substr(root));
     }
     return native;
+}
+
+std::u16string pelPathAppFolder(std::u16string_view rootName) {
+    const std::u16string rootFolder = bracketedFolder(rootName, false);
+    if (rootFolder.empty()) return {};
+    std::u16string folder = withAppDirectory(rootFolder);
+    while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+    return folder;
 }
 
 size_t pelPathResolve(char16_t* output, const char16_t* base, size_t size, const char16_t* path) {

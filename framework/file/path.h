@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Framework paths: UTF-16 with '/' separators ('\' is accepted wherever a separator is
 // tested). A path that begins with two slashes names a root in its first segment: "<tmp>",
@@ -35,6 +36,12 @@ size_t pelPathGetDirectory(char16_t* output, const char16_t* path);
 // skipped, and an empty or NULL extension removes it.
 size_t pelPathReplaceExtension(const char16_t* path, char16_t* output, size_t size,
                                const char16_t* extension);
+
+// The system folder of the game's files below a bracketed root ("<localappdata>",
+// "<userappdata>", …): the root's folder and the application sub-directory, the folder
+// pelPathToNative puts "//<root>/<name>" in, without a trailing slash and without making
+// anything. Empty when the root's folder is unknown.
+std::u16string pelPathAppFolder(std::u16string_view rootName);
 
 // The same operations on strings, for the file module (no length limit).
 std::u16string pelPathResolveString(const std::u16string& base, const std::u16string& path);

@@ -1,14 +1,15 @@
 #include "framework/msw/msw.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "framework/core/report.h"
 #include "framework/core/wide_string.h"
 #include "framework/file/file.h"
-#include "framework/file/file_module.h"
 #include "framework/file/path.h"
 #include "framework/msw/window_module.h"
 #include "platform/os/file_lock.h"
@@ -18,6 +19,7 @@
 #include "platform/os/profile_file.h"
 #include "platform/os/termination_watch.h"
 #include "platform/os/utf8.h"
+#include "platform/os/whole_file.h"
 #include "platform/window/message_box.h"
 
 namespace {
@@ -94,23 +96,11 @@ void appendToLog(const char16_t* text, size_t length) {
 
 void fatalStart() { pelReportText(PEL_REPORT_ERROR, u"Error: Can't initialized."); }
 
-// The game's folder below a data folder root (empty when the root is unknown), as the bracketed
-// path roots name it, without making anything.
-std::string gameFolder(const std::string& root) {
-    if (root.empty()) return {};
-    std::u16string app = pelFileModuleAppDirectory();
-    while (!app.empty() && (app.back() == u'/' || app.back() == u'\\')) app.pop_back();
-    for (char16_t& unit : app)
-        if (unit == u'\\') unit = u'/';
-    return app.empty() ? root : root + "/" + platform::os::utf16ToUtf8(app);
-}
-
 // Makes the game's data and settings folders; a folder that cannot be made or written is
 // reported with the reason, and false is returned. Nothing already there is changed.
 bool prepareGameFolders() {
-    for (const std::string& root :
-         {platform::os::localAppDataPath(), platform::os::userAppDataPath()}) {
-        const std::string folder = gameFolder(root);
+    for (const char16_t* root : {u"<localappdata>", u"<userappdata>"}) {
+        const std::string folder = platform::os::utf16ToUtf8(pelPathAppFolder(root));
         if (folder.empty()) {
             pelReport(PEL_REPORT_WARNING,
                       u"Warning: [%s] the game's folders cannot be named: HOME is not an "
@@ -137,17 +127,38 @@ bool prepareGameFolders() {
     return true;
 }
 
+// The system path of a file of the game's data folder.
+std::string nativeDataFile(const char16_t* extension) {
+    char16_t path[kPelMswPathSize];
+    pelMswGetDataFilePath(path, extension);
+    char16_t native[kPelMswPathSize];
+    pelPathToNative(native, kPelMswPathSize, path);
+    return platform::os::utf16ToUtf8(native);
+}
+
+// Copies the log of the run before to the previous log, as a whole file, while the lock on the
+// log guards it; an empty log (none before) leaves the previous one as it is. 0 when kept, else
+// why not (an errno value).
+int keepPreviousLog(const std::string& nativeLog) {
+    errno = 0;
+    const std::optional<std::string> bytes =
+        platform::os::readSmallFile(nativeLog, kPelMswPreviousLogMaxBytes);
+    if (!bytes) return errno != 0 ? errno : EFBIG;
+    if (bytes->empty() ||
+        platform::os::replaceFileContent(nativeDataFile(kPelMswPreviousLogExtension), *bytes))
+        return 0;
+    return errno;
+}
+
 // Opens the log when this process can own it: the lock is taken on the file without cutting
-// it, and only then is the file cut and written.
+// it, and only then is the log of the run before kept and the file cut and written.
 void openLog(const char16_t* settingsPath) {
     MswModule& m = mswModule();
+    const std::string nativeLog = nativeDataFile(u"log");
+    if (m.logLock.tryAcquire(nativeLog) != platform::os::FileLock::Result::Acquired) return;
+    const int notKept = keepPreviousLog(nativeLog);
     char16_t logPath[kPelMswPathSize];
     pelMswGetDataFilePath(logPath, u"log");
-    char16_t nativeLog[kPelMswPathSize];
-    pelPathToNative(nativeLog, kPelMswPathSize, logPath);
-    if (m.logLock.tryAcquire(platform::os::utf16ToUtf8(nativeLog)) !=
-        platform::os::FileLock::Result::Acquired)
-        return;
     m.log = pelFileOpen(PEL_FILE_MODE_WRITE_ALT, logPath, PEL_FILE_CREATE | PEL_FILE_TEST_BOM);
     if (!m.log) {
         m.logLock.release();
@@ -155,6 +166,14 @@ void openLog(const char16_t* settingsPath) {
     }
     m.flushEveryLine =
         platform::os::getPrivateProfileInt(u"debug", u"fileFlush", 0, settingsPath) != 0;
+    if (notKept != 0) {
+        const std::u16string line =
+            levelPrefix(PEL_REPORT_WARNING) +
+            (u"Warning: [pelMswInitialize] the previous log could not be kept: " +
+             platform::os::utf8ToUtf16(std::strerror(notKept))) +
+            u"\r\n";
+        appendToLog(line.c_str(), line.size());
+    }
 }
 
 // The start creates the game's folder of the roaming settings, which the runtime itself never

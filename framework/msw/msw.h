@@ -5,9 +5,15 @@
 // The window platform module: the application-data folders, the settings file, the log and
 // its report sink (errors and warnings also in message boxes), and the main window's module.
 // The settings file and the log live in "//<localappdata>/" and are named after the
-// executable: "<name>.ini" and "<name>.log".
+// executable: "<name>.ini" and "<name>.log". Every start that owns the log first keeps the log
+// of the run before as "<name>.prev.log"; a start that finds the log held by a running game
+// touches neither.
 
 inline constexpr size_t kPelMswPathSize = 260;
+// The extension of the previous log, and the most of it that is kept (a larger log is not kept,
+// and the new log says so).
+inline constexpr const char16_t* kPelMswPreviousLogExtension = u"prev.log";
+inline constexpr size_t kPelMswPreviousLogMaxBytes = size_t{64} << 20;
 
 // Starts the module once (later calls do nothing); registers pelMswFinalize with atexit.
 void pelMswInitialize();

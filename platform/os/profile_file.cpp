@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/os/utf8.h"
 #include "platform/os/whole_file.h"
@@ -44,6 +45,27 @@ std::u16string decode(std::string_view bytes) {
 }
 
 std::string nativePath(const char16_t* path) { return path ? utf16ToUtf8(path) : std::string(); }
+
+// The innermost watch of this thread, or null.
+thread_local ProfileWriteWatch* currentWatch = nullptr;
+
+// The rewrite of the file with the key set; false with errno telling why.
+bool rewrite(const char16_t* section, const char16_t* key, const char16_t* value,
+             const std::string& native) {
+    std::optional<std::string> bytes = readSmallFile(native, kProfileFileMaxBytes);
+    if (!bytes) {
+        // A missing file is created; one that exists but cannot be read is left alone.
+        const int reason = errno;
+        if (access(native.c_str(), F_OK) == 0) {
+            errno = reason == 0 ? EFBIG : reason;
+            return false;
+        }
+        bytes.emplace();
+    }
+    ProfileText text = ProfileText::parse(*bytes);
+    text.set(section, key, value);
+    return replaceFileContent(native, text.serialize());
+}
 
 std::optional<ProfileText> load(const char16_t* path) {
     const std::string native = nativePath(path);
@@ -213,16 +235,26 @@ uint32_t getPrivateProfileInt(const char16_t* section, const char16_t* key, int3
 bool writePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                                const char16_t* path) {
     const std::string native = nativePath(path);
-    if (!section || !key || !value || native.empty()) return false;
-    std::optional<std::string> bytes = readSmallFile(native, kProfileFileMaxBytes);
-    if (!bytes) {
-        // A missing file is created; one that exists but cannot be read is left alone.
-        if (access(native.c_str(), F_OK) == 0) return false;
-        bytes.emplace();
+    if (!section || !key || !value || native.empty()) {
+        errno = EINVAL;
+    } else {
+        errno = 0;
+        if (rewrite(section, key, value, native)) return true;
     }
-    ProfileText text = ProfileText::parse(*bytes);
-    text.set(section, key, value);
-    return replaceFileContent(native, text.serialize());
+    const int reason = errno;
+    if (currentWatch) currentWatch->noteFailure(path, reason);
+    errno = reason;
+    return false;
+}
+
+ProfileWriteWatch::ProfileWriteWatch() : outer_(currentWatch) { currentWatch = this; }
+
+ProfileWriteWatch::~ProfileWriteWatch() { currentWatch = outer_; }
+
+void ProfileWriteWatch::noteFailure(const char16_t* path, int error) {
+    if (error_ != 0) return;
+    error_ = error;
+    path_ = path ? path : u"";
 }
 
 }  // namespace platform::os

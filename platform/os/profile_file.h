@@ -61,9 +61,34 @@ uint32_t getPrivateProfileInt(const char16_t* section, const char16_t* key, int3
                               const char16_t* path);
 // Sets the key's value and rewrites the file through a temporary file renamed over it, so a
 // crash leaves either the old or the new file. Creates the file but not its folder. False
-// when the file cannot be read or written.
+// when the file cannot be read or written, with errno telling why.
 bool writePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                                const char16_t* path);
+
+// Watches the profile writes of its thread while it lives and keeps the first that failed, so
+// that a save of many keys is reported once, with the file and the reason. Watches nest: the
+// innermost one alive sees the writes.
+class ProfileWriteWatch {
+public:
+    ProfileWriteWatch();
+    ~ProfileWriteWatch();
+    ProfileWriteWatch(const ProfileWriteWatch&) = delete;
+    ProfileWriteWatch& operator=(const ProfileWriteWatch&) = delete;
+
+    // The errno value of the first failed write, or 0 when none failed.
+    int error() const { return error_; }
+    // The path that write named.
+    const std::u16string& path() const { return path_; }
+
+private:
+    friend bool writePrivateProfileString(const char16_t*, const char16_t*, const char16_t*,
+                                          const char16_t*);
+    void noteFailure(const char16_t* path, int error);
+
+    ProfileWriteWatch* outer_;
+    int error_ = 0;
+    std::u16string path_;
+};
 
 // The integer rule above on a value's text (for callers that hold the value already).
 uint32_t profileInteger(std::u16string_view value, int32_t defaultValue);

@@ -14,6 +14,7 @@ bool writeAll(int file, std::string_view bytes) {
     while (done < bytes.size()) {
         const ssize_t put = write(file, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = EIO;
         if (put <= 0) return false;
         done += static_cast<std::size_t>(put);
     }
@@ -33,10 +34,19 @@ bool replaceFileContent(const std::string& utf8Path, std::string_view bytes) {
     written = written && writeAll(file, bytes) && fsync(file) == 0;
     written = close(file) == 0 && written;
     if (!written || rename(temporary.c_str(), utf8Path.c_str()) != 0) {
+        const int reason = errno;
         unlink(temporary.c_str());
+        errno = reason;
         return false;
     }
     return true;
+}
+
+int wholeFileProblem(const std::string& utf8Path) {
+    struct stat status {};
+    if (stat(utf8Path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    return S_ISREG(status.st_mode) ? 0 : EINVAL;
 }
 
 std::optional<std::string> readSmallFile(const std::string& utf8Path, std::size_t maxBytes) {

@@ -61,4 +61,45 @@ TEST_F(GameRun, DataFolderThatCannotBeMadeOrWrittenIsNamedBeforeTheFatalReport) 
     std::filesystem::permissions(fixtureDataDir(), std::filesystem::perms::owner_all);
 }
 
+// Each start keeps the log of the run before it as "tessera.prev.log", so the log of a game that
+// went wrong survives the next start, however that one ends.
+TEST_F(GameRun, TheLogOfTheRunBeforeIsKeptBesideTheNewOne) {
+    tessera::test::writeWindowSettings(fixtureDataDir() + "tessera.ini", 640, 480);
+    const std::string environment = this->environment(TESSERA_FIXTURE_GAME_DIR);
+    EXPECT_EQ(runProgram(environment + " TESSERA_RUN_FRAMES=5", TESSERA_APP_PATH).exitCode, 0);
+    const std::string firstLog = readFileBytes(fixtureDataDir() + "tessera.log");
+    // A start that ends before its dialog: the command line asks for a lobby without pipes.
+    EXPECT_EQ(runProgram(environment, std::string(TESSERA_APP_PATH) + "' '--lounge").exitCode, 1);
+    EXPECT_EQ(readFileBytes(fixtureDataDir() + "tessera.prev.log"), firstLog);
+    EXPECT_EQ(readFileBytes(fixtureDataDir() + "tessera.log").find("save parameter file"),
+              std::string::npos);
+}
+
+// A folder where the game writes a whole file: the parameters, saved as the run ends after its
+// frames, or the settings, saved as the dialog is accepted. The failed save names the file and
+// the reason, and the run ends with exit code 1 however late the fatal report came.
+TEST_F(GameRun, AFileThatCannotBeSavedEndsTheRunWithExitCode1) {
+    for (const char* file : {"tessera.prm", "tessera.ini"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(fixtureDataDir());
+        tessera::test::writeWindowSettings(fixtureDataDir() + "tessera.ini", 640, 480);
+        std::filesystem::remove_all(fixtureDataDir() + file);
+        std::filesystem::create_directories(fixtureDataDir() + file + "/in-the-way");
+        const ProgramRun run = runProgram(
+            environment(TESSERA_FIXTURE_GAME_DIR) + " TESSERA_RUN_FRAMES=30", TESSERA_APP_PATH);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string path = fixtureDataDir() + file;
+        EXPECT_NE(run.errors.find("[Warn] Warning: [File::create] \"" + path +
+                                  "\" cannot be written: Is a directory\n[Err] Error: "
+                                  "[File::create] \"" +
+                                  path + "\"を開けません。\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("\"" + path + "\" cannot be read: Is a directory\n"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_TRUE(std::filesystem::is_directory(path + "/in-the-way"));
+    }
+}
+
 }  // namespace

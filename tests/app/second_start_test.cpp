@@ -71,6 +71,7 @@ TEST_F(GameRun, SecondStartNamesTheRunningGameAndEndsWith1LeavingItsLog) {
     const std::string log = readFileBytes(fixtureDataDir() + "tessera.log");
     EXPECT_EQ(log.substr(0, logBefore.size()), logBefore);
     EXPECT_EQ(countOf(log, "This is logger of netsync"), 1u) << log;
+    EXPECT_FALSE(std::filesystem::exists(fixtureDataDir() + "tessera.prev.log"));
 
     if (!process.empty()) kill(std::stoi(process), SIGKILL);
     first.join();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/config/config.h"
 #include "engine/config/msw_settings_dialog.h"
+#include "framework/config/config_dialog.h"
 #include "framework/config/d3d9_settings.h"
 #include "framework/input/dinput8.h"
 #include "platform/d3d9/api/direct3d9.h"
@@ -14,6 +16,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/command_line.h"
 #include "platform/os/open_url.h"
+#include "platform/window/headless_dialog_toolkit.h"
 #include "squirrel/sqhost.h"
 #include "tests/engine/config/updater_fakes.h"
 #include "tests/framework/support/file_fixture.h"
@@ -243,6 +246,44 @@ TEST_F(ConfigInitTest, HiddenFrameworkDialogChoosesAUsableMode) {
                   mode.height == config_.video.mode.height);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(errors().empty());
+}
+
+// A start that ends in the framework's dialog says why in the log: the player's cancel, or the
+// signal that closed the dialog as a cancel does.
+TEST_F(ConfigInitTest, AStartEndedInTheFrameworkDialogSaysWhyInTheLog) {
+    struct Case {
+        const char* name;
+        platform::window::HeadlessDialogToolkit::Step step;
+        const char16_t* logged;
+    };
+    const Case cases[] = {
+        {"cancel",
+         [](platform::window::HeadlessDialogToolkit& t) {
+             ASSERT_TRUE(t.click(t.find(t.modalWindow(), u"キャンセル")));
+         },
+         u"Message: [Config::init] the start ends: cancelled in the settings dialog"},
+        {"SIGTERM", [](platform::window::HeadlessDialogToolkit&) { std::raise(SIGTERM); },
+         u"Message: [Config::init] the start ends: ended by signal SIGTERM in the settings dialog"},
+        {"SIGINT", [](platform::window::HeadlessDialogToolkit&) { std::raise(SIGINT); },
+         u"Message: [Config::init] the start ends: ended by signal SIGINT in the settings dialog"},
+    };
+    setArgs({"game"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportCapture::entries().clear();
+        platform::window::HeadlessDialogToolkit toolkit(16);
+        toolkit.then(c.step);
+        pelMswConfigSetToolkitOverride(&toolkit);
+        MswSettingsDialog dialog;
+        Config config;
+        EXPECT_EQ(config.init(dialog, nullptr, nullptr), 1u);
+        pelMswConfigSetToolkitOverride(nullptr);
+        std::vector<std::u16string> ends;
+        for (const ReportCapture::Entry& entry : ReportCapture::entries())
+            if (entry.text.find(u"the start ends") != std::u16string::npos)
+                ends.push_back(entry.text);
+        EXPECT_EQ(ends, std::vector<std::u16string>{c.logged});
+    }
 }
 
 class ConfigVersionCheckTest : public ConfigInitTest {

@@ -156,9 +156,25 @@ TEST_F(SystemTest, AFailedSaveIsReportedAndTheShutdownGoesOn) {
     init();
     std::filesystem::create_directories(parameterFile() + "/in-the-way");
     shutdown();  // the fatal report must not escape the destructor
+    EXPECT_TRUE(reported(PEL_REPORT_WARNING, u"Warning: [File::create] \"" +
+                                                 reportedParameterFile() +
+                                                 u"\" cannot be written: Is a directory"));
     EXPECT_TRUE(reported(PEL_REPORT_ERROR, u"Error: [File::create] \"" + reportedParameterFile() +
                                                u"\"を開けません。"));
     EXPECT_TRUE(std::filesystem::is_directory(parameterFile()));
+}
+
+// A folder in place of the parameter file is named as one when the run starts, which goes on
+// without parameters; only a missing file "isn't exist".
+TEST_F(SystemTest, AFolderInPlaceOfTheParameterFileIsNamedAsOneAtLoad) {
+    std::filesystem::create_directories(parameterFile());
+    init();
+    EXPECT_TRUE(reported(PEL_REPORT_WARNING, u"Warning: [System::init] parameter file \"" +
+                                                 reportedParameterFile() +
+                                                 u"\" cannot be read: Is a directory"));
+    for (const auto& entry : ReportCapture::entries())
+        EXPECT_EQ(entry.text.find(u"isn't exist"), std::u16string::npos);
+    EXPECT_EQ(system_->parameters().ints.size(), 0u);
 }
 
 TEST_F(SystemTest, ShutdownDeletesTheNextEngineThenTheCurrentOne) {

@@ -2,10 +2,12 @@
 // the information tab and its report, the geometry at U = 16 and modal sub-dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "framework/core/format.h"
+#include "platform/os/profile_file.h"
 #include "tests/framework/config/config_fixture.h"
 
 namespace {
@@ -121,6 +123,32 @@ TEST_F(ConfigDialog, CancelAndCloseBoxWriteNothing) {
         EXPECT_EQ(settings(), "");
         EXPECT_TRUE(reports(PEL_REPORT_INFORMATION).empty());
     }
+}
+
+// A folder in place of the settings file is named before the dialog opens; the save of the
+// accepted dialog, the default key's and the pages' writes alike, fails with one report of the
+// file and the reason, then the fatal one.
+TEST_F(ConfigDialog, SettingsFileThatIsAFolderIsNamedAndItsFailedSaveReportedOnce) {
+    std::filesystem::create_directories(temp().path() + "/data/game.ini");
+    RecordingPage* page = addRecordingPage(&dialog, &events, "video", u"ビデオ");
+    page->page.close = [](PEL_MSW_CONFIG_PAGE* p, bool accepted) {
+        for (const char16_t* key : {u"videoWidth", u"videoHeight"})
+            if (accepted)
+                platform::os::writePrivateProfileString(p->section, key, u"1", p->settingsPath);
+        delete RecordingPage::of(p);
+    };
+
+    EXPECT_EQ(pelMswConfigRunWith(&dialog, false, toolkit), PEL_OK);
+
+    const std::u16string path = settingsPath();
+    EXPECT_EQ(reports(PEL_REPORT_WARNING),
+              (std::vector<std::u16string>{
+                  u"Warning: [pelMswConfigRun] settings file \"" + path +
+                      u"\" cannot be read: Is a directory",
+                  u"Warning: [File::create] \"" + path + u"\" cannot be written: Is a directory"}));
+    EXPECT_EQ(reports(PEL_REPORT_ERROR), std::vector<std::u16string>{u"Error: [File::create] \"" +
+                                                                     path + u"\"を開けません。"});
+    EXPECT_TRUE(std::filesystem::is_directory(temp().path() + "/data/game.ini"));
 }
 
 TEST_F(ConfigDialog, ShownRunAcceptedWithOk) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/file/file.h"
@@ -118,6 +121,41 @@ TEST_F(PathRoots, BracketedRootsMapToTheXdgFoldersAndTheExecutableFolder) {
     struct stat status {};
     ASSERT_EQ(stat((temp().path() + "/data").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+// The folder a check of the game's folders looks at is the one its files go to, named without
+// making anything.
+TEST_F(PathRoots, TheAppFolderIsTheFolderOfTheRootsFiles) {
+    setenv("XDG_DATA_HOME", (temp().path() + "/unmade/data").c_str(), 1);
+    const std::u16string unmade = wide(temp().path()) + u"/unmade/data";
+    const struct {
+        const char16_t* appDirectory;
+        const char16_t* root;
+        std::u16string folder;
+    } cases[] = {
+        {nullptr, u"<localappdata>", unmade},
+        {u"MyGame", u"<localappdata>", unmade + u"/MyGame"},
+        {u"a\\b", u"<LocalAppData>", unmade + u"/a/b"},
+        {u"MyGame", u"<userappdata>", wide(temp().path()) + u"/config/MyGame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(platform::os::utf16ToUtf8(c.root)));
+        pelFileSetAppDirectory(c.appDirectory);
+        EXPECT_EQ(pelPathAppFolder(c.root), c.folder);
+        EXPECT_FALSE(std::filesystem::exists(temp().path() + "/unmade"));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(platform::os::utf16ToUtf8(c.root)));
+        pelFileSetAppDirectory(c.appDirectory);
+        EXPECT_EQ(native((u"//" + std::u16string(c.root) + u"/game.log").c_str()),
+                  c.folder + u"/game.log");
+    }
+    pelFileSetAppDirectory(nullptr);
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "relative", 1);
+    EXPECT_EQ(pelPathAppFolder(u"<localappdata>"), u"");
+    setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(PathRoots, CreateDirectoryMakesEverySegment) {

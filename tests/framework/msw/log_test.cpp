@@ -127,6 +127,23 @@ TEST_F(LogSink, FinalizeRestoresStandardErrorAndClosesTheLog) {
     EXPECT_EQ(logBytes(), std::string(kMark) + "[Mes] second run\r\n");
 }
 
+// Every start that owns the log keeps the one of the run before beside it, whatever that run
+// ended with, so that the log of a game that went wrong survives a start that ends early.
+TEST_F(LogSink, EveryStartKeepsTheLogOfTheRunBefore) {
+    const std::string previous = temp().path() + "/data/game.prev.log";
+    pelMswInitialize();
+    EXPECT_FALSE(std::filesystem::exists(previous));  // no run before, nothing to keep
+    for (const char16_t* run : {u"first run", u"second run"}) {
+        pelReportText(PEL_REPORT_MESSAGE, run);
+        const std::string log = logBytes();
+        pelMswFinalize();
+        pelMswInitialize();
+        EXPECT_EQ(readFileBytes(previous), log);
+        EXPECT_EQ(logBytes().find("run"), std::string::npos);
+    }
+    EXPECT_EQ(readFileBytes(previous), std::string(kMark) + "[Mes] second run\r\n");
+}
+
 TEST_F(LogSink, SecondStartLeavesTheRunningGamesLogAlone) {
     pelMswInitialize();
     pelReportText(PEL_REPORT_MESSAGE, u"running game");
@@ -143,6 +160,7 @@ TEST_F(LogSink, SecondStartLeavesTheRunningGamesLogAlone) {
     });
     EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(logBytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(temp().path() + "/data/game.prev.log"));
     pelReportText(PEL_REPORT_MESSAGE, u"still running");
     EXPECT_EQ(logBytes(), before + "[Mes] still running\r\n");
 }

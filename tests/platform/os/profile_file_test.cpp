@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -146,6 +147,31 @@ TEST(ProfileFile, WriterCreatesTheFileButNoFolder) {
     const std::u16string nested = u16(temp.file("no/such/folder/game.ini"));
     EXPECT_FALSE(writePrivateProfileString(u"Config", u"default", u"1", nested.c_str()));
     EXPECT_FALSE(std::filesystem::exists(temp.file("no")));
+}
+
+// A save of many keys learns of its first failed write, with the file and the reason, whatever
+// the writes after it met; a watch sees only the writes made while it lives.
+TEST(ProfileFile, TheWatchKeepsTheFirstFailedWriteAndItsReason) {
+    TempDir temp;
+    const std::u16string good = u16(temp.file("good.ini"));
+    std::filesystem::create_directories(temp.file("folder.ini"));
+    const std::u16string folder = u16(temp.file("folder.ini"));
+    const std::u16string nested = u16(temp.file("no/such/game.ini"));
+    EXPECT_FALSE(writePrivateProfileString(u"Config", u"a", u"1", folder.c_str()));
+    ProfileWriteWatch watch;
+    EXPECT_TRUE(writePrivateProfileString(u"Config", u"a", u"1", good.c_str()));
+    EXPECT_EQ(watch.error(), 0);
+    EXPECT_FALSE(writePrivateProfileString(u"Config", u"a", u"1", folder.c_str()));
+    EXPECT_EQ(errno, EISDIR);
+    {
+        ProfileWriteWatch inner;
+        EXPECT_FALSE(writePrivateProfileString(u"Config", u"a", u"1", nested.c_str()));
+        EXPECT_EQ(inner.error(), ENOENT);
+    }
+    EXPECT_FALSE(writePrivateProfileString(u"Config", u"b", u"2", nested.c_str()));
+    EXPECT_EQ(watch.error(), EISDIR);
+    EXPECT_EQ(watch.path(), folder);
+    EXPECT_TRUE(std::filesystem::is_directory(temp.file("folder.ini")));
 }
 
 }  // namespace
