@@ -17,7 +17,6 @@
 #include "platform/os/large_file.h"
 #include "platform/os/module_path.h"
 #include "platform/os/profile_file.h"
-#include "platform/os/termination_watch.h"
 #include "platform/os/utf8.h"
 #include "platform/os/whole_file.h"
 #include "platform/window/message_box.h"
@@ -265,18 +264,10 @@ void pelMswLogSink(int32_t level, const char16_t* text) {
         void* owner = std::this_thread::get_id() == m.mainThread ? m.messageBoxOwner : nullptr;
         const uint32_t icon = level == PEL_REPORT_ERROR ? platform::window::kMbIconError
                                                         : platform::window::kMbIconWarning;
-        int endingSignal = 0;
-        {
-            const platform::os::TerminationWatch termination;
-            platform::window::messageBox(owner, std::u16string_view(text),
-                                         std::u16string_view(prefix),
-                                         platform::window::kMbOk | icon);
-            endingSignal = termination.signal();
-        }
-        // SIGTERM or SIGINT closed the box: a fatal report ends the game with its exit code as
-        // it would have once closed; after a warning the signal goes on to the game's own
-        // handling of it, which ends the game.
-        if (level != PEL_REPORT_ERROR) platform::os::passOnTermination(endingSignal);
+        // SIGTERM or SIGINT closes the box: a fatal report ends the game with its exit code as
+        // it would have once closed; after a warning the signal ends the game.
+        platform::window::reportBox(owner, std::u16string_view(text), std::u16string_view(prefix),
+                                    platform::window::kMbOk | icon, level == PEL_REPORT_ERROR);
     }
 }
 

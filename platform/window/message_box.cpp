@@ -136,15 +136,29 @@ int messageBox(void* owner, std::u16string_view text, std::u16string_view captio
     return Show(owner, text, caption, style, observed);
 }
 
-void reportBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
-               uint32_t style, bool fatal) {
+namespace {
+
+template <typename Text>
+void showReportBox(void* owner, Text text, Text caption, uint32_t style, bool fatal) {
     int endingSignal = 0;
     {
         const os::TerminationWatch termination;
-        messageBox(owner, cp932Text, cp932Caption, style);
+        messageBox(owner, text, caption, style);
         endingSignal = termination.signal();
     }
     if (!fatal) os::passOnTermination(endingSignal);
+}
+
+}  // namespace
+
+void reportBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
+               uint32_t style, bool fatal) {
+    showReportBox(owner, cp932Text, cp932Caption, style, fatal);
+}
+
+void reportBox(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style,
+               bool fatal) {
+    showReportBox(owner, text, caption, style, fatal);
 }
 
 void setMessageBoxObserver(MessageBoxObserver observer) {

@@ -37,6 +37,9 @@ int messageBox(void* owner, std::u16string_view text, std::u16string_view captio
 // its caller, whose run ends with the fatal report's exit code.
 void reportBox(void* owner, std::string_view cp932Text, std::string_view cp932Caption,
                uint32_t style, bool fatal);
+// The same with UTF-16 text and caption.
+void reportBox(void* owner, std::u16string_view text, std::u16string_view caption, uint32_t style,
+               bool fatal);
 
 // Tests: every box is handed to the observer instead of being shown (an empty function
 // removes it). The observer receives the texts in CP932.
