@@ -385,7 +385,8 @@ PEL_STATUS pelFileReadRaw(size_t count, PEL_FILE* file, size_t* bytesRead, void*
     if (count > remaining) count = static_cast<size_t>(remaining);
     const uint32_t buffered = file->bufferCount - file->bufferIndex;
     const size_t fromBuffer = count < buffered ? count : buffered;
-    std::memcpy(target, file->buffer + file->bufferIndex, fromBuffer);
+    // A count of 0 may come with a null destination (the data of an empty vector).
+    if (fromBuffer > 0) std::memcpy(target, file->buffer + file->bufferIndex, fromBuffer);
     file->bufferIndex += static_cast<uint32_t>(fromBuffer);
     file->position += static_cast<int64_t>(fromBuffer);
     delivered = fromBuffer;

@@ -93,6 +93,31 @@ TEST_F(Packs, DescriptionsNameTheMemberAndItsPackOrTheLooseFile) {
     }
 }
 
+// A read of nothing, as of an empty member into an empty vector's data, passes no null pointer
+// on to the copies and leaves the position where it was.
+TEST_F(Packs, EmptyReadsIntoNullSucceedWithNothing) {
+    writePack("res.dat", {{u"empty", ""}, {u"full", "abcdef"}});
+    writeBesideExecutable("loose.bin", "xyz");
+    ASSERT_EQ(pelFileMountArchive(u"res.dat"), PEL_OK);
+    for (const char16_t* name : {u"empty", u"full", u"loose.bin"}) {
+        PEL_FILE* file = pelFileOpen(PEL_FILE_MODE_READ, name, 0);
+        ASSERT_NE(file, nullptr);
+        char first = 0;
+        size_t got = 99;
+        EXPECT_EQ(pelFileRead(&got, nullptr, 0, file), PEL_OK);
+        EXPECT_EQ(got, 0u);
+        if (file->size > 0) {
+            EXPECT_EQ(pelFileRead(&got, &first, 1, file), PEL_OK);
+        }
+        EXPECT_EQ(pelFileRead(&got, nullptr, 0, file), PEL_OK);  // with buffered bytes left
+        EXPECT_EQ(got, 0u);
+        uint64_t position = 0;
+        pelFileGetPosition(&position, file);
+        EXPECT_EQ(position, file->size > 0 ? 1u : 0u);
+        pelFileClose(file);
+    }
+}
+
 TEST_F(Packs, FirstMountAndFirstIndexEntryWin) {
     writePack("res.dat", {{u"Sys/A.txt", "first"}, {u"sys/a.TXT", "second"}, {u"shared", "res"}});
     writePack("res0.dat", {{u"shared", "res0"}, {u"only0", "zero"}});
