@@ -298,6 +298,16 @@ bool DFile::GetThrow() {
 
 void DFile::SetPath(const char* path) { CopyPath(path_, path); }
 
+std::string DFile::Describe() const {
+    std::string described = stream_ ? stream_->Describe() : std::string();
+    if (!described.empty()) return described;
+    // Appended piece by piece: g++ 12 misjudges `"\"" + std::string` as an overlapping copy.
+    described.push_back('"');
+    described.append(path_);
+    described.push_back('"');
+    return described;
+}
+
 void DFile::RaiseError() {
     if (GetThrow()) throw DExceptFile();
 }
