@@ -273,6 +273,13 @@ void pelFileClose(PEL_FILE* file) {
     if (descriptor->files.count == 0) closeDescriptor(descriptor);
 }
 
+std::u16string pelFileSystemPath(const char16_t* path) {
+    std::lock_guard guard(module().lock);
+    std::u16string native =
+        pelPathToNativeString(pelPathResolveString(module().executableFolder, path));
+    return native.empty() ? std::u16string(path) : native;
+}
+
 std::u16string pelFileDescribe(const PEL_FILE* file) {
     std::lock_guard guard(module().lock);
     const std::u16string system = u"\"" + std::u16string(file->descriptor->native) + u"\"";
