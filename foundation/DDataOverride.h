@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "foundation/DObject.h"
 
@@ -26,6 +27,9 @@ public:
     // Cuts the stream at the current position.
     virtual bool Truncate() = 0;
     virtual bool Flush() = 0;
+    // Where the stream's data lies, for reports (CP932, names in quotes); empty when the stream
+    // cannot tell.
+    virtual std::string Describe() const { return {}; }
 };
 
 }  // namespace mirel

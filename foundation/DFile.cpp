@@ -129,7 +129,11 @@ int32_t DFile::Transfer(uint32_t count, StreamTransfer onStream, FileTransfer on
         const bool pastLimit = limit_ >= 0 && position_ >= limit_;
         if (limit_ >= 0 && !pastLimit) n = std::min(n, limit_ - position_);
         if (IsOpen() && !pastLimit && SeekLocked(0, DDataOverride::SeekCurrent)) {
-            if (stream_) {
+            // Nothing to move: the buffer may be null (an empty vector's data), which neither
+            // a stream's copy nor the system call is handed.
+            if (n == 0) {
+                result = 0;
+            } else if (stream_) {
                 result = onStream(*stream_, n);
             } else {
                 uint32_t done = 0;
@@ -293,6 +297,16 @@ bool DFile::GetThrow() {
 }
 
 void DFile::SetPath(const char* path) { CopyPath(path_, path); }
+
+std::string DFile::Describe() const {
+    std::string described = stream_ ? stream_->Describe() : std::string();
+    if (!described.empty()) return described;
+    // Appended piece by piece: g++ 12 misjudges `"\"" + std::string` as an overlapping copy.
+    described.push_back('"');
+    described.append(path_);
+    described.push_back('"');
+    return described;
+}
 
 void DFile::RaiseError() {
     if (GetThrow()) throw DExceptFile();

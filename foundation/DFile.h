@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "foundation/DDataOverride.h"
 #include "foundation/DSection.h"
@@ -60,6 +61,9 @@ public:
     bool GetThrow();
     void SetPath(const char* path);
     const char* GetPath() const { return path_; }
+    // Where the data lies, for reports: the attached stream's description, else the path in
+    // quotes.
+    std::string Describe() const;
     bool IsOpen() const { return handle_ || stream_; }
 
 private:

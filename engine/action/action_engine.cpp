@@ -225,9 +225,12 @@ void Engine::startReplay() {
     if (!setup_.inputHistoryReplay) return;
     replayReader_ = std::make_unique<File>();
     if (!replayReader_->create(setup_.inputHistoryReplay, PEL_FILE_MODE_READ, 0)) return;
-    if (replayReader_->readU32() != version)
+    if (const uint32_t found = replayReader_->readU32(); found != version) {
+        pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] %ls: replay version %u found, %u expected",
+                  "kel::Engine::setupResources", replayReader_->describe().c_str(), found, version);
         pelReport(PEL_REPORT_ERROR, u"Error: [%s] リプレイデータのバージョンが異なります",
                   "kel::Engine::setupResources");
+    }
     setRandomSeed(replayReader_->readU32());
 }
 

@@ -45,9 +45,12 @@ bool File::create(const char16_t* path, int32_t mode, uint32_t flags) {
     close();
     file_ = pelFileOpen(mode, path, flags);
     if (file_) return true;
-    pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create", path);
+    pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create",
+              pelFileSystemPath(path).c_str());
     return false;
 }
+
+std::u16string File::describe() const { return file_ ? pelFileDescribe(file_) : u""; }
 
 void File::close() {
     if (!file_) return;
@@ -72,6 +75,16 @@ void File::reportShortFile(const char* tag, uint64_t bytes) {
         return;
     }
     reportReadFailed(file_, tag, positionOf(file_), bytes);
+}
+
+void File::reportBadData(const char* tag, const char16_t* problem) {
+    if (!file_) return;
+    uint64_t size = 0;
+    pelFileGetSize(&size, file_);
+    pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] %ls: %ls at offset %llu (file of %llu bytes)",
+              tag, pelFileDescribe(file_).c_str(), problem,
+              static_cast<unsigned long long>(positionOf(file_)),
+              static_cast<unsigned long long>(size));
 }
 
 uint64_t File::getSize() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "framework/file/file.h"
 
@@ -20,10 +21,13 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Closes an open file, then opens the framework path (PEL_FILE_MODE_..., PEL_FILE_...).
+    // Closes an open file, then opens the framework path (PEL_FILE_MODE_..., PEL_FILE_...). A
+    // failure is reported with the file's path on disk.
     bool create(const char16_t* path, int32_t mode, uint32_t flags);
     void close();
     bool isOpen() const { return file_ != nullptr; }
+    // Where the open file lies on disk, for reports (pelFileDescribe); empty when none is open.
+    std::u16string describe() const;
 
     // Exactly n bytes under the framework's file lock; fewer is a failure.
     bool read(void* destination, size_t n);
@@ -31,6 +35,9 @@ public:
     // Reports, as a failed read does, that the file cannot hold `bytes` more bytes from the
     // current position (a count read from it promises more than is left).
     void reportShortFile(const char* tag, uint64_t bytes);
+    // Names the open file, what is wrong with its data and where reading stopped, as a message
+    // before the caller's own report.
+    void reportBadData(const char* tag, const char16_t* problem);
     uint32_t readU32();
     // readU32 whose failure is reported under the caller's tag (the readers built on this
     // class name themselves in their reports).

@@ -160,6 +160,7 @@ ScriptObject ScriptObject::newTableWithDelegate(ScriptVM& vm, const ScriptObject
 ScriptObject ScriptObject::readClosure(File& file, HSQUIRRELVM vm) {
     StackGuard guard(vm);
     if (SQ_FAILED(sq_readclosure(vm, scriptReadFile, &file))) {
+        file.reportBadData("ScriptObject::readClosure", u"no compiled script, reading stopped");
         scriptReportError(PEL_REPORT_ERROR, u"can't read a closure");
         return ScriptObject();
     }

@@ -73,6 +73,10 @@ bool DDataPellam::Truncate() { return file_ && pelFileTruncate(file_) >= 0; }
 
 bool DDataPellam::Flush() { return file_ && pelFileCommit(file_) >= 0; }
 
+std::string DDataPellam::Describe() const {
+    return file_ ? platform::os::utf16ToCp932(pelFileDescribe(file_)) : std::string();
+}
+
 int32_t DDataPellamLog::Write(const void* bytes, int32_t count) {
     if (count <= 0 || !bytes) return count;
     const size_t length = static_cast<size_t>(count < MaxText ? count : MaxText);

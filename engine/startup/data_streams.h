@@ -27,6 +27,8 @@ public:
     int32_t Size() override;
     bool Truncate() override;
     bool Flush() override;
+    // The file's path on disk, or the member's name and its pack's path; empty without a file.
+    std::string Describe() const override;
 
     // Takes ownership of an open file; an earlier one is closed.
     void TakeFile(PEL_FILE* file);

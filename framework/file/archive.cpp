@@ -3,6 +3,7 @@
 // {name length L, L UTF-16 units, size u64}; then the members' data in index order.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/core/hash.h"
 #include "framework/core/list.h"
@@ -46,50 +47,103 @@ void freeMembers(Member* members, uint32_t count) {
     std::free(members);
 }
 
-// Reads the index. Every count and length is checked against the bytes left in the file, so a
-// corrupt pack cannot ask for more memory than its own size.
-PEL_STATUS readIndex(PEL_ARCHIVE* archive) {
-    PEL_FILE* file = archive->file;
-    uint64_t fileSize = 0;
-    pelFileGetSize(&fileSize, file);
-    auto bytesLeft = [&] {
-        uint64_t position = 0;
-        pelFileGetPosition(&position, file);
-        return position < fileSize ? fileSize - position : 0;
-    };
+constexpr const char* kTag = "pelFileMountArchive";
+
+uint64_t positionOf(PEL_FILE* file) {
+    uint64_t position = 0;
+    pelFileGetPosition(&position, file);
+    return position;
+}
+
+uint64_t sizeOf(PEL_FILE* file) {
+    uint64_t size = 0;
+    pelFileGetSize(&size, file);
+    return size;
+}
+
+// Names the pack on disk (and the member, if one is given) and the read that failed: the log's
+// clue to which file is damaged and where. Always PEL_E_IO.
+PEL_STATUS failRead(PEL_FILE* file, const char16_t* member, uint64_t offset, uint64_t bytes) {
+    const std::u16string pack = pelFileDescribe(file);
+    const std::u16string where = member ? u"\"" + std::u16string(member) + u"\" in " + pack : pack;
+    pelReport(PEL_REPORT_MESSAGE,
+              u"Message: [%s] %ls: reading %llu bytes at offset %llu failed (file of %llu bytes)",
+              kTag, where.c_str(), static_cast<unsigned long long>(bytes),
+              static_cast<unsigned long long>(offset),
+              static_cast<unsigned long long>(sizeOf(file)));
+    return PEL_E_IO;
+}
+
+// A header field that holds a value no pack has. Always PEL_E_IO.
+PEL_STATUS failHeader(PEL_FILE* file, const char* field, uint32_t value, uint64_t offset) {
+    pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] %ls: %s 0x%08X at offset %llu is not a pack's",
+              kTag, pelFileDescribe(file).c_str(), field, value,
+              static_cast<unsigned long long>(offset));
+    return PEL_E_IO;
+}
+
+// A big-endian u32 at the current position, a failed read named.
+PEL_STATUS readWord(PEL_FILE* file, uint32_t* value) {
+    const uint64_t offset = positionOf(file);
+    return pelFileReadU32(value, file) < 0 ? failRead(file, nullptr, offset, 4) : PEL_OK;
+}
+
+PEL_STATUS readHeader(PEL_FILE* file, uint32_t* count) {
     uint32_t magic = 0;
     uint32_t version = 0;
+    if (readWord(file, &magic) < 0) return PEL_E_IO;
+    if (magic != kMagic) return failHeader(file, "magic", magic, 0);
+    if (readWord(file, &version) < 0) return PEL_E_IO;
+    if (version != 0) return failHeader(file, "version", version, 4);
+    if (pelFileSeek(file, 8, 1) < 0) return failRead(file, nullptr, 8, 8);
+    return readWord(file, count);
+}
+
+// One index entry: its name (lower-cased, owned by the caller even on failure) and size.
+PEL_STATUS readEntry(PEL_FILE* file, uint64_t fileSize, Member* member) {
+    uint32_t length = 0;
+    if (readWord(file, &length) < 0) return PEL_E_IO;
+    const uint64_t at = positionOf(file);
+    if (length > (at < fileSize ? fileSize - at : 0) / 2)
+        return failRead(file, nullptr, at, 2 * uint64_t{length});
+    auto* name = pelCheckAlloc(
+        static_cast<char16_t*>(std::malloc((static_cast<size_t>(length) + 1) * sizeof(char16_t))));
+    member->name = name;
+    if (!name) return PEL_E_IO;
+    if (pelFileReadU16Array(file, reinterpret_cast<uint16_t*>(name), length) < 0)
+        return failRead(file, nullptr, at, 2 * uint64_t{length});
+    name[length] = 0;
+    if (pelFileReadU64(&member->size, file) < 0)
+        return failRead(file, nullptr, at + 2 * uint64_t{length}, 8);
+    pelStrToLower(name);
+    return PEL_OK;
+}
+
+// Reads the index. Every count and length is checked against the bytes left in the file, so a
+// corrupt pack cannot ask for more memory than its own size; the first fault is named in the
+// log with its offset.
+PEL_STATUS readIndex(PEL_ARCHIVE* archive) {
+    PEL_FILE* file = archive->file;
+    const uint64_t fileSize = sizeOf(file);
     uint32_t count = 0;
-    if (pelFileReadU32(&magic, file) < 0 || magic != kMagic) return PEL_E_IO;
-    if (pelFileReadU32(&version, file) < 0 || version != 0) return PEL_E_IO;
-    if (pelFileSeek(file, 8, 1) < 0) return PEL_E_IO;
-    if (pelFileReadU32(&count, file) < 0) return PEL_E_IO;
-    if (count > bytesLeft() / kSmallestEntry) return PEL_E_IO;
+    if (readHeader(file, &count) < 0) return PEL_E_IO;
+    const uint64_t entries = positionOf(file);
+    if (count > (entries < fileSize ? fileSize - entries : 0) / kSmallestEntry)
+        return failRead(file, nullptr, entries, count * kSmallestEntry);
 
     auto* members =
         pelCheckAlloc(static_cast<Member*>(std::calloc(count > 0 ? count : 1, sizeof(Member))));
     if (!members) return PEL_E_IO;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t length = 0;
-        if (pelFileReadU32(&length, file) < 0 || length > bytesLeft() / 2) {
-            freeMembers(members, i);
-            return PEL_E_IO;
-        }
-        auto* name = pelCheckAlloc(static_cast<char16_t*>(
-            std::malloc((static_cast<size_t>(length) + 1) * sizeof(char16_t))));
-        members[i].name = name;
-        if (!name || pelFileReadU16Array(file, reinterpret_cast<uint16_t*>(name), length) < 0 ||
-            pelFileReadU64(&members[i].size, file) < 0) {
+        if (readEntry(file, fileSize, &members[i]) < 0) {
             freeMembers(members, i + 1);
             return PEL_E_IO;
         }
-        name[length] = 0;
-        pelStrToLower(name);
     }
-    uint64_t offset = 0;
-    pelFileGetPosition(&offset, file);
+    uint64_t offset = positionOf(file);
     for (uint32_t i = 0; i < count; ++i) {
         if (members[i].size > fileSize - offset) {
+            failRead(file, members[i].name, offset, members[i].size);
             freeMembers(members, count);
             return PEL_E_IO;
         }

@@ -273,6 +273,13 @@ void pelFileClose(PEL_FILE* file) {
     if (descriptor->files.count == 0) closeDescriptor(descriptor);
 }
 
+std::u16string pelFileSystemPath(const char16_t* path) {
+    std::lock_guard guard(module().lock);
+    std::u16string native =
+        pelPathToNativeString(pelPathResolveString(module().executableFolder, path));
+    return native.empty() ? std::u16string(path) : native;
+}
+
 std::u16string pelFileDescribe(const PEL_FILE* file) {
     std::lock_guard guard(module().lock);
     const std::u16string system = u"\"" + std::u16string(file->descriptor->native) + u"\"";
@@ -385,7 +392,8 @@ PEL_STATUS pelFileReadRaw(size_t count, PEL_FILE* file, size_t* bytesRead, void*
     if (count > remaining) count = static_cast<size_t>(remaining);
     const uint32_t buffered = file->bufferCount - file->bufferIndex;
     const size_t fromBuffer = count < buffered ? count : buffered;
-    std::memcpy(target, file->buffer + file->bufferIndex, fromBuffer);
+    // A count of 0 may come with a null destination (the data of an empty vector).
+    if (fromBuffer > 0) std::memcpy(target, file->buffer + file->bufferIndex, fromBuffer);
     file->bufferIndex += static_cast<uint32_t>(fromBuffer);
     file->position += static_cast<int64_t>(fromBuffer);
     delivered = fromBuffer;

@@ -62,6 +62,10 @@ PEL_FILE* pelFileOpen(int32_t mode, const char16_t* path, uint32_t flags);
 // Opens the path, else the path with ".png" added; NULL when neither exists.
 PEL_FILE* pelFileOpenImage(const char16_t* path, int32_t mode);
 void pelFileClose(PEL_FILE* file);
+// The system path a framework path names on disk, as opens resolve it, for reports (no quotes,
+// never the framework's "//<...>" form); a drive or server root, which names no system file,
+// gives the path as it stands.
+std::u16string pelFileSystemPath(const char16_t* path);
 // Where the file lies, for reports: its system path in quotes, or for a pack member the
 // member's name and then the archive's system path ("sys/a.cnut" in "/games/a/system.dat").
 std::u16string pelFileDescribe(const PEL_FILE* file);

@@ -86,31 +86,43 @@ std::vector<DWORD> readScrambledShader(DFile& file) {
     return tokensOf(bytes);
 }
 
-// A post-effect shader of the default pack: read whole as plain bytes.
-std::vector<DWORD> readPackShader(const char* fileName) {
-    DFile file;
-    lfmOpenPackData(lfmRegistPack(""), file, fileName);
+// The bytes of a post-effect shader file, read whole; empty when the file is empty or shorter
+// than its size, which the log then names with where the file lies.
+std::vector<uint8_t> readPackShader(const char* caller, DFile& file) {
     std::vector<uint8_t> bytes(shaderFileSize(file));
-    if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) !=
-        static_cast<int32_t>(bytes.size()))
-        l3dError(DSjis<"ファイル \"%s\" を読み込めませんでした。">(), file.GetPath());
-    file.Close();
-    return tokensOf(bytes);
+    const int32_t got = file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (bytes.empty()) {
+        l3dLog(0, "[%s] %s: empty file, no shader", caller, file.Describe().c_str());
+    } else if (got != static_cast<int32_t>(bytes.size())) {
+        l3dLog(0, "[%s] %s: reading %zu bytes at offset 0 failed, no shader", caller,
+               file.Describe().c_str(), bytes.size());
+        bytes.clear();
+    }
+    return bytes;
 }
 
 // The device's record of a pack shader: the one made before, else a new one of the file's
-// tokens, listed and kept (unless the device refused them, so that a failed file is read again).
+// tokens, listed and kept. A file that gives no shader (empty, short or refused by the device)
+// is named in the log and read again by the next request.
 template <class Record, class Shader>
 rcptr<Record> cachedPackShader(std::map<std::string, rcptr<Record>>& cache, DList<Record>& list,
-                               L3DDevice* device, const char* fileName,
+                               L3DDevice* device, const char* caller, const char* fileName,
                                HRESULT (IDirect3DDevice9::*create)(const DWORD*, UINT, Shader**)) {
     rcptr<Record>& cached = cache[fileName];
     if (cached) return cached;
-    const std::vector<DWORD> tokens = readPackShader(fileName);
+    DFile file;
+    lfmOpenPackData(lfmRegistPack(""), file, fileName);
+    const std::vector<uint8_t> bytes = readPackShader(caller, file);
+    if (bytes.empty()) return cached;
+    const std::vector<DWORD> tokens = tokensOf(bytes);
     Shader* shader = nullptr;
     if ((device->device()->*create)(tokens.data(), static_cast<UINT>(tokens.size()), &shader) ==
-        D3D_OK)
+        D3D_OK) {
         cached = shaderRecord(list, device, shader);
+    } else {
+        l3dLog(0, "[%s] %s: refused by the device (%zu bytes), no shader", caller,
+               file.Describe().c_str(), bytes.size());
+    }
     return cached;
 }
 
@@ -185,13 +197,13 @@ rcptr<L3DPShader> L3DDevice::CreatePShader(DFile& file) {
 }
 
 rcptr<L3DVShader> L3DDevice::CreateVShaderFromPack(const char* fileName) {
-    return cachedPackShader(packVShaders_, vshaders_, this, fileName,
-                            &IDirect3DDevice9::CreateVertexShader);
+    return cachedPackShader(packVShaders_, vshaders_, this, "L3DDevice::CreateVShaderFromPack",
+                            fileName, &IDirect3DDevice9::CreateVertexShader);
 }
 
 rcptr<L3DPShader> L3DDevice::CreatePShaderFromPack(const char* fileName) {
-    return cachedPackShader(packPShaders_, pshaders_, this, fileName,
-                            &IDirect3DDevice9::CreatePixelShader);
+    return cachedPackShader(packPShaders_, pshaders_, this, "L3DDevice::CreatePShaderFromPack",
+                            fileName, &IDirect3DDevice9::CreatePixelShader);
 }
 
 void L3DDevice::_RemoveVBuffer(L3DVBuffer* record) { unlistRecord(vbuffers_, record); }

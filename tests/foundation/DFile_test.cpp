@@ -158,6 +158,18 @@ TEST_P(DFileBackends, UnlimitedViewSeeksFromTheEndOfTheWholeData) {
     EXPECT_EQ(view.Tell(), 170);
 }
 
+// An empty vector's data is a null pointer: reading or writing nothing through it is a
+// transfer of 0 bytes that never hands the pointer on.
+TEST_P(DFileBackends, EmptyTransfersWithANullBufferMoveNothing) {
+    DFile view;
+    ASSERT_TRUE(view.OpenView(10, -1, file));
+    EXPECT_EQ(ReadString(view, 3), "012");
+    EXPECT_EQ(view.Read(nullptr, 0), 0);
+    EXPECT_EQ(view.Write(nullptr, 0), 0);
+    EXPECT_EQ(view.Tell(), 3);
+    EXPECT_EQ(ReadString(view, 2), "34");
+}
+
 TEST_P(DFileBackends, ViewsInterleaveAndOutliveTheirOrigin) {
     DFile a;
     DFile b;

@@ -134,11 +134,24 @@ TEST_F(Buffers, RefusedPostEffectShadersGiveNull) {
     garbage[4] = '\x7F';  // an unknown opcode
     dir_.write("sys/posteffect/bad.psh", garbage);
     dir_.write("sys/posteffect/cut.vsh", shaderBytes(kVertexShader).substr(0, 10));
+    dir_.write("sys/posteffect/empty.psh", "");
     EXPECT_TRUE(device.CreateVShaderFromPack("sys/posteffect/blur.vsh"));
     EXPECT_TRUE(device.CreatePShaderFromPack("sys/posteffect/blur.psh"));
     EXPECT_FALSE(device.CreatePShaderFromPack("sys/posteffect/bad.psh"));
     EXPECT_FALSE(device.CreateVShaderFromPack("sys/posteffect/cut.vsh"));
+    EXPECT_FALSE(device.CreatePShaderFromPack("sys/posteffect/empty.psh"));
     EXPECT_THROW(device.CreateVShaderFromPack("sys/posteffect/missing.vsh"), LExceptGame);
+
+    // Each file that gave no shader is named in the log, by its path on disk.
+    const std::string folder = dir_.file("sys/posteffect/");
+    for (const std::string& line :
+         {"[L3DDevice::CreatePShaderFromPack] \"" + folder + "bad.psh\": refused by the device (" +
+              std::to_string(shaderBytes(kPixelShader).size()) + " bytes), no shader",
+          "[L3DDevice::CreateVShaderFromPack] \"" + folder +
+              "cut.vsh\": refused by the device (10 bytes), no shader",
+          "[L3DDevice::CreatePShaderFromPack] \"" + folder + "empty.psh\": empty file, no shader"})
+        EXPECT_NE(log_.text().find(line), std::string::npos) << "missing: " << line;
+    EXPECT_EQ(log_.text().find("blur."), std::string::npos);
 
     // A file is read once: a second request shares the first record, while a file that failed
     // is read again.

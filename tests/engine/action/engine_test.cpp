@@ -169,6 +169,11 @@ TEST_F(ActionTest, AReplayOfAnotherVersionIsFatal) {
     EXPECT_TRUE(
         reported(PEL_REPORT_ERROR,
                  u"Error: [kel::Engine::setupResources] リプレイデータのバージョンが異なります"));
+    // Named first, by its path on disk, with the versions found and expected.
+    const std::string path = executableFolder() + "/old.rep";
+    EXPECT_TRUE(reported(PEL_REPORT_MESSAGE, u"Message: [kel::Engine::setupResources] \"" +
+                                                 std::u16string(path.begin(), path.end()) +
+                                                 u"\": replay version 6 found, 7 expected"));
 }
 
 TEST_F(ActionTest, WithBothReplayNamesTheMatchIsRecorded) {

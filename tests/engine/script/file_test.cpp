@@ -7,6 +7,7 @@
 
 #include "framework/core/core.h"
 #include "framework/file/file.h"
+#include "platform/os/known_folders.h"
 #include "tests/engine/script/script_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -168,6 +169,27 @@ TEST_F(FileTest, MissingFileNamesThePath) {
     EXPECT_EQ(capture.entries()[0].text,
               u"Error: [File::create] \"" + missing + u"\"を開けません。");
     EXPECT_FALSE(file.isOpen());
+}
+
+// A framework path is reported as the file on disk it names, never in its "//<...>" form; a
+// drive root names no file on disk and stays as written.
+TEST_F(FileTest, MissingFileUnderAFrameworkRootNamesItsPathOnDisk) {
+    const struct {
+        const char16_t* path;
+        std::u16string reported;
+    } cases[] = {
+        {u"//<tmp>/tessera-never-written.rep",
+         widen(platform::os::temporaryFolder()) + u"/tessera-never-written.rep"},
+        {u"//C:/save/never.rep", u"//C:/save/never.rep"},
+    };
+    for (const auto& c : cases) {
+        ReportCapture capture;
+        File file;
+        EXPECT_THROW(file.create(c.path, PEL_FILE_MODE_READ, 0), FatalReport);
+        ASSERT_EQ(capture.entries().size(), 1u);
+        EXPECT_EQ(capture.entries()[0].text,
+                  u"Error: [File::create] \"" + c.reported + u"\"を開けません。");
+    }
 }
 
 TEST_F(FileTest, SizeOfAnOpenFile) {

@@ -106,6 +106,20 @@ TEST_F(TaskTest, UnreadableScriptIsFatal) {
     EXPECT_EQ(task.update().vm(), nullptr);
 }
 
+// Bytes that are no compiled script: the log names the file and where reading stopped.
+TEST_F(TaskTest, GarbledScriptIsNamedWhereItsReadingStopped) {
+    TempDir temp;
+    temp.write("garbled.cnut", "garbled!");
+    ScriptTask task(vm_, vm_.root());
+    task.runPathAndInit(widen(temp.file("garbled")).c_str(), nullptr, nullptr);
+    EXPECT_EQ(textsAt(PEL_REPORT_ERROR),
+              std::vector<std::u16string>{u"[] Script Error: can't read a closure"});
+    EXPECT_EQ(textsAt(PEL_REPORT_MESSAGE),
+              std::vector<std::u16string>{
+                  u"Message: [ScriptObject::readClosure] \"" + widen(temp.file("garbled.cnut")) +
+                  u"\": no compiled script, reading stopped at offset 2 (file of 8 bytes)"});
+}
+
 TEST_F(TaskTest, TopLevelSuspendRefusesToStartWork) {
     ScriptTask task(vm_, vm_.root());
     task.runPathAndInit(fixturePath("top_suspend").c_str(), nullptr, nullptr);

@@ -239,8 +239,10 @@ protected:
 TEST_F(FontStartTest, AMissingFontFileIsFatal) {
     stopFont();
     EXPECT_THROW(sprite2Init(), FatalReport);
-    EXPECT_TRUE(
-        wasReported(PEL_REPORT_ERROR, u"Error: [File::create] \"sys/font.ttf\"を開けません。"));
+    const std::string font = executableFolder() + "/sys/font.ttf";
+    EXPECT_TRUE(wasReported(PEL_REPORT_ERROR, u"Error: [File::create] \"" +
+                                                  std::u16string(font.begin(), font.end()) +
+                                                  u"\"を開けません。"));
     // Fonts cannot be made without it.
     EXPECT_EQ(table().fontCreate(table().user, 16, 4), nullptr);
     EXPECT_TRUE(wasReported(PEL_REPORT_DEBUG, u"Debug: [fontCreate] can't lookup size"));

@@ -62,13 +62,31 @@ TEST_F(ResourcePacksTest, WithoutTheFirstPackNoneOfTheSeriesIsMounted) {
                              u"Message: [_loadResource] resource \"resS.dat\" is not exist."}));
 }
 
+// The system's report follows a message that names the pack on disk and where its read failed.
 TEST_F(ResourcePacksTest, APackThatCannotBeMountedIsFatal) {
-    writeBesideExecutable("system.dat", "not a pack at all");
+    const std::string path = writeBesideExecutable("system.dat", "not a pack at all");
     EXPECT_THROW(_loadResource(u"system"), FatalReport);
-    ASSERT_EQ(ReportCapture::entries().size(), 2u);
-    EXPECT_EQ(ReportCapture::entries()[1].level, PEL_REPORT_ERROR);
+    ASSERT_EQ(ReportCapture::entries().size(), 3u);
     EXPECT_EQ(ReportCapture::entries()[1].text,
+              u"Message: [pelFileMountArchive] \"" + std::u16string(path.begin(), path.end()) +
+                  u"\": magic 0x6E6E7623 at offset 0 is not a pack's");
+    EXPECT_EQ(ReportCapture::entries()[2].level, PEL_REPORT_ERROR);
+    EXPECT_EQ(ReportCapture::entries()[2].text,
               u"Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。");
+}
+
+TEST_F(ResourcePacksTest, AShortPackIsNamedWithTheMemberItLacks) {
+    std::string pack = tools::writers::buildApfc({{u"sys/base.cnut", std::string(1500, 'b')}});
+    pack.resize(pack.size() - 1000);
+    const std::string path = writeBesideExecutable("res.dat", pack);
+    EXPECT_THROW(loadRequiredResource(u"res"), FatalReport);
+    EXPECT_EQ(reports(),
+              (std::vector<std::u16string>{
+                  u"Message: [_loadResource] load resource \"res.dat\"",
+                  u"Message: [pelFileMountArchive] \"sys/base.cnut\" in \"" +
+                      std::u16string(path.begin(), path.end()) +
+                      u"\": reading 1500 bytes at offset 58 failed (file of 558 bytes)",
+                  u"Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。"}));
 }
 
 TEST_F(ResourcePacksTest, AMissingRequiredPackIsFatalAndNamed) {

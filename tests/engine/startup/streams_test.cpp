@@ -115,6 +115,19 @@ TEST_F(ProviderTest, StreamSeeksTellsAndMeasuresInsideAPackMember) {
     EXPECT_FALSE(file.Seek(11, mirel::DDataOverride::SeekBegin));
 }
 
+// Reports name a file by where its data lies on disk: a member with its pack, a loose file by
+// its path. Reading nothing (an empty member into an empty vector) hands on no null pointer.
+TEST_F(ProviderTest, FilesTellWhereTheirDataLies) {
+    mountPack("system.dat", {{u"empty.psh", ""}});
+    const std::string loose = writeBesideExecutable("data/loose.bin", "x");
+    DFile member, file;
+    lfmOpenPackData(0, member, "empty.psh");
+    lfmOpenPackData(0, file, "data/loose.bin");
+    EXPECT_EQ(member.Describe(), "\"empty.psh\" in \"" + executableFolder() + "/system.dat\"");
+    EXPECT_EQ(file.Describe(), "\"" + loose + "\"");
+    EXPECT_EQ(member.Read(nullptr, 0), 0);
+}
+
 TEST_F(ProviderTest, WritingStreamTellsItsPendingBytes) {
     const std::string path = executableFolder() + "/out.bin";
     DFile file;

@@ -6,6 +6,7 @@
 
 #include "framework/file/file.h"
 #include "tests/framework/support/file_fixture.h"
+#include "tests/framework/support/report_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/writers/apfc_writer.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using tessera::test::FrameworkFiles;
 using tessera::test::readFileBytes;
+using tessera::test::ReportCapture;
 using tools::writers::ApfcMember;
 using tools::writers::buildApfc;
 
@@ -93,6 +95,31 @@ TEST_F(Packs, DescriptionsNameTheMemberAndItsPackOrTheLooseFile) {
     }
 }
 
+// A read of nothing, as of an empty member into an empty vector's data, passes no null pointer
+// on to the copies and leaves the position where it was.
+TEST_F(Packs, EmptyReadsIntoNullSucceedWithNothing) {
+    writePack("res.dat", {{u"empty", ""}, {u"full", "abcdef"}});
+    writeBesideExecutable("loose.bin", "xyz");
+    ASSERT_EQ(pelFileMountArchive(u"res.dat"), PEL_OK);
+    for (const char16_t* name : {u"empty", u"full", u"loose.bin"}) {
+        PEL_FILE* file = pelFileOpen(PEL_FILE_MODE_READ, name, 0);
+        ASSERT_NE(file, nullptr);
+        char first = 0;
+        size_t got = 99;
+        EXPECT_EQ(pelFileRead(&got, nullptr, 0, file), PEL_OK);
+        EXPECT_EQ(got, 0u);
+        if (file->size > 0) {
+            EXPECT_EQ(pelFileRead(&got, &first, 1, file), PEL_OK);
+        }
+        EXPECT_EQ(pelFileRead(&got, nullptr, 0, file), PEL_OK);  // with buffered bytes left
+        EXPECT_EQ(got, 0u);
+        uint64_t position = 0;
+        pelFileGetPosition(&position, file);
+        EXPECT_EQ(position, file->size > 0 ? 1u : 0u);
+        pelFileClose(file);
+    }
+}
+
 TEST_F(Packs, FirstMountAndFirstIndexEntryWin) {
     writePack("res.dat", {{u"Sys/A.txt", "first"}, {u"sys/a.TXT", "second"}, {u"shared", "res"}});
     writePack("res0.dat", {{u"shared", "res0"}, {u"only0", "zero"}});
@@ -110,32 +137,58 @@ TEST_F(Packs, EmptyPackMountsAndFindsNothing) {
     EXPECT_EQ(pelFileMountArchive(u"missing.dat"), PEL_E_NOTFOUND);
 }
 
-TEST_F(Packs, CorruptHeadersAndIndexesAreRefused) {
+// A refused pack is named in the log by its path on disk (and the member whose data it lacks),
+// with where its read failed.
+TEST_F(Packs, CorruptHeadersAndIndexesAreRefusedAndNamed) {
     const std::string good = buildApfc({{u"a", "data"}});
     const std::string header = std::string("APFC") + std::string(12, '\0');
+    const std::u16string pack = u"\"" + widened(executableFolder()) + u"/bad.dat\"";
     const struct {
         const char* name;
         std::string bytes;
+        std::u16string report;  // after "Message: [pelFileMountArchive] "
     } cases[] = {
-        {"magic", scrambled("APFD" + std::string(16, '\0'))},
-        {"version", scrambled(std::string("APFC\0\0\0\1", 8) + std::string(12, '\0'))},
-        {"short header", good.substr(0, 10)},
-        {"huge count", scrambled(header + "\x7F\xFF\xFF\xFF")},
+        {"magic", scrambled("APFD" + std::string(16, '\0')),
+         pack + u": magic 0x41504644 at offset 0 is not a pack's"},
+        {"version", scrambled(std::string("APFC\0\0\0\1", 8) + std::string(12, '\0')),
+         pack + u": version 0x00000001 at offset 4 is not a pack's"},
+        {"empty", "", pack + u": reading 4 bytes at offset 0 failed (file of 0 bytes)"},
+        {"short header", good.substr(0, 10),
+         pack + u": reading 8 bytes at offset 8 failed (file of 10 bytes)"},
+        {"huge count", scrambled(header + "\x7F\xFF\xFF\xFF"),
+         pack + u": reading 25769803764 bytes at offset 20 failed (file of 20 bytes)"},
         {"name length wraps",
-         scrambled(header + std::string("\0\0\0\1\xFF\xFF\xFF\xFF", 8) + "abcdefgh")},
-        {"name past the end", scrambled(header + std::string("\0\0\0\1\0\0\0\x10", 8) + "ab")},
-        {"cut index", good.substr(0, good.size() - 12)},
-        {"member past the end", good.substr(0, good.size() - 1)},
+         scrambled(header + std::string("\0\0\0\1\xFF\xFF\xFF\xFF", 8) + "abcdefgh"),
+         pack + u": reading 8589934590 bytes at offset 24 failed (file of 32 bytes)"},
+        {"name past the end", scrambled(header + std::string("\0\0\0\1\0\0\0\x10", 8) + "ab"),
+         pack + u": reading 12 bytes at offset 20 failed (file of 26 bytes)"},
+        {"long name past the end",
+         scrambled(header + std::string("\0\0\0\1\0\0\0\x10", 8) + std::string(10, 'n')),
+         pack + u": reading 32 bytes at offset 24 failed (file of 34 bytes)"},
+        {"size past the end",
+         scrambled(header + std::string("\0\0\0\1\0\0\0\x04", 8) + std::string(10, 'n')),
+         pack + u": reading 8 bytes at offset 32 failed (file of 34 bytes)"},
+        {"cut index", good.substr(0, good.size() - 12),
+         pack + u": reading 12 bytes at offset 20 failed (file of 26 bytes)"},
+        {"member past the end", good.substr(0, good.size() - 1),
+         u"\"a\" in " + pack + u": reading 4 bytes at offset 34 failed (file of 37 bytes)"},
         {"size overflows",
          scrambled(
              header +
              std::string("\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
                          28) +
-             "x")},
+             "x"),
+         u"\"\" in " + pack +
+             u": reading 18446744073709551615 bytes at offset 45 failed (file of 45 bytes)"},
     };
     for (const auto& c : cases) {
         writeBesideExecutable("bad.dat", c.bytes);
+        ReportCapture capture;
         EXPECT_EQ(pelFileMountArchive(u"bad.dat"), PEL_E_IO) << c.name;
+        ASSERT_EQ(ReportCapture::entries().size(), 1u) << c.name;
+        EXPECT_EQ(ReportCapture::entries()[0].level, PEL_REPORT_MESSAGE) << c.name;
+        EXPECT_EQ(ReportCapture::entries()[0].text, u"Message: [pelFileMountArchive] " + c.report)
+            << c.name;
         // Refused packs are closed again: the file can be rewritten.
         PEL_FILE* writer = pelFileOpen(PEL_FILE_MODE_WRITE, u"bad.dat", PEL_FILE_CREATE);
         EXPECT_NE(writer, nullptr) << c.name;

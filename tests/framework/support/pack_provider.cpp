@@ -38,6 +38,9 @@ public:
     }
     bool Truncate() override { return false; }
     bool Flush() override { return true; }
+    std::string Describe() const override {
+        return platform::os::utf16ToCp932(pelFileDescribe(file_));
+    }
 
 private:
     PEL_FILE* file_ = nullptr;

@@ -199,6 +199,20 @@ TEST_F(PostEffectFrame, SetupRefusesDevicesWithoutWhatThePassesNeed) {
     }
 }
 
+// A damaged shader turns the post effects off, as a refused one does, and the log names it.
+TEST_F(PostEffectFrame, AnEmptyShaderTurnsThePostEffectsOffAndIsNamed) {
+    dir_.write("sys/posteffect/gauss3.psh", "");
+    L3DDevice& device = createWindowed();
+    host_.device_ = &device;
+    host_.mode_ = {160, 120, false};
+    PostEffect effect;
+    EXPECT_FALSE(effect.setup(&host_));
+    EXPECT_FALSE(effect.active());
+    const std::string line = "[L3DDevice::CreatePShaderFromPack] \"" +
+                             dir_.file("sys/posteffect/gauss3.psh") + "\": empty file, no shader";
+    EXPECT_NE(log_.text().find(line), std::string::npos) << log_.text();
+}
+
 TEST_F(PostEffectFrame, AnObjectThatIsNotSetUpDoesNothing) {
     createWindowed();
     PostEffect effect;
