@@ -18,6 +18,10 @@ int32_t toInt32(float value);
 int32_t roundToInt32(float value);
 // World units to 1/1024 units: x x 1024 rounded half away from zero.
 int32_t toFixed(float units);
+// The same in 64 bits, for offsets that may reach past the 32-bit range before they are added:
+// equal to toFixed wherever toFixed is not held at an end; NaN gives 0, and beyond 2^62 it is
+// held at +-2^62.
+int64_t toFixed64(float units);
 // A colour channel to a byte: 255 at 1.0 or above, 0 at 0.0 or below (NaN too), else
 // value x 255 rounded to the nearest.
 uint8_t packChannel(float value);

@@ -21,6 +21,16 @@ CollCylinder* CollCylinder::of(IndexNode* node) {
                                            offsetof(CollCylinder, node));
 }
 
+void walkerBox(const FixedVec3& start, const FixedVec3& end, int32_t radius, int32_t height,
+               FixedVec3& low, FixedVec3& high) {
+    const int64_t across = radius;
+    low = {offsetFixed(std::min(start.x, end.x), -across), std::min(start.y, end.y),
+           offsetFixed(std::min(start.z, end.z), -across)};
+    high = {offsetFixed(std::max(start.x, end.x), across),
+            offsetFixed(std::max(start.y, end.y), height),
+            offsetFixed(std::max(start.z, end.z), across)};
+}
+
 bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3& end,
                     int32_t radius, int32_t height, const CollCylinder* self, FixedVec3& position,
                     FixedVec3& remaining) {
@@ -29,10 +39,8 @@ bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3&
     const float dz = units(int64_t{end.z} - start.z);
     if (dx == 0.0f && dz == 0.0f) return false;
 
-    const FixedVec3 low{std::min(start.x, end.x) - radius, std::min(start.y, end.y),
-                        std::min(start.z, end.z) - radius};
-    const FixedVec3 high{std::max(start.x, end.x) + radius, std::max(start.y, end.y) + height,
-                         std::max(start.z, end.z) + radius};
+    FixedVec3 low, high;
+    walkerBox(start, end, radius, height, low, high);
     const CollCylinder* best = nullptr;
     float bestWhen = 0;
     for (IndexNode* node : index.indexCollect(low, high, kIndexLanded, IndexNode::Kind::Body)) {
@@ -58,19 +66,18 @@ bool blockByObjects(ObjectIndex& index, const FixedVec3& start, const FixedVec3&
     }
     if (!best) return false;
 
-    position = {start.x + kel::toFixed(dx * bestWhen), start.y + kel::toFixed(dy * bestWhen),
-                start.z + kel::toFixed(dz * bestWhen)};
-    remaining = {end.x - position.x, end.y - position.y, end.z - position.z};
+    position = {offsetFixed(start.x, kel::toFixed(dx * bestWhen)),
+                offsetFixed(start.y, kel::toFixed(dy * bestWhen)),
+                offsetFixed(start.z, kel::toFixed(dz * bestWhen))};
     float ux = units(int64_t{position.x} - best->x);
     float uz = units(int64_t{position.z} - best->z);
     if (const float length = std::sqrt(ux * ux + uz * uz); length > 0.0f) {
         ux /= length;
         uz /= length;
     }
-    const float push =
-        std::fabs(units(remaining.x) * ux + units(remaining.z) * uz) + kObjectPushOut;
-    remaining.x += kel::toFixed(ux * push);
-    remaining.z += kel::toFixed(uz * push);
+    const LVec left = unitsBetween(position, end);
+    const float push = std::fabs(left.x * ux + left.z * uz) + kObjectPushOut;
+    remaining = remainingMove(position, end, {ux * push, 0.0f, uz * push});
     return true;
 }
 

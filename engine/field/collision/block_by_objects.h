@@ -7,6 +7,12 @@
 
 namespace vor {
 
+// The box a walker of the given radius and height sweeps from `start` to `end`: wider by the
+// radius across, up from the lower foot to the higher foot raised by the height, held at the
+// ends of the 32-bit range.
+void walkerBox(const FixedVec3& start, const FixedVec3& end, int32_t radius, int32_t height,
+               FixedVec3& low, FixedVec3& high);
+
 // The first landed object (other than the walker's own body) that a walker of the given
 // radius and height meets moving horizontally from `start` to `end`: true with the position
 // where it stops and the displacement left, pushed out from the object's centre.

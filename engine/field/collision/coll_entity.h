@@ -4,6 +4,7 @@
 // entity stands on, its position (its foot) and the way it takes a seat.
 #include "engine/field/collision/coll_cylinder.h"
 #include "engine/field/collision/coll_triangle.h"
+#include "engine/field/collision/vec_math.h"
 
 namespace vor {
 
@@ -22,7 +23,7 @@ public:
     virtual void setLandTriangle(CollTriangle* triangle, const FixedVec3& position) = 0;
 
     // The top of its vertical extent: the position raised by the body's height.
-    int32_t top() const { return position().y + (body.top - body.bottom); }
+    int32_t top() const { return offsetFixed(position().y, int64_t{body.top} - body.bottom); }
 
     CollCylinder body;
     RiderLink rider;

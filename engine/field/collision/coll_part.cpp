@@ -330,16 +330,18 @@ void CollPart::unlink() {
 void CollPart::moveTo(MapSpace& space, const FixedVec3& newPosition) {
     const bool wasEnabled = enabled();
     setEnabled(space, false);
-    translate({static_cast<int32_t>(int64_t{newPosition.x} - position.x),
-               static_cast<int32_t>(int64_t{newPosition.y} - position.y),
-               static_cast<int32_t>(int64_t{newPosition.z} - position.z)});
+    translate(int64_t{newPosition.x} - position.x, int64_t{newPosition.y} - position.y,
+              int64_t{newPosition.z} - position.z);
     if (wasEnabled) setEnabled(space, true);
 }
 
-void CollPart::translate(const FixedVec3& delta) {
-    position = plus(position, delta);
-    boxMinimum = plus(boxMinimum, delta);
-    boxMaximum = plus(boxMaximum, delta);
+void CollPart::translate(int64_t dx, int64_t dy, int64_t dz) {
+    const auto shifted = [dx, dy, dz](const FixedVec3& p) {
+        return FixedVec3{offsetFixed(p.x, dx), offsetFixed(p.y, dy), offsetFixed(p.z, dz)};
+    };
+    position = shifted(position);
+    boxMinimum = shifted(boxMinimum);
+    boxMaximum = shifted(boxMaximum);
     for (int layer = 0; layer < 3; ++layer) {
         for (uint32_t n = 0; lists[layer][n]; ++n) {
             const FixedVec3* v = local[layer][n];
@@ -422,7 +424,7 @@ void CollPart::moveUp(MapSpace& space, int32_t dy) {
         if (under && int64_t{height} >= int64_t{p.y} - dy - kClearance)
             entity->setLandTriangle(under, p);
     }
-    translate({0, dy, 0});
+    translate(0, dy, 0);
     reseatRiders();
 }
 
@@ -470,7 +472,7 @@ void CollPart::limitDown(MapSpace& space, int32_t dy, uint32_t flags) {
             dropOff(*entities[i], {p.x, offsetFixed(p.y, -(move - allowances[i])), p.z});
         }
     }
-    translate({0, static_cast<int32_t>(-move), 0});
+    translate(0, -move, 0);
     reseatRiders();
 }
 
@@ -546,7 +548,7 @@ void CollPart::limitSideways(MapSpace& space, int32_t distance, int32_t angle, u
     FixedVec3 delta;
     delta.setFromFloat(scale(direction, static_cast<float>(move) / kel::kFixedOne));
     const std::vector<Seat> carried = riders();
-    translate(delta);
+    translate(delta.x, delta.y, delta.z);
 
     for (const Seat& seat : carried) {
         CollEntity& entity = *seat.entity;

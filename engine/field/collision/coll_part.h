@@ -51,8 +51,9 @@ public:
     void moveMap(MapSpace& space, MapMoveRequest& request);
     // Turns each rider about the part's position plus the offset by the angle.
     void turnRiders(MapSpace& space, const FixedVec3& pivotOffset, int32_t angle);
-    // Moves the part's triangles by the delta, leaving the index alone.
-    void translate(const FixedVec3& delta);
+    // Moves the part's triangles by the delta, leaving the index alone; the delta may span the
+    // whole 32-bit range, and what lands beyond it is held at its ends.
+    void translate(int64_t dx, int64_t dy, int64_t dz);
 
     // Its land triangle under or over the position nearest to it in height, and that height.
     CollTriangle* nearestLand(const FixedVec3& at, int32_t& height) const;

@@ -38,4 +38,14 @@ inline int32_t offsetFixed(int32_t value, int64_t offset) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// What is left of a move from `reached` to `end`, pushed out by `push` (units): end - reached +
+// the push in fixed point per component, worked out in 64 bits and held at the ends of the
+// 32-bit range.
+inline kel::FixedVec3 remainingMove(const kel::FixedVec3& reached, const kel::FixedVec3& end,
+                                    const LVec& push) {
+    return {offsetFixed(end.x, kel::toFixed64(push.x) - reached.x),
+            offsetFixed(end.y, kel::toFixed64(push.y) - reached.y),
+            offsetFixed(end.z, kel::toFixed64(push.z) - reached.z)};
+}
+
 }  // namespace vor

@@ -16,12 +16,6 @@ constexpr float kPushOutPerRetry = 0.006f;
 constexpr uint32_t kRetries = 4;
 constexpr float kPi = 3.14159265358979f;
 
-LVec unitsOf(const FixedVec3& from, const FixedVec3& to) {
-    return {static_cast<float>(int64_t{to.x} - from.x) / kel::kFixedOne,
-            static_cast<float>(int64_t{to.y} - from.y) / kel::kFixedOne,
-            static_cast<float>(int64_t{to.z} - from.z) / kel::kFixedOne};
-}
-
 FixedVec3 fixedOf(const LVec& units) {
     FixedVec3 v;
     v.setFromFloat(units);
@@ -65,7 +59,7 @@ SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start
     raisedStart.y = offsetFixed(start.y, heightOffset);
     raisedEnd.y = offsetFixed(end.y, heightOffset);
     const LVec s = raisedStart.toFloat();
-    const LVec d = unitsOf(raisedStart, raisedEnd);
+    const LVec d = unitsBetween(raisedStart, raisedEnd);
     const float units = static_cast<float>(radius) / kel::kFixedOne;
     const float r1 = units + kSweepRadiusTolerance;
     const float r2 = units * units + kSweepRadiusTolerance;
@@ -81,12 +75,10 @@ SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start
     SweepResult result;
     if (!best.atStart) {
         out.position = fixedOf(best.centre);
-        out.position.y -= heightOffset;
-        const FixedVec3 m{end.x - out.position.x, end.y - out.position.y, end.z - out.position.z};
-        const float push = std::fabs(LVec::Dot(n, m.toFloat())) + kWallPushOut +
+        out.position.y = offsetFixed(out.position.y, -int64_t{heightOffset});
+        const float push = std::fabs(LVec::Dot(n, unitsBetween(out.position, end))) + kWallPushOut +
                            kPushOutPerRetry * static_cast<float>(retryCounter);
-        const FixedVec3 shift = fixedOf(scale(n, push));
-        out.remaining = {m.x + shift.x, m.y + shift.y, m.z + shift.z};
+        out.remaining = remainingMove(out.position, end, scale(n, push));
         retryCounter = (retryCounter + 1) % kRetries;
         result = SweepContact;
     } else {
@@ -101,7 +93,7 @@ SweepResult sweepPoint(CollMesh& mesh, SweepOutcome& out, const FixedVec3& start
     const float cosine = LVec::Dot(n, horizontal);
     const float angle = cosine >= 1.0f ? 0.0f : cosine <= -1.0f ? kPi : mirel::DMathAcos(cosine);
     out.angle = kPi - angle;
-    const LVec move = unitsOf(start, end);
+    const LVec move = unitsBetween(start, end);
     out.reflection = move - scale(n, 2.0f * LVec::Dot(n, move));
     return result;
 }

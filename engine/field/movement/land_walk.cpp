@@ -122,9 +122,9 @@ bool walkLand(const WalkContext& context, WalkState& state, WalkVisitor& visitor
         }
 
         SweepOutcome wall;
-        const SweepResult swept =
-            sweepPoint(context.mesh, wall, state.position, step.end, context.radius,
-                       state.direction, context.radius + kSweepLift, context.retryCounter);
+        const SweepResult swept = sweepPoint(
+            context.mesh, wall, state.position, step.end, context.radius, state.direction,
+            offsetFixed(context.radius, kSweepLift), context.retryCounter);
         Contact contact;
         FixedVec3 stop, remaining;
         if (swept == SweepClear) {
@@ -203,8 +203,8 @@ void moveLand(MapSpace& space, LandMoveRequest& request) {
 
 bool pushApart(MapSpace& space, PushRequest& request) {
     const FixedVec3& p = request.position;
-    const FixedVec3 low{p.x - request.radius, p.y, p.z - request.radius};
-    const FixedVec3 high{p.x + request.radius, p.y + request.height, p.z + request.radius};
+    FixedVec3 low, high;
+    walkerBox(p, p, request.radius, request.height, low, high);
     const CollCylinder* other = nullptr;
     for (IndexNode* node :
          space.objects.indexCollect(low, high, kIndexLanded, IndexNode::Kind::Body)) {

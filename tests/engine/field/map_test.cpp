@@ -237,7 +237,7 @@ TEST_F(MapTest, TheStateHashFollowsTheRetryCounterAndTheCollisionParts) {
     part->setEnabled(space, true);
     const uint64_t enabled = engine_->stateHash().total();
     EXPECT_NE(enabled, withPart);
-    part->translate({0, 1, 0});
+    part->translate(0, 1, 0);
     EXPECT_NE(engine_->stateHash().total(), enabled);
 }
 

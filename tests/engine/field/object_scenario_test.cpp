@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/field/collision/coll_part.h"
 #include "engine/field/object_manager.h"
@@ -204,6 +205,109 @@ TEST_F(LiftScenarioTest, TheLiftsRotationSpeedTurnsItsRidersAboutItsCentre) {
     frames(1);
     EXPECT_EQ(rider.position().x, turned.x);
     EXPECT_EQ(rider.position().z, turned.z);
+}
+
+// Actors driven by scripts to the ends of the fixed range, over a room whose bounds span the
+// whole range. A position set far out keeps the land the actor stood on, so its next walk or
+// push-out starts at the end of the range and goes back onto that land, past the object checks
+// and wall sweeps there; lifts lower onto and turn actors out there.
+class RangeEndsTest : public ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        CpvmFile room = vor::test::Scenario().floor(-8, -8, 8, 8).walls(-8, -8, 8, 8, -1, 4).file();
+        room.boundsMinimum = {INT32_MIN, INT32_MIN, INT32_MIN};
+        room.boundsMaximum = {INT32_MAX, INT32_MAX, INT32_MAX};
+        start("edges", "room", room);
+        writeBesideExecutable("edges/object/props/lift.dgo", writeModelFile(liftModel()));
+        run(u"edges");
+        engine_->buildWorld(u"room", u"room");
+    }
+
+    // An actor made by the system script from the options' text, with a counted id.
+    vor::Object& create(const std::u16string& options) {
+        const int32_t id = runCode(engine_->systemEntity(),
+                                   u"return objectCreate(\"props\", \"actor\", " + options + u");")
+                               .toInt();
+        vor::Base* base = engine_->entities().find(static_cast<uint32_t>(id));
+        if (!base || base->kind() != vor::BaseKind::Object) throw std::runtime_error("no actor");
+        return static_cast<vor::Object&>(*base);
+    }
+    // The actor runs the code at its next update, before it moves.
+    void order(vor::Object& actor, const char16_t* code) {
+        setGlobal(actor, u"code", ScriptObject::fromString(engine_->vm()->vm(), code));
+    }
+};
+
+bool inRoom(const vor::Object& actor) {
+    const vor::FixedVec3& p = actor.position();
+    return actor.landTriangle && std::abs(p.x) <= 8 * u && std::abs(p.z) <= 8 * u;
+}
+
+TEST_F(RangeEndsTest, AWalkerAtTheTopOfTheRangeWalksBackOntoItsLandPastALandedActor) {
+    vor::Object& walker = create(u"{flag = 3, pos = Vec3(0, 0, -2)}");
+    vor::Object& blocker = create(u"{flag = 3, pos = Vec3(0, 0, 2)}");
+    frames(1);
+    ASSERT_EQ(walker.body.radius, u / 2);
+    order(blocker, u"objectSetPos(Vec3(2097148, 0, 1.0e30));");
+    order(walker, u"objectSetPos(Vec3(1.0e30, 0, 1.0e30)); objectMoveLand(1, -90);");
+    frames(5);
+    EXPECT_TRUE(inRoom(walker));
+    EXPECT_EQ(blocker.position().z, INT32_MAX);
+}
+
+TEST_F(RangeEndsTest, AnActorLandedAtTheBottomOfTheRangeIsPushedApart) {
+    vor::Object& other = create(u"{flag = 3, pos = Vec3(0, 0, -2)}");
+    vor::Object& pushed = create(u"{flag = 3, pos = Vec3(0, 0, 2)}");
+    // Down onto the floor it stands on, which leaves it to be pushed out once it is still.
+    order(pushed, u"objectMoveAir(-0.1, 0, 0, false);");
+    frames(1);
+    ASSERT_NE(pushed.landTriangle, nullptr);
+    ASSERT_NE(pushed.flags & vor::Object::kPushPending, 0u);
+    order(other, u"objectSetPos(Vec3(-1.0e30, 0, -1.0e30));");
+    order(pushed, u"objectMoveNone(); objectSetPos(Vec3(-2097151.5, 0, -1.0e30));");
+    frames(2);
+    EXPECT_TRUE(inRoom(pushed));
+    EXPECT_EQ(other.position().x, INT32_MIN);
+}
+
+// The lift has no ceiling to stop at: it goes down its whole way past the actor.
+TEST_F(RangeEndsTest, ALiftLowersPastAnActorAtTheTopOfTheRange) {
+    vor::Object& lift = create(u"{flag = 1, pos = Vec3(0, 2, 0), args = \"lift\"}");
+    vor::Object& crate = create(u"{flag = 1, pos = Vec3(0, 1, 0)}");
+    frames(1);
+    ASSERT_NE(lift.collPart, nullptr);
+    order(lift, u"objectSetPos(Vec3(0, 1.0e30, 0)); objectMoveMap(-0.5, 0, 0, 0);");
+    order(crate, u"objectSetPos(Vec3(0, 1.0e30, 0));");
+    frames(2);
+    EXPECT_EQ(lift.position().y, INT32_MAX - u);
+    EXPECT_EQ(crate.position().y, INT32_MAX);
+}
+
+TEST_F(RangeEndsTest, ALiftSetFromOneEndOfTheRangeToTheOtherGoesThere) {
+    vor::Object& lift = create(u"{flag = 1, pos = Vec3(-1.0e30, 0, 0), args = \"lift\"}");
+    frames(1);
+    ASSERT_EQ(lift.collPart->position.x, INT32_MIN);
+    order(lift, u"objectSetPos(Vec3(1.0e30, 0, 0));");
+    frames(1);
+    EXPECT_EQ(lift.collPart->position.x, INT32_MAX);
+    EXPECT_EQ(lift.collPart->slots[0]->a.x, INT32_MAX - u);
+}
+
+TEST_F(RangeEndsTest, ARiderFarOutIsTurnedByItsLiftWithinTheRange) {
+    vor::Object& lift = create(u"{flag = 1, pos = Vec3(0, 1, 0), args = \"lift\"}");
+    vor::Object& rider = create(u"{flag = 3, pos = Vec3(0.5, 1, 0.5)}");
+    frames(1);
+    const auto& slots = lift.collPart->slots;
+    ASSERT_NE(std::find(slots.begin(), slots.end(), rider.landTriangle), slots.end());
+    order(rider, u"objectSetPos(Vec3(1.0e30, 1, -1.0e30));");
+    frames(1);
+    ASSERT_NE(rider.landTriangle, nullptr);
+    order(lift, u"objectRotateMapLand(90, null);");
+    frames(1);
+    // A quarter turn about the lift takes (x, z) nearly to (z, -x), held at the range's end.
+    EXPECT_LT(rider.position().x, INT32_MIN / 2);
+    EXPECT_EQ(rider.position().z, INT32_MIN);
 }
 
 }  // namespace

@@ -15,16 +15,17 @@ namespace {
 
 using test::kUnit;
 
-// A wall at x = 2 facing -x, 10 units wide and high, over a floor.
-tools::writers::CpvmFile wallFile() {
+// A wall at x (2 units unless given) facing -x, 10 units wide and high, over a floor; the
+// bounds reach 10 units across unless given.
+tools::writers::CpvmFile wallFile(int32_t x = 2 * kUnit, int32_t boundsLow = -10 * kUnit,
+                                  int32_t boundsHigh = 10 * kUnit) {
     tools::writers::CpvmMeshBuilder mesh;
-    mesh.addQuad(tools::writers::CpvmWall, {2 * kUnit, 0, 10 * kUnit},
-                 {2 * kUnit, 10 * kUnit, 10 * kUnit}, {2 * kUnit, 10 * kUnit, -10 * kUnit},
-                 {2 * kUnit, 0, -10 * kUnit});
+    mesh.addQuad(tools::writers::CpvmWall, {x, 0, 10 * kUnit}, {x, 10 * kUnit, 10 * kUnit},
+                 {x, 10 * kUnit, -10 * kUnit}, {x, 0, -10 * kUnit});
     tools::writers::CpvmFile file;
     mesh.build(file, 0);
-    file.boundsMinimum = {-10 * kUnit, -kUnit, -10 * kUnit};
-    file.boundsMaximum = {10 * kUnit, 10 * kUnit, 10 * kUnit};
+    file.boundsMinimum = {boundsLow, -kUnit, -10 * kUnit};
+    file.boundsMaximum = {boundsHigh, 10 * kUnit, 10 * kUnit};
     return file;
 }
 
@@ -51,6 +52,24 @@ TEST_F(WallSweepTest, AContactStopsTheSphereAndPushesTheRestOut) {
         EXPECT_EQ(out.remaining.x, 1536 - push);
     }
     EXPECT_EQ(counter, 1u);
+}
+
+// A sweep across nearly the whole range against a wall near its bottom: more than the range is
+// left and pushed out again, to (nearly) nothing at the floats' 512 there.
+TEST_F(WallSweepTest, AContactFarDownTheRangeLeavesTheRestHeldAtItsEnd) {
+    constexpr int32_t wall = -2000000000;
+    load(wallFile(wall, INT32_MIN, INT32_MAX));
+    uint32_t counter = 0;
+    SweepOutcome out;
+    ASSERT_EQ(sweepPoint(map_->mesh, out, {-2100000000, 0, 0}, {2100000000, 0, 0}, 512, {1, 0, 0},
+                         kUnit, counter),
+              SweepContact);
+    // Floats there are 128 apart.
+    EXPECT_NEAR(out.position.x, wall - 512, 128);
+    EXPECT_EQ(out.position.y, 0);
+    EXPECT_NEAR(out.remaining.x, 0, 512 + 31);
+    EXPECT_EQ(out.remaining.y, 0);
+    EXPECT_EQ(out.remaining.z, 0);
 }
 
 TEST_F(WallSweepTest, ASphereAlreadyTouchingComesBackAlongTheNormal) {

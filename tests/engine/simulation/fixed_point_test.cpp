@@ -49,6 +49,30 @@ TEST(FixedPoint, ToFixedRoundsHalfAwayFromZeroAndClampsWhatScriptsMakeUp) {
     EXPECT_EQ(back.z, 3.0f / 1024);
 }
 
+// The 64-bit conversion agrees with toFixed wherever that is not held at an end, and goes on
+// past the 32-bit range up to +-2^62.
+TEST(FixedPoint, ToFixed64MatchesToFixedInRangeAndGoesOnBeyondIt) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> inRange(-2097151.0f, 2097151.0f);
+    for (int i = 0; i < 10000; ++i) {
+        const float units = inRange(random);
+        ASSERT_EQ(toFixed64(units), toFixed(units)) << units;
+    }
+    struct Case {
+        float units;
+        int64_t fixed;
+    } cases[] = {
+        {-0.5f, -512},
+        {-0.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {4194304.0f, int64_t{1} << 32},
+        {-4194304.0f, -(int64_t{1} << 32)},
+        {1e30f, int64_t{1} << 62},
+        {-std::numeric_limits<float>::infinity(), -(int64_t{1} << 62)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toFixed64(c.units), c.fixed) << c.units;
+}
+
 // Whole turns added or subtracted one at a time: the slow, obviously right model.
 int32_t wrapByTurns(int64_t angle) {
     while (angle > kFullTurn) angle -= kFullTurn;

@@ -1,0 +1,5 @@
+// A camera script that only runs.
+function init() {}
+function work() {
+    while (true) suspend();
+}
