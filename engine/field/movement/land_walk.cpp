@@ -15,7 +15,11 @@ namespace {
 constexpr int32_t kSlideDepth = 3;
 constexpr int32_t kPushBudget = 102;
 constexpr int32_t kLeastBudget = 1;  // toFixed(0.001)
-constexpr int32_t kSweepLift = 31;   // toFixed(0.03): the swept sphere's gap above the ground
+// Walks of a frame end after this many passes. Each pass ends against a wall or an object, and
+// ordinary walks take a handful; a walker wedged in a corner with a budget near the end of the
+// range would otherwise spend it a few units a pass, millions of passes in one frame.
+constexpr int32_t kMostPasses = 64;
+constexpr int32_t kSweepLift = 31;  // toFixed(0.03): the swept sphere's gap above the ground
 constexpr float kTolerance = 1e-5f;
 constexpr float kTwoPi = 6.28318530717959f;
 
@@ -186,7 +190,7 @@ void moveLand(MapSpace& space, LandMoveRequest& request) {
     const WalkVisitor strategies = context.startSteep ? slipWalkVisitor() : plainWalkVisitor();
     WalkVisitor visitor = strategies;
     visitOnly(visitor, state.triangle);
-    for (;;) {
+    for (int32_t pass = 0; pass < kMostPasses; ++pass) {
         visitor.directionOn = strategies.directionOn;
         visitor.displacement = strategies.displacement;
         visitor.cost = strategies.cost;
