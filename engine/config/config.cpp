@@ -86,7 +86,7 @@ void Config::runConfigScript(ConfigScriptRecord* record) {
 void Config::readVersion() {
     PEL_FILE* file = pelFileOpen(PEL_FILE_MODE_READ_SYSTEM, u"ver", 0);
     if (!file) {
-        pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create", u"ver");
+        pelFileReportOpenFailed(u"ver");
         return;
     }
     uint32_t version = 0;

@@ -45,8 +45,7 @@ bool File::create(const char16_t* path, int32_t mode, uint32_t flags) {
     close();
     file_ = pelFileOpen(mode, path, flags);
     if (file_) return true;
-    pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create",
-              pelFileSystemPath(path).c_str());
+    pelFileReportOpenFailed(path);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/sprite/file_closer.h"
 #include "engine/sprite/pixel_rows.h"
 #include "framework/core/report.h"
+#include "framework/file/file.h"
 #include "framework/image/image.h"
 #include "platform/os/cp932.h"
 #include "render3d/device/L3DDevice.h"
@@ -76,8 +77,7 @@ bool sprite2DecodeRows(uint32_t textureKind, const PEL_IMAGE_INFO& info, PEL_FIL
 
 PEL_FILE* sprite2OpenFile(uint32_t where, const char16_t* name) {
     PEL_FILE* file = pelFileOpenImage(name, static_cast<int32_t>(where));
-    if (!file)
-        pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create", name);
+    if (!file) pelFileReportOpenFailed(name);
     return file;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char16_t* kCannotOpen = u"Error: [%s] \"%ls\"を開けません。";
-
 // The open parameter file and the bytes not read yet.
 struct Reader {
     PEL_FILE* file;
@@ -87,8 +85,7 @@ void SystemParameters::load(const char16_t* path) {
     clear();
     PEL_FILE* file = pelFileOpen(PEL_FILE_MODE_READ, path, 0);
     if (!file) {
-        pelReport(PEL_REPORT_ERROR, kCannotOpen, "File::create",
-                  parameterPathForReports(path).c_str());
+        pelFileReportOpenFailed(path);
         return;
     }
     uint64_t size = 0, position = 0;

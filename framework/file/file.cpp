@@ -280,6 +280,11 @@ std::u16string pelFileSystemPath(const char16_t* path) {
     return native.empty() ? std::u16string(path) : native;
 }
 
+void pelFileReportOpenFailed(const char16_t* path) {
+    pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create",
+              pelFileSystemPath(path).c_str());
+}
+
 std::u16string pelFileDescribe(const PEL_FILE* file) {
     std::lock_guard guard(module().lock);
     const std::u16string system = u"\"" + std::u16string(file->descriptor->native) + u"\"";

@@ -66,6 +66,9 @@ void pelFileClose(PEL_FILE* file);
 // never the framework's "//<...>" form); a drive or server root, which names no system file,
 // gives the path as it stands.
 std::u16string pelFileSystemPath(const char16_t* path);
+// The system's report (level 0, under "File::create") that the framework path cannot be
+// opened, naming it by pelFileSystemPath.
+void pelFileReportOpenFailed(const char16_t* path);
 // Where the file lies, for reports: its system path in quotes, or for a pack member the
 // member's name and then the archive's system path ("sys/a.cnut" in "/games/a/system.dat").
 std::u16string pelFileDescribe(const PEL_FILE* file);

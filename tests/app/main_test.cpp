@@ -84,7 +84,9 @@ TEST_F(GameRun, FolderWithoutGameDataEndsWithTheFatalReportOfTheMissingVersion) 
                   tools::writers::buildApfc({{u"sys/font.ttf", readFileBytes(TESSERA_GAME_FONT)}}));
     const ProgramRun run = runProgram(environment(program.path()), TESSERA_APP_PATH);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find("Error: [File::create] \"ver\"を開けません。"), std::string::npos)
+    EXPECT_NE(
+        run.errors.find("Error: [File::create] \"" + program.file("ver") + "\"を開けません。"),
+        std::string::npos)
         << run.errors;
 }
 

@@ -9,9 +9,11 @@ namespace {
 
 class VersionFile : public FrameworkFiles {};
 
-// A short file is named (its system path, where the read began) before the fatal report.
+// A missing or short file is named by its system path (a short one with where the read began)
+// before the fatal report.
 TEST_F(VersionFile, BigEndianNumberOrFatalReport) {
     const std::string shortFile = executableFolder() + "/ver";
+    const std::u16string onDisk(shortFile.begin(), shortFile.end());
     const struct {
         const char* name;
         const char* bytes;  // null: no file
@@ -22,11 +24,11 @@ TEST_F(VersionFile, BigEndianNumberOrFatalReport) {
         std::u16string named;  // the message before the report; empty for none
     } cases[] = {
         // in this order: the file is written by the later cases
-        {"missing", nullptr, 0, UINT32_MAX, u"Error: [File::create] \"ver\"を開けません。",
-         PEL_REPORT_ERROR, u""},
+        {"missing", nullptr, 0, UINT32_MAX,
+         u"Error: [File::create] \"" + onDisk + u"\"を開けません。", PEL_REPORT_ERROR, u""},
         {"three bytes", "\x00\x01\x02", 3, UINT32_MAX,
          u"Error: [File::readU32] ファイル操作でエラーが発生しました。", PEL_REPORT_ERROR,
-         u"Message: [File::readU32] \"" + std::u16string(shortFile.begin(), shortFile.end()) +
+         u"Message: [File::readU32] \"" + onDisk +
              u"\": reading 4 bytes at offset 0 failed (file of 3 bytes)"},
         {"four bytes", "\x00\x01\x02\x03", 4, 0x00010203u,
          u"Message: [Config::init] game version is \"66051\"", PEL_REPORT_MESSAGE, u""},

@@ -143,8 +143,10 @@ TEST_F(SurfaceTest, FillBytesFollowEachKind) {
 TEST_F(SurfaceTest, LoadFailuresAreFatalWithTheirTexts) {
     writeBesideExecutable("junk.png", "not an image at all");
     EXPECT_THROW(table().imageLoad(table().user, 0, u"missing.png"), FatalReport);
-    EXPECT_TRUE(
-        wasReported(PEL_REPORT_ERROR, u"Error: [File::create] \"missing.png\"を開けません。"));
+    const std::string onDisk = executableFolder() + "/missing.png";  // not the name as given
+    EXPECT_TRUE(wasReported(PEL_REPORT_ERROR, u"Error: [File::create] \"" +
+                                                  std::u16string(onDisk.begin(), onDisk.end()) +
+                                                  u"\"を開けません。"));
     EXPECT_THROW(table().imageLoad(table().user, 0, u"junk.png"), FatalReport);
     EXPECT_TRUE(wasReported(PEL_REPORT_ERROR,
                             u"Error: [surfaceLoadImage] 画像形式を認識できませんでした(junk.png)"));

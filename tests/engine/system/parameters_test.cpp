@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/os/known_folders.h"
+#include "platform/os/module_path.h"
 #include "tests/engine/script/script_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -124,11 +126,30 @@ TEST_F(ParametersTest, BadFilesAreFatalAtTheFailingRead) {
     }
 }
 
+// Named by its path on disk: a framework root or a path relative to the program's folder is
+// resolved as the open resolves it.
 TEST_F(ParametersTest, MissingFileCannotBeOpened) {
-    SystemParameters p;
-    p.load(path().c_str());
-    EXPECT_EQ(textsAt(PEL_REPORT_ERROR), std::vector<std::u16string>{u"Error: [File::create] \"" +
-                                                                     path() + u"\"を開けません。"});
+    const std::string program = platform::os::moduleFileName();
+    const struct {
+        const char* what;
+        std::u16string path;
+        std::u16string reported;
+    } cases[] = {
+        {"system path", path(), path()},
+        {"framework root", u"//<tmp>/tessera-never-written.prm",
+         widen(platform::os::temporaryFolder()) + u"/tessera-never-written.prm"},
+        {"relative", u"tessera-never-written.prm",
+         widen(program.substr(0, program.rfind('/'))) + u"/tessera-never-written.prm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearReports();
+        SystemParameters p;
+        p.load(c.path.c_str());
+        EXPECT_EQ(textsAt(PEL_REPORT_ERROR),
+                  std::vector<std::u16string>{u"Error: [File::create] \"" + c.reported +
+                                              u"\"を開けません。"});
+    }
 }
 
 TEST_F(ParametersTest, ResizingNeverShrinks) {
