@@ -1,5 +1,6 @@
 #include "engine/startup/early_fatal_reports.h"
 
+#include <deque>
 #include <string>
 
 #include "framework/core/report.h"
@@ -12,6 +13,10 @@ namespace {
 
 // Touched under the report lock only.
 bool logStarted = false;
+// The last messages before a fatal report (the pack being loaded, where its read failed): the
+// log that the fatal report starts begins with them, so that it names what went wrong.
+constexpr size_t kKeptMessages = 32;
+std::deque<std::u16string> keptMessages;
 
 // The executable's file name without its extension.
 std::u16string executableStem() {
@@ -22,8 +27,14 @@ std::u16string executableStem() {
     return platform::os::utf8ToUtf16(name.empty() ? "tessera" : name);
 }
 
+void keepMessage(const char16_t* text) {
+    if (keptMessages.size() == kKeptMessages) keptMessages.pop_front();
+    keptMessages.emplace_back(text);
+}
+
 void earlySink(int32_t level, const char16_t* text) {
     if (level != PEL_REPORT_ERROR) {
+        if (level == PEL_REPORT_MESSAGE) keepMessage(text);
         pelReportDefaultSink(level, text);
         return;
     }
@@ -31,6 +42,9 @@ void earlySink(int32_t level, const char16_t* text) {
         logStarted = true;
         pelFileSetAppDirectory(executableStem().c_str());
         pelMswInitialize();
+        for (const std::u16string& message : keptMessages)
+            pelMswLogSink(PEL_REPORT_MESSAGE, message.c_str());
+        keptMessages.clear();
     }
     pelMswLogSink(level, text);
 }
@@ -40,6 +54,7 @@ void earlySink(int32_t level, const char16_t* text) {
 EarlyFatalReports::EarlyFatalReports() {
     pelReportLock();
     logStarted = false;
+    keptMessages.clear();
     pelReportUnlock();
     pelReportSetSink(earlySink);
 }
@@ -47,5 +62,6 @@ EarlyFatalReports::EarlyFatalReports() {
 EarlyFatalReports::~EarlyFatalReports() {
     pelReportLock();
     if (!logStarted) pelReportSetSink(nullptr);
+    keptMessages.clear();
     pelReportUnlock();
 }

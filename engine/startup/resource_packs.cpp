@@ -12,6 +12,7 @@ constexpr size_t kPackNameSize = 128;
 bool exists(const char16_t* file) { return pelFileExists(PEL_FILE_MODE_READ, file) == PEL_OK; }
 
 void reportUnopened(const char16_t* file) {
+    pelReportUnreadableFile(kTag, u"resource file", pelFileSystemPath(file).c_str());
     pelReport(PEL_REPORT_ERROR, u"Error: [%s] リソースファイル\"%ls\"を開けませんでした。", kTag,
               file);
 }

@@ -281,8 +281,10 @@ std::u16string pelFileSystemPath(const char16_t* path) {
 }
 
 void pelFileReportOpenFailed(const char16_t* path) {
+    const std::u16string system = pelFileSystemPath(path);
+    pelReportUnreadableFile("File::create", u"file", system.c_str());
     pelReport(PEL_REPORT_ERROR, u"Error: [%s] \"%ls\"を開けません。", "File::create",
-              pelFileSystemPath(path).c_str());
+              system.c_str());
 }
 
 std::u16string pelFileDescribe(const PEL_FILE* file) {

@@ -90,9 +90,9 @@ TEST_F(GameRun, FolderWithoutGameDataEndsWithTheFatalReportOfTheMissingVersion) 
         << run.errors;
 }
 
-// The fixture game copied into a folder of its own, with one pack missing or cut to half its
-// size.
-enum class Damage { Missing, Cut };
+// The fixture game copied into a folder of its own, with one pack missing, cut to half its size
+// or a folder in its place.
+enum class Damage { Missing, Cut, Folder };
 
 void copyDamagedGame(const TempDir& program, const std::string& pack, Damage damage) {
     for (const char* file : {"ver", "system.dat", "res.dat"}) {
@@ -101,6 +101,8 @@ void copyDamagedGame(const TempDir& program, const std::string& pack, Damage dam
             program.write(file, bytes);
         } else if (damage == Damage::Cut) {
             program.write(file, bytes.substr(0, bytes.size() / 2));
+        } else if (damage == Damage::Folder) {
+            std::filesystem::create_directory(program.file(file));
         }
     }
 }
@@ -108,20 +110,33 @@ void copyDamagedGame(const TempDir& program, const std::string& pack, Damage dam
 struct DamagedGame {
     const char* pack;
     Damage damage;
-    const char* named;  // what the fatal report names
+    const char* reported;  // what standard error says, the fatal report last
+    const char* logged;    // what the log says before the fatal report
 };
 
+const char kSystemUnopened[] =
+    "[Err] Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n";
+const char kResUnopened[] =
+    "[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n";
+
 // Every fatal report reaches the log and the message box, headless on standard error: "[Err] "
-// once, then the report.
+// once, then the report. The log names what went wrong before it: the missing pack, or where a
+// cut pack's read failed, also when the log is started by the report itself.
 const DamagedGame kDamagedGames[] = {
-    {"system.dat", Damage::Missing,
-     "\n[Err] Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
-    {"system.dat", Damage::Cut,
-     "\n[Err] Error: [_loadResource] リソースファイル\"system.dat\"を開けませんでした。\n"},
-    {"res.dat", Damage::Missing,
-     "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
-    {"res.dat", Damage::Cut,
-     "\n[Err] Error: [_loadResource] リソースファイル\"res.dat\"を開けませんでした。\n"},
+    {"system.dat", Damage::Missing, kSystemUnopened,
+     "[Mes] Message: [_loadResource] resource \"system.dat\" is not exist."},
+    {"system.dat", Damage::Cut, kSystemUnopened, "system.dat\": reading "},
+    {"system.dat", Damage::Folder,
+     "system.dat\" cannot be read: Is a directory\n[Err] Error: [_loadResource] "
+     "リソースファイル\"system.dat\"を開けませんでした。\n",
+     "[Mes] Message: [_loadResource] resource \"system.dat\" is not exist."},
+    {"res.dat", Damage::Missing, kResUnopened,
+     "[Mes] Message: [_loadResource] resource \"res.dat\" is not exist."},
+    {"res.dat", Damage::Cut, kResUnopened, "res.dat\": reading "},
+    {"res.dat", Damage::Folder,
+     "res.dat\" cannot be read: Is a directory\n[Err] Error: [_loadResource] "
+     "リソースファイル\"res.dat\"を開けませんでした。\n",
+     "res.dat\" cannot be read: Is a directory"},
 };
 
 // A broken game folder ends with the fatal report naming what is missing and exit code 1,
@@ -136,7 +151,7 @@ TEST_F(GameRun, BrokenGameFolderEndsWithTheReportNamingThePackAndExitCode1) {
         const ProgramRun run =
             runProgram(environment(program.path()) + " TESSERA_RUN_FRAMES=60", TESSERA_APP_PATH);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_NE(("\n" + run.errors).find(c.named), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(c.reported), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find("[[Err]"), std::string::npos) << run.errors;
         // Without a system pack to name the game's folder, the log is kept in the default one,
         // named after the executable.
@@ -144,8 +159,11 @@ TEST_F(GameRun, BrokenGameFolderEndsWithTheReportNamingThePackAndExitCode1) {
             readFileBytes(home().path() + "/data/" +
                           (c.pack == std::string("system.dat") ? "tessera/tessera.log"
                                                                : "tessera-fixture/tessera.log"));
-        EXPECT_NE(log.find(std::string(c.named + 1, std::strlen(c.named) - 2)), std::string::npos)
-            << log;
+        const std::string unopened =
+            c.pack == std::string("system.dat") ? kSystemUnopened : kResUnopened;
+        const size_t fatal = log.find(unopened.substr(0, unopened.size() - 1));
+        EXPECT_NE(fatal, std::string::npos) << log;
+        EXPECT_LT(log.find(c.logged), fatal) << log;
         std::filesystem::remove_all(home().path() + "/data/tessera");
     }
 }
