@@ -26,11 +26,15 @@ void readSpecWord(DFile& spec, uint32_t& value, const char* archivePath) {
     value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// Opens and decodes one image of the pack; false when it cannot be read.
+// Opens and decodes one image of the pack; false when it cannot be read, which the log names
+// with its pack on disk before the caller's report names the image.
 bool loadPackImage(uint32_t pack, const char* path, DImage& image) {
     DFile file;
     lfmOpenPackData(pack, file, path);
-    return mirel::DimgLoad(file, image);
+    if (mirel::DimgLoad(file, image)) return true;
+    l3dLog(0, "[l3dLoadTextureImage] %s: the image cannot be decoded (file of %d bytes)",
+           file.Describe().c_str(), file.Size());
+    return false;
 }
 
 }  // namespace

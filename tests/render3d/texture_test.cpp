@@ -205,6 +205,10 @@ TEST_F(Textures, ImagesTakeTheirAlphaFromASeparateImage) {
     dir_.write("moss.bmp", "not an image");
     expectFatal([&] { device.CreateTexturePack("moss", pack(), "moss", false); },
                 "[l3dLoadTextureImage] カラー画像(" + packPath("moss") + ")を読み込めません");
+    // The log names the file that holds the damaged image before the report names the image.
+    const std::string named = "[l3dLoadTextureImage] \"" + packPath("moss.bmp") +
+                              "\": the image cannot be decoded (file of 12 bytes)";
+    EXPECT_LT(log_.text().find(named), log_.text().find(mirel::Sjis("カラー画像("))) << log_.text();
     EXPECT_THROW(device.CreateTexturePack("none", pack(), "none", false), LExceptGame);
 }
 
