@@ -76,9 +76,12 @@ void BulletManager::checkErosion() {
                             continue;
                         erase(*e, i);
                         if (a->erosionLeft == kEndless) continue;
-                        const int32_t cost = e->motion->damage.victimCost;
-                        if (cost < a->erosionLeft) {
-                            a->erosionLeft -= cost;
+                        // A negative cost adds to what is left; the sum stops below kEndless,
+                        // which marks a bullet that is never used up.
+                        const int64_t left = int64_t{a->erosionLeft} - e->motion->damage.victimCost;
+                        if (left > 0) {
+                            a->erosionLeft =
+                                static_cast<int32_t>(std::min<int64_t>(left, kEndless - 1));
                         } else {
                             a->erosionLeft = 0;
                             erase(*a, j);

@@ -223,6 +223,42 @@ TEST_F(BulletTest, ALimitedErosionCostIsUsedUpByTheVictimsCosts) {
     EXPECT_EQ(bullets->live(0)[0]->pendingEvents, kel::kPendingErase);
 }
 
+// A victim type's cost below 0, which its motions inherit, adds to what the eroder has left:
+// the sum stops one below kEndless, so it neither wraps nor turns the eroder endless.
+TEST_F(BulletTest, ANegativeVictimCostAddsBelowEndless) {
+    struct Case {
+        int32_t erosionCost;
+        int32_t victimCost;
+        int32_t left;
+    };
+    const Case cases[] = {
+        {100, INT_MIN, kel::kEndless - 1},
+        {kel::kEndless - 1, -1, kel::kEndless - 1},
+        {kel::kEndless - 2, -1, kel::kEndless - 1},
+        {5, -3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.victimCost);
+        kel::DamageNotify eroding;
+        eroding.erosionLevel = 5;
+        eroding.erosionCost = c.erosionCost;
+        BulletMotion& big = makeMotion(makeType(0, u"shot", 1, eroding));
+        kel::DamageNotify victim;
+        victim.victimLevel = 1;
+        victim.victimCost = c.victimCost;
+        BulletMotion& small = makeMotion(makeType(1, u"shot", 1, victim));
+        ASSERT_EQ(small.damage.victimCost, c.victimCost);
+        ASSERT_TRUE(add(big));
+        ASSERT_TRUE(add(small));
+        bullets->update();
+        bullets->checkErosion();
+        EXPECT_EQ(bullets->live(1)[0]->pendingEvents, kel::kPendingErase);
+        EXPECT_EQ(bullets->live(0)[0]->pendingEvents, 0u);
+        EXPECT_EQ(bullets->live(0)[0]->erosionLeft, c.left);
+        bullets->removeAll();
+    }
+}
+
 // A script may ask for billions of tips per erased bullet; the set's size is all it gets, and
 // the erosion does not loop over the rest.
 TEST_F(BulletTest, AnErasedBulletsHugeScoretipCountFillsTheSetOnly) {
