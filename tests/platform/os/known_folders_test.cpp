@@ -10,44 +10,14 @@
 
 #include "platform/os/known_folders.h"
 #include "tests/platform/os/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnv {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::string(old) : std::string(), old != nullptr});
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->present) {
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                unsetenv(it->name.c_str());
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        std::string name;
-        std::string value;
-        bool present;
-    };
-    std::vector<Saved> saved_;
-};
-
 TEST(KnownFolders, XdgVariablesElseFoldersBelowHome) {
     tessera::test::TempDir temp;
-    ScopedEnv env;
+    tessera::test::ScopedEnv env;
     env.set("HOME", temp.path().c_str());
     env.set("XDG_DATA_HOME", nullptr);
     env.set("XDG_CONFIG_HOME", "relative/ignored");

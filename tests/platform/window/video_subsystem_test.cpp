@@ -9,40 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::window {
 namespace {
-
-// Sets (or, for null, removes) environment variables until destroyed.
-class EnvironmentOverride {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvironmentOverride() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->present) {
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                unsetenv(it->name.c_str());
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        std::string name, value;
-        bool present;
-    };
-    std::vector<Saved> saved_;
-};
 
 TEST(VideoSubsystem, ADisplayThatCannotBeOpenedIsNamedWithItsReason) {
     // A display number without a server on this machine.
@@ -67,7 +38,7 @@ TEST(VideoSubsystem, ADisplayThatCannotBeOpenedIsNamedWithItsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EnvironmentOverride environment;
+        tessera::test::ScopedEnv environment;
         environment.set("TESSERA_HEADLESS", "0");
         environment.set("SDL_VIDEODRIVER", nullptr);
         environment.set("DISPLAY", c.display);
