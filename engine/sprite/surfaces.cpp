@@ -48,6 +48,16 @@ bool supportedKind(const L3DTexture& texture, const char* tag) {
     return false;
 }
 
+// Names the file of an image that cannot be read (with its pack on disk) before the report,
+// which names the image alone.
+void nameUnreadableImage(PEL_FILE* file, const char* tag) {
+    uint64_t size = 0;
+    pelFileGetSize(&size, file);
+    pelReport(PEL_REPORT_MESSAGE,
+              u"Message: [%s] %ls: the image cannot be decoded (file of %llu bytes)", tag,
+              pelFileDescribe(file).c_str(), static_cast<unsigned long long>(size));
+}
+
 // Decodes the open image into the whole top level of the texture, in the layout of its kind.
 bool decodeInto(L3DTexture& texture, const PEL_IMAGE_INFO& info, PEL_FILE* file,
                 const char16_t* name, const char* tag) {
@@ -55,6 +65,7 @@ bool decodeInto(L3DTexture& texture, const PEL_IMAGE_INFO& info, PEL_FILE* file,
     L3DTextureLock lock(texture, 0, 0, texture.width, texture.height);
     if (!sprite2DecodeRows(texture.pixelKind, info, file, lock.rows(), lock.pitch(),
                            texture.height)) {
+        nameUnreadableImage(file, tag);
         pelReport(PEL_REPORT_ERROR, u"Error: [%s] ファイルを読み込めませんでした(%ls)", tag, name);
         return false;
     }
@@ -109,6 +120,7 @@ PelSpriteBackendImage* surfaceLoadImage(void* user, uint32_t where, const char16
         std::unique_ptr<PEL_IMAGE_STORED_FORMAT, decltype(&std::free)> formats(info.storedFormats,
                                                                                &std::free);
         if (status != PEL_OK) {
+            nameUnreadableImage(file.get(), kTag);
             pelReport(PEL_REPORT_ERROR, u"Error: [%s] 画像形式を認識できませんでした(%ls)", kTag,
                       name);
             return nullptr;

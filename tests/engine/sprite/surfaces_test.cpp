@@ -141,13 +141,18 @@ TEST_F(SurfaceTest, FillBytesFollowEachKind) {
 }
 
 TEST_F(SurfaceTest, LoadFailuresAreFatalWithTheirTexts) {
-    writeBesideExecutable("junk.png", "not an image at all");
+    const std::string junk = writeBesideExecutable("junk.png", "not an image at all");
     EXPECT_THROW(table().imageLoad(table().user, 0, u"missing.png"), FatalReport);
     const std::string onDisk = executableFolder() + "/missing.png";  // not the name as given
     EXPECT_TRUE(wasReported(PEL_REPORT_ERROR, u"Error: [File::create] \"" +
                                                   std::u16string(onDisk.begin(), onDisk.end()) +
                                                   u"\"を開けません。"));
     EXPECT_THROW(table().imageLoad(table().user, 0, u"junk.png"), FatalReport);
+    // The file is named on disk, with its size, before the report that names the image.
+    EXPECT_TRUE(
+        wasReported(PEL_REPORT_MESSAGE, u"Message: [surfaceLoadImage] \"" +
+                                            std::u16string(junk.begin(), junk.end()) +
+                                            u"\": the image cannot be decoded (file of 19 bytes)"));
     EXPECT_TRUE(wasReported(PEL_REPORT_ERROR,
                             u"Error: [surfaceLoadImage] 画像形式を認識できませんでした(junk.png)"));
     EXPECT_EQ(device().textureCount(), 0u);
