@@ -21,26 +21,33 @@ bool onOwnDisplay() {
     return required && std::string(required) == "1";
 }
 
-// Whether a box of the diagnostics shows on the display.
-bool boxShows() {
+// The window id of a box of the diagnostics that shows on the display; empty when none shows.
+std::string shownBox() {
     FILE* search = popen("xdotool search --onlyvisible --name 'Code:QN' 2>/dev/null", "r");
-    if (!search) return false;
-    char line[64];
+    if (!search) return {};
+    char line[64] = {};
     const bool found = std::fgets(line, sizeof line, search) != nullptr;
     pclose(search);
-    return found;
+    return found ? std::string(line) : std::string();
 }
 
-// Sends SIGTERM to this process once a box shows. Ends the process with 20 when no box shows
-// within a minute, and with 21 when the process outlives the signal by ten seconds (a box
-// waits again): both bounds only guard against a hang.
+// Waits for a box other than `seen` (empty: any box) and gives its id.
+std::string awaitBoxOtherThan(const std::string& seen) {
+    for (;;) {
+        const std::string box = shownBox();
+        if (!box.empty() && box != seen) return box;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Sends SIGTERM to this process once a box shows, then ends the process with 21 if another box
+// shows before it has ended (a box waits again). Nothing here is bounded in time: a run whose
+// box never shows is ended by ctest's timeout.
 void terminateOnceABoxShows() {
     std::thread([] {
-        for (int i = 0; i < 600 && !boxShows(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!boxShows()) _exit(20);
+        const std::string first = awaitBoxOtherThan({});
         kill(getpid(), SIGTERM);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        awaitBoxOtherThan(first);
         _exit(21);
     }).detach();
 }
@@ -78,9 +85,9 @@ TEST(RealReportBoxes, OneSigtermEndsTheRunWhateverBoxesFollow) {
     REQUIRE_TOOL("xdotool");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(deferredWarnings(), testing::KilledBySignal(SIGTERM), "")
-        << "20: no box showed; 21: a second box waited";
+        << "21: a second box waited";
     EXPECT_EXIT(fatalReportThenDeferredWarnings(), testing::ExitedWithCode(1), "")
-        << "20: no box showed; 21: a second box waited";
+        << "21: a second box waited";
 }
 
 }  // namespace
