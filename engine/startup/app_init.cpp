@@ -1,4 +1,7 @@
 // appInit: the start-up steps, in their fixed order.
+
+#include <iterator>
+
 #include "engine/action/action_engine.h"
 #include "engine/config/config.h"
 #include "engine/config/msw_settings_dialog.h"
@@ -116,14 +119,10 @@ void reportRunningGame(const Config& config) {
                    config.gameTitle);
     }
     pelReportDefaultSink(PEL_REPORT_ERROR, line);
-    if (process > 0) {
-        pelReport(PEL_REPORT_MESSAGE,
-                  u"Message: [%s] the start ends: another start is running as process %d",
-                  "appInit", process);
-    } else {
-        pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] the start ends: another start is running",
-                  "appInit");
-    }
+    char16_t holder[32] = u"";
+    if (process > 0) pelSprintf(holder, std::size(holder), u" as process %d", process);
+    pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] the start ends: another start is running%ls",
+              "appInit", holder);
 }
 
 }  // namespace

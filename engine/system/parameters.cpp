@@ -71,11 +71,6 @@ void SystemParameters::resizeStrings(uint32_t n) {
     if (n > strings.size()) strings.resize(n);
 }
 
-std::u16string parameterPathForReports(const char16_t* path) {
-    const std::u16string native = pelPathToNativeString(path);
-    return native.empty() ? std::u16string(path) : native;
-}
-
 void SystemParameters::clear() {
     ints.clear();
     strings.clear();

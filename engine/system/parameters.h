@@ -30,10 +30,6 @@ struct SystemParameters {
     std::vector<std::u16string> strings;
 };
 
-// A framework path as reports name it to a player: the system path, or the path itself when it
-// has none ("//<localappdata>/tessera.prm" reads as "/home/…/.local/share/…/tessera.prm").
-std::u16string parameterPathForReports(const char16_t* path);
-
 // Writes a whole file at the framework path through a temporary file renamed over the old one
 // (its directory made first); a failure is reported with the file and the reason, then as the
 // level-0 report that the file cannot be opened.

@@ -217,7 +217,7 @@ void System::destroyController(uint32_t slot) {
 
 void System::loadParameters() {
     const std::u16string path = parameterFilePath();
-    const std::u16string shown = parameterPathForReports(path.c_str());
+    const std::u16string shown = pelFileSystemPath(path.c_str());
     if (pelFileExists(PEL_FILE_MODE_READ, path.c_str()) != PEL_OK) {
         // Something other than a file there (a folder) is named as what it is; the run goes on
         // without parameters, and their save at the end reports the same.

@@ -126,13 +126,18 @@ bool prepareGameFolders() {
     return true;
 }
 
+// The system path of a framework path.
+std::string nativeOf(const char16_t* path) {
+    char16_t native[kPelMswPathSize];
+    pelPathToNative(native, kPelMswPathSize, path);
+    return platform::os::utf16ToUtf8(native);
+}
+
 // The system path of a file of the game's data folder.
 std::string nativeDataFile(const char16_t* extension) {
     char16_t path[kPelMswPathSize];
     pelMswGetDataFilePath(path, extension);
-    char16_t native[kPelMswPathSize];
-    pelPathToNative(native, kPelMswPathSize, path);
-    return platform::os::utf16ToUtf8(native);
+    return nativeOf(path);
 }
 
 // Copies the log of the run before to the previous log, as a whole file, while the lock on the
@@ -153,11 +158,11 @@ int keepPreviousLog(const std::string& nativeLog) {
 // it, and only then is the log of the run before kept and the file cut and written.
 void openLog(const char16_t* settingsPath) {
     MswModule& m = mswModule();
-    const std::string nativeLog = nativeDataFile(u"log");
-    if (m.logLock.tryAcquire(nativeLog) != platform::os::FileLock::Result::Acquired) return;
-    const int notKept = keepPreviousLog(nativeLog);
     char16_t logPath[kPelMswPathSize];
     pelMswGetDataFilePath(logPath, u"log");
+    const std::string nativeLog = nativeOf(logPath);
+    if (m.logLock.tryAcquire(nativeLog) != platform::os::FileLock::Result::Acquired) return;
+    const int notKept = keepPreviousLog(nativeLog);
     m.log = pelFileOpen(PEL_FILE_MODE_WRITE_ALT, logPath, PEL_FILE_CREATE | PEL_FILE_TEST_BOM);
     if (!m.log) {
         m.logLock.release();

@@ -90,10 +90,10 @@ std::vector<DWORD> readScrambledShader(DFile& file) {
 // than its size, which the log then names with where the file lies.
 std::vector<uint8_t> readPackShader(const char* caller, DFile& file) {
     std::vector<uint8_t> bytes(shaderFileSize(file));
-    const int32_t got = file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (bytes.empty()) {
         l3dLog(0, "[%s] %s: empty file, no shader", caller, file.Describe().c_str());
-    } else if (got != static_cast<int32_t>(bytes.size())) {
+    } else if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) !=
+               static_cast<int32_t>(bytes.size())) {
         l3dLog(0, "[%s] %s: reading %zu bytes at offset 0 failed, no shader", caller,
                file.Describe().c_str(), bytes.size());
         bytes.clear();
