@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/core/format.h"
 #include "framework/core/report.h"
 #include "framework/core/wide_string.h"
 
@@ -32,12 +33,7 @@ uint64_t positionOf(PEL_FILE* file) {
 }  // namespace
 
 void reportReadFailed(PEL_FILE* file, const char* tag, uint64_t offset, uint64_t bytes) {
-    uint64_t size = 0;
-    pelFileGetSize(&size, file);
-    pelReport(PEL_REPORT_MESSAGE,
-              u"Message: [%s] %ls: reading %llu bytes at offset %llu failed (file of %llu bytes)",
-              tag, pelFileDescribe(file).c_str(), static_cast<unsigned long long>(bytes),
-              static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size));
+    pelFileReportDamage(tag, pelFileDescribe(file), pelFileReadFailure(bytes, offset), file);
     pelReport(PEL_REPORT_ERROR, kOperationFailed, tag);
 }
 
@@ -78,12 +74,10 @@ void File::reportShortFile(const char* tag, uint64_t bytes) {
 
 void File::reportBadData(const char* tag, const char16_t* problem) {
     if (!file_) return;
-    uint64_t size = 0;
-    pelFileGetSize(&size, file_);
-    pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] %ls: %ls at offset %llu (file of %llu bytes)",
-              tag, pelFileDescribe(file_).c_str(), problem,
-              static_cast<unsigned long long>(positionOf(file_)),
-              static_cast<unsigned long long>(size));
+    char16_t stopped[kPelReportMaxText];
+    pelSprintf(stopped, kPelReportMaxText, u"%ls at offset %llu", problem,
+               static_cast<unsigned long long>(positionOf(file_)));
+    pelFileReportDamage(tag, pelFileDescribe(file_), stopped, file_);
 }
 
 uint64_t File::getSize() {

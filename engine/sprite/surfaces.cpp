@@ -51,11 +51,7 @@ bool supportedKind(const L3DTexture& texture, const char* tag) {
 // Names the file of an image that cannot be read (with its pack on disk) before the report,
 // which names the image alone.
 void nameUnreadableImage(PEL_FILE* file, const char* tag) {
-    uint64_t size = 0;
-    pelFileGetSize(&size, file);
-    pelReport(PEL_REPORT_MESSAGE,
-              u"Message: [%s] %ls: the image cannot be decoded (file of %llu bytes)", tag,
-              pelFileDescribe(file).c_str(), static_cast<unsigned long long>(size));
+    pelFileReportDamage(tag, pelFileDescribe(file), u"the image cannot be decoded", file);
 }
 
 // Decodes the open image into the whole top level of the texture, in the layout of its kind.

@@ -66,11 +66,7 @@ uint64_t sizeOf(PEL_FILE* file) {
 PEL_STATUS failRead(PEL_FILE* file, const char16_t* member, uint64_t offset, uint64_t bytes) {
     const std::u16string pack = pelFileDescribe(file);
     const std::u16string where = member ? u"\"" + std::u16string(member) + u"\" in " + pack : pack;
-    pelReport(PEL_REPORT_MESSAGE,
-              u"Message: [%s] %ls: reading %llu bytes at offset %llu failed (file of %llu bytes)",
-              kTag, where.c_str(), static_cast<unsigned long long>(bytes),
-              static_cast<unsigned long long>(offset),
-              static_cast<unsigned long long>(sizeOf(file)));
+    pelFileReportDamage(kTag, where, pelFileReadFailure(bytes, offset), file);
     return PEL_E_IO;
 }
 

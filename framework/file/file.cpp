@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 
 #include "framework/core/core.h"
+#include "framework/core/format.h"
 #include "framework/core/hash.h"
 #include "framework/core/lock.h"
 #include "framework/core/mempool.h"
@@ -292,6 +294,21 @@ std::u16string pelFileDescribe(const PEL_FILE* file) {
     const std::u16string system = u"\"" + std::u16string(file->descriptor->native) + u"\"";
     if (file->name == file->descriptor->key) return system;
     return u"\"" + std::u16string(file->name) + u"\" in " + system;
+}
+
+void pelFileReportDamage(const char* tag, const std::u16string& where,
+                         const std::u16string& problem, PEL_FILE* file) {
+    uint64_t size = 0;
+    pelFileGetSize(&size, file);
+    pelReport(PEL_REPORT_MESSAGE, u"Message: [%s] %ls: %ls (file of %llu bytes)", tag,
+              where.c_str(), problem.c_str(), static_cast<unsigned long long>(size));
+}
+
+std::u16string pelFileReadFailure(uint64_t bytes, uint64_t offset) {
+    char16_t text[96];
+    pelSprintf(text, std::size(text), u"reading %llu bytes at offset %llu failed",
+               static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset));
+    return text;
 }
 
 PEL_STATUS pelFileExists(int32_t mode, const char16_t* path) {

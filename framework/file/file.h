@@ -72,6 +72,14 @@ void pelFileReportOpenFailed(const char16_t* path);
 // Where the file lies, for reports: its system path in quotes, or for a pack member the
 // member's name and then the archive's system path ("sys/a.cnut" in "/games/a/system.dat").
 std::u16string pelFileDescribe(const PEL_FILE* file);
+// Names damaged data in a message before the caller's own report: where it lies
+// (pelFileDescribe, or a member and its pack), what is wrong with it, and the size of the open
+// file that holds it: "Message: [tag] <where>: <problem> (file of N bytes)".
+void pelFileReportDamage(const char* tag, const std::u16string& where,
+                         const std::u16string& problem, PEL_FILE* file);
+// The problem of a read that failed, for pelFileReportDamage: "reading N bytes at offset M
+// failed".
+std::u16string pelFileReadFailure(uint64_t bytes, uint64_t offset);
 
 // Lock held. Writes the pending bytes: PEL_OK, PEL_E_ACCESS (not writable), PEL_E_FULL (fewer
 // written) or PEL_E_IO.
